@@ -1,0 +1,8 @@
+# quillon_add_test(<name> SOURCES a.cpp b.cpp [LIBS ...] [LABELS ...])
+# One GoogleTest executable per module suite, registered with ctest.
+function(quillon_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quillon_core GTest::gtest GTest::gtest_main ${ARG_LIBS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
