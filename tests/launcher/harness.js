@@ -1,0 +1,141 @@
+"use strict";
+// Shared pieces of the browser tests: Debian's Chromium through playwright-core,
+// the local pages on 127.0.0.1 under the local host name, the stand-in hosted
+// app, and a stand-in for the shell's page API.
+
+const fs = require("node:fs");
+const fsp = require("node:fs/promises");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { chromium } = require("playwright-core");
+const { startHostedApp } = require("../fixtures/hosted-app/server.js");
+
+const ROOT = path.resolve(__dirname, "../..");
+const LAUNCHER_DIR = path.join(ROOT, "web/launcher");
+const TILL_PAGE = path.join(__dirname, "pages/till.html");
+const OUTPUT_DIR = path.join(ROOT, "tests/output/launcher");
+const LOCAL_HOST = "quillon.localhost";
+const TILL_PATHS = ["/sign-in/offline", "/pos", "/pos/pay", "/locked"];
+
+const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css" };
+
+// The compiled-in pages as the shell serves them: the launcher at "/" and
+// "/index.html", its two assets, and a stand-in till page under the till routes.
+async function startLocalPages() {
+  const server = http.createServer(async (req, res) => {
+    const pathname = new URL(req.url, "http://x").pathname;
+    let file = null;
+    if (pathname === "/" || pathname === "/index.html") file = path.join(LAUNCHER_DIR, "index.html");
+    else if (pathname === "/start.js" || pathname === "/start.css") file = path.join(LAUNCHER_DIR, pathname);
+    else if (TILL_PATHS.includes(pathname)) file = TILL_PAGE;
+    if (!file) {
+      res.writeHead(404).end();
+      return;
+    }
+    const body = await fsp.readFile(file);
+    res.writeHead(200, { "content-type": TYPES[path.extname(file)], "cache-control": "no-store" });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const port = server.address().port;
+  return {
+    origin: `http://${LOCAL_HOST}:${port}`,
+    close: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+  };
+}
+
+function bannerScriptTool() {
+  const candidates = [
+    process.env.QLN_BANNER_SCRIPT_TOOL,
+    path.join(ROOT, "build-test/tests/launcher/print_offline_banner_script"),
+    path.join(ROOT, "build/tests/launcher/print_offline_banner_script"),
+  ].filter(Boolean);
+  const found = candidates.find((candidate) => fs.existsSync(candidate));
+  if (!found) throw new Error("print_offline_banner_script not built; run through ctest");
+  return found;
+}
+
+// The connectivity script exactly as the program fills it for `hostedAddress`.
+function connectivityScript(hostedAddress) {
+  return execFileSync(bannerScriptTool(), [hostedAddress], { encoding: "utf8" });
+}
+
+async function launchBrowser() {
+  const userDataDir = await fsp.mkdtemp(path.join(os.tmpdir(), "qln-chromium-"));
+  const context = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      `--host-resolver-rules=MAP ${LOCAL_HOST} 127.0.0.1`,
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      await fsp.rm(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Installed before every document: the shell's page API, answering from `plan`.
+// Each command's plan is {result}, {error} (rejects with it) or {pending: true}.
+function shellStandIn(plan) {
+  window.isQuillonDesktop = true;
+  window.quillonShell = {
+    invoke(command, args) {
+      window.recordShellCall(command, location.href);
+      const answer = plan[command];
+      if (!answer) return Promise.reject({ code: "unknown", message: `no stand-in for ${command}` });
+      if (answer.pending) return new Promise(() => {});
+      if ("error" in answer) return Promise.reject(answer.error);
+      return Promise.resolve(answer.result);
+    },
+  };
+}
+
+// A page with the stand-in shell API (its calls land in `page.shellCalls`) and,
+// when `connectivityFor` is given, the connectivity script filled with it.
+async function newPage(browser, plan, { connectivityFor } = {}) {
+  const page = await browser.context.newPage();
+  page.shellCalls = [];
+  await page.exposeFunction("recordShellCall", (command, url) => page.shellCalls.push({ command, url }));
+  await page.addInitScript(shellStandIn, plan);
+  if (connectivityFor) await page.addInitScript({ content: connectivityScript(connectivityFor) });
+  return page;
+}
+
+async function screenshot(page, name) {
+  await fsp.mkdir(OUTPUT_DIR, { recursive: true });
+  await page.screenshot({ path: path.join(OUTPUT_DIR, `${name}.png`) });
+}
+
+async function visiblePanels(page) {
+  return page.$$eval("main > section", (sections) => sections.filter((s) => !s.hidden).map((s) => s.id));
+}
+
+module.exports = {
+  LOCAL_HOST,
+  TILL_PATHS,
+  startHostedApp,
+  startLocalPages,
+  connectivityScript,
+  launchBrowser,
+  newPage,
+  screenshot,
+  visiblePanels,
+};

@@ -1,0 +1,16 @@
+// Prints the connectivity script filled for the address given as argv[1], so the
+// browser tests inject exactly what the program installs.
+#include "lib/offline_banner_script.hpp"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: print_offline_banner_script <hosted address>\n", stderr);
+    return 2;
+  }
+  const std::string script = quillon::lib::offline_banner_script(argv[1]);
+  std::fwrite(script.data(), 1, script.size(), stdout);
+  return 0;
+}
