@@ -69,6 +69,10 @@ std::expected<OfflineStore, CommandError> open_store(const std::filesystem::path
     if (error) return failed();
   }
 
+  // Without SQLite's own mutex the store's lock is the only guard, which needs
+  // a thread-safe build underneath.
+  if (sqlite3_threadsafe() == 0) return failed();
+
   const std::string name = path.string();
   if (name.empty() || name.find('\0') != std::string::npos) return failed();
 

@@ -45,7 +45,8 @@ class OfflineStore {
   OfflineStore& operator=(OfflineStore&&) noexcept;
   ~OfflineStore();
 
-  // Set once an operation ended by an exception while holding the lock.
+  // Set once an operation ended by an exception while holding the lock. Takes
+  // the lock, so never call it while holding a StoreLock.
   bool broken() const;
 
   struct State;  // defined where the connection is opened
