@@ -15,12 +15,17 @@ namespace quillon::lib {
 namespace {
 
 // Every name the handler answers; a command is one row here.
+// clang-format off
 constexpr CommandRow kCommands[] = {
-    {"store_get", store_get_command},           {"store_set", store_set_command},
-    {"store_set_many", store_set_many_command}, {"store_delete", store_delete_command},
-    {"store_all", store_all_command},           {"store_keys", store_keys_command},
+    {"store_get", store_get_command},
+    {"store_set", store_set_command},
+    {"store_set_many", store_set_many_command},
+    {"store_delete", store_delete_command},
+    {"store_all", store_all_command},
+    {"store_keys", store_keys_command},
     {"hosted_url", hosted_url_command},
 };
+// clang-format on
 
 // The program's names run from 9 bytes (store_get) to 21 (save_printer_settings);
 // anything outside cannot match.
@@ -44,9 +49,9 @@ CommandArm find_arm(std::string_view name) {
 
 // A failure that is not a CommandError still answers the call, as a plain text
 // the page's bridge treats like any shell refusal.
-void reject_unexpected(const shell::CommandCall& call) {
-  if (!call.responder.answered()) {
-    call.responder.reject(nlohmann::json("command \"" + call.name + "\" failed unexpectedly"));
+void reject_unexpected(const shell::Responder& responder, std::string_view name) {
+  if (!responder.answered()) {
+    responder.reject(nlohmann::json("command \"" + std::string(name) + "\" failed unexpectedly"));
   }
 }
 
@@ -64,14 +69,19 @@ nlohmann::json to_json(std::vector<nlohmann::json> values) {
 }
 
 // Reads the arguments with `run`, which answers with the body's result; a
-// refusal rejects with its text, a missing store with "store_failed".
+// refusal rejects with its text. A missing store, or a body that dies (the
+// store marks itself broken then), answers "store_failed".
 template <class Run>
 void store_command(shell::CommandCall& call, Run run) {
   auto store = store_of(call);
   if (!store) return answer(call, std::unexpected(errors::store_failed()));
-  ArgResult<std::expected<nlohmann::json, CommandError>> outcome = run(*store);
-  if (!outcome) return refuse(call, outcome.error());
-  answer(call, std::move(*outcome));
+  try {
+    ArgResult<std::expected<nlohmann::json, CommandError>> outcome = run(*store);
+    if (!outcome) return refuse(call, outcome.error());
+    answer(call, std::move(*outcome));
+  } catch (...) {
+    answer(call, std::unexpected(errors::store_failed()));
+  }
 }
 
 using Outcome = ArgResult<std::expected<nlohmann::json, CommandError>>;
@@ -96,12 +106,12 @@ bool dispatch_command(shell::CommandCall call) {
   CommandArm arm = find_arm(call.name);
   if (arm == nullptr) return false;
   // The responder is shared, so the call can still be answered after the arm took it.
-  shell::Responder responder = call.responder;
-  std::string name = call.name;
+  const shell::Responder responder = call.responder;
+  const std::string name = call.name;
   try {
     arm(std::move(call));
   } catch (...) {
-    reject_unexpected(shell::CommandCall{std::move(name), {}, {}, responder, nullptr});
+    reject_unexpected(responder, name);
   }
   return true;
 }
@@ -119,7 +129,7 @@ void run_async(shell::CommandCall call, std::function<void(shell::CommandCall&)>
     try {
       body(call);
     } catch (...) {
-      reject_unexpected(call);
+      reject_unexpected(call.responder, call.name);
     }
   });
 }
