@@ -4,7 +4,6 @@
 // refusal, which rejects the call as a JSON string (never as a CommandError).
 
 #include <expected>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -25,10 +24,6 @@ struct Refusal {
 
 template <class T>
 using ArgResult = std::expected<T, Refusal>;
-
-// Decoders turn a present member into a value, or say why they cannot.
-template <class T>
-using Decoder = std::function<std::expected<T, std::string>(const nlohmann::json&)>;
 
 namespace refusals {
 Refusal missing(std::string_view command, std::string_view key);
@@ -51,7 +46,8 @@ ArgResult<nlohmann::json> read_object_arg(const shell::CommandCall& call, std::s
 ArgResult<std::optional<nlohmann::json>> read_optional_object_arg(const shell::CommandCall& call,
                                                                   std::string_view key);
 
-// A required member read by `decode`; its reason goes into the refusal.
+// A required member read by `decode`, a callable taking the member's JSON and
+// giving std::expected<T, std::string>; its reason goes into the refusal.
 template <class T, class Decode>
 ArgResult<T> read_decoded_arg(const shell::CommandCall& call, std::string_view key,
                               Decode&& decode) {
