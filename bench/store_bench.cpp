@@ -150,6 +150,7 @@ BENCHMARK(store_set_many)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0
 // Keeps the median of each benchmark for the ratios printed at the end.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
+  MedianReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       if (run.aggregate_name == "median")
