@@ -52,11 +52,13 @@ void Bridge::handle(std::string_view window_label, std::string_view committed_ur
   auto url = parsed.find("url");
   if (cmd == parsed.end() || !cmd->is_string() || url == parsed.end() || !url->is_string()) return;
   const std::string command = cmd->get<std::string>();
-  const std::string document_url = url->get<std::string>();
+  // The authority compares the address in its serialized form.
+  auto parsed_url = lib::Url::parse(url->get<std::string>());
+  const std::string document_url = parsed_url ? parsed_url->href() : std::string();
 
   // A document that is no longer (or not yet) the window's committed one
   // holds nothing, whatever its address says.
-  if (!same_document_origin(document_url, committed_url) ||
+  if (!parsed_url || !same_document_origin(document_url, committed_url) ||
       !allows(command, window_label, document_url)) {
     reply(answer_text(id, false, not_allowed_text(command)));
     return;
