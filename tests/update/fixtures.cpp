@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,6 +72,8 @@ struct UpdateServer::SslCtx {
 };
 
 UpdateServer::UpdateServer(bool tls) : tls_(tls) {
+  // A client that hangs up mid-reply must not end the test run.
+  ::signal(SIGPIPE, SIG_IGN);
   if (tls_) {
     const TestCa& ca = test_ca();
     ctx_ = std::make_unique<SslCtx>();
