@@ -36,8 +36,10 @@ void guarded(const shell::Responder& responder, bool resolve_null, auto body) {
   try {
     body();
   } catch (...) {
-    if (resolve_null) responder.resolve(nullptr);
-    else reject_update_failed(responder);
+    if (resolve_null)
+      responder.resolve(nullptr);
+    else
+      reject_update_failed(responder);
   }
 }
 
@@ -47,16 +49,20 @@ void serialize_update_info(const UpdateInfo& info, std::string& buffer) {
   buffer += "{\"version\":";
   append_json_string(buffer, info.version);
   buffer += ",\"notes\":";
-  if (info.notes) append_json_string(buffer, *info.notes);
-  else buffer += "null";
+  if (info.notes)
+    append_json_string(buffer, *info.notes);
+  else
+    buffer += "null";
   buffer += '}';
 }
 
 std::string serialize_update_result(const std::optional<UpdateInfo>& info) {
   std::string buffer;
   buffer.reserve(128);
-  if (info) serialize_update_info(*info, buffer);
-  else buffer += "null";
+  if (info)
+    serialize_update_info(*info, buffer);
+  else
+    buffer += "null";
   return buffer;
 }
 

@@ -30,9 +30,12 @@ std::string print_address(std::string_view endpoint) {
   if (path_end == endpoint.npos) path_end = endpoint.size();
   std::string out(endpoint.substr(0, path_start));
   for (char c : endpoint.substr(path_start, path_end - path_start)) {
-    if (c == '{') out += "%7B";
-    else if (c == '}') out += "%7D";
-    else out += c;
+    if (c == '{')
+      out += "%7B";
+    else if (c == '}')
+      out += "%7D";
+    else
+      out += c;
   }
   out += endpoint.substr(path_end);
   return out;
@@ -54,8 +57,7 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-Result<std::optional<std::string>> optional_string(const nlohmann::json& object,
-                                                   const char* key) {
+Result<std::optional<std::string>> optional_string(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::optional<std::string>{};
   if (!it->is_string()) return std::unexpected(fail(std::string(key) + " is not a string"));
@@ -102,10 +104,14 @@ Result<std::string> fill_manifest_address(std::string_view endpoint, const SemVe
   const std::string version = encode_version_for_url(current.text());
   const std::string kind = installer_kind_name(platform.kind);
   const std::pair<std::string_view, std::string_view> replacements[] = {
-      {"%7B%7Bcurrent_version%7D%7D", version}, {"%7B%7Btarget%7D%7D", platform.target},
-      {"%7B%7Barch%7D%7D", platform.arch},      {"%7B%7Bbundle_type%7D%7D", kind},
-      {"{{current_version}}", version},         {"{{target}}", platform.target},
-      {"{{arch}}", platform.arch},              {"{{bundle_type}}", kind},
+      {"%7B%7Bcurrent_version%7D%7D", version},
+      {"%7B%7Btarget%7D%7D", platform.target},
+      {"%7B%7Barch%7D%7D", platform.arch},
+      {"%7B%7Bbundle_type%7D%7D", kind},
+      {"{{current_version}}", version},
+      {"{{target}}", platform.target},
+      {"{{arch}}", platform.arch},
+      {"{{bundle_type}}", kind},
   };
   for (auto [from, to] : replacements) replace_all(address, from, to);
   if (!http::is_absolute_url(address)) return std::unexpected(fail("bad manifest address"));
@@ -120,8 +126,8 @@ bool is_rfc3339(std::string_view s) {
   }
   if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return false;
   if (s[10] != 'T' && s[10] != 't') return false;
-  if (!digits_at(s, 11, 2, hour) || s[13] != ':' || !digits_at(s, 14, 2, minute) ||
-      s[16] != ':' || !digits_at(s, 17, 2, second)) {
+  if (!digits_at(s, 11, 2, hour) || s[13] != ':' || !digits_at(s, 14, 2, minute) || s[16] != ':' ||
+      !digits_at(s, 17, 2, second)) {
     return false;
   }
   if (hour > 23 || minute > 59 || second > 60) return false;

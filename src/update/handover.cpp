@@ -117,7 +117,8 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
     }
     std::string_view name = stat.name;
     auto relative = entry_path(name);
-    if (!relative) return std::unexpected(fail("zip entry leaves the folder: " + std::string(name)));
+    if (!relative)
+      return std::unexpected(fail("zip entry leaves the folder: " + std::string(name)));
     fs::path target = folder / *relative;
     std::error_code ec;
     if (name.back() == '/' || name.back() == '\\') {
@@ -129,15 +130,19 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
     if (ec) return std::unexpected(fail("cannot make " + target.parent_path().string()));
     std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), index, 0));
     if (!entry) return std::unexpected(fail("cannot read zip entry " + std::string(name)));
-    std::vector<std::uint8_t> content;
+    // Streamed to the file, so a large entry is never held twice.
+    Fd file{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (file.fd < 0) return std::unexpected(fail("cannot create " + target.string()));
     std::uint8_t buffer[64 * 1024];
     while (true) {
       zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
       if (n < 0) return std::unexpected(fail("broken zip entry " + std::string(name)));
       if (n == 0) break;
-      content.insert(content.end(), buffer, buffer + n);
+      if (!write_all(file.fd, buffer, static_cast<std::size_t>(n))) {
+        return std::unexpected(fail("cannot write " + target.string()));
+      }
     }
-    if (auto written = write_new_file(target, content, 0600); !written) return written;
+    if (!file.close()) return std::unexpected(fail("cannot write " + target.string()));
   }
   return {};
 }
@@ -171,8 +176,10 @@ std::string escape_msi_argument(std::string_view argument) {
   if (argument.find_first_of(" \"") == std::string_view::npos) return std::string(argument);
   std::string escaped;
   for (char c : argument) {
-    if (c == '"') escaped += "\"\"\"\"";
-    else escaped += c;
+    if (c == '"')
+      escaped += "\"\"\"\"";
+    else
+      escaped += c;
   }
   if (escaped.starts_with('-')) {
     if (auto eq = escaped.find('='); eq != std::string::npos) {

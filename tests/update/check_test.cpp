@@ -73,7 +73,8 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
        {200, json{{"name", "0.3.0"}, {"url", "https://dl.test/q"}, {"signature", "s"}}.dump()},
        {Expect::update, "0.3.0", std::nullopt, "https://dl.test/q"}},
       {"version and name", {200, release("0.2.0", {{"name", "0.2.0"}}).dump()}, {Expect::failure}},
-      {"bad pub_date", {200, release("0.2.0", {{"pub_date", "2026-12-01"}}).dump()},
+      {"bad pub_date",
+       {200, release("0.2.0", {{"pub_date", "2026-12-01"}}).dump()},
        {Expect::failure}},
       {"missing signature",
        {200, json{{"version", "0.2.0"}, {"url", "https://dl.test/q"}}.dump()},
@@ -82,8 +83,9 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
        {200, release("0.2.0", {{"platforms", platforms}}).dump()},
        {Expect::update, "0.2.0", "Faster receipts", "https://dl.test/nsis.zip"}},
       {"only msi platform",
-       {200, release("0.2.0", {{"platforms", {{"windows-x86_64-msi", platforms["windows-x86_64"]}}}})
-                 .dump()},
+       {200,
+        release("0.2.0", {{"platforms", {{"windows-x86_64-msi", platforms["windows-x86_64"]}}}})
+            .dump()},
        {Expect::failure}},
   };
   UpdateServer server;
@@ -143,8 +145,8 @@ TEST(UpdateCheck, TriesTheEndpointsInOrder) {
     UpdateServer first, second;
     first.route(kManifestPath, row.first);
     second.route(kManifestPath, row.second);
-    auto result =
-        check_for_update(updater_for({row.first_refused ? refused : endpoint(first), endpoint(second)}));
+    auto result = check_for_update(
+        updater_for({row.first_refused ? refused : endpoint(first), endpoint(second)}));
     if (row.outcome == 0) {
       EXPECT_FALSE(result) << row.what;
     } else {

@@ -48,9 +48,10 @@ class UpdateCommands : public ::testing::Test {
   static constexpr const char* kManifest = "/desktop/linux/latest.json";
 
   UpdateCommands() {
-    app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{
-        {server.base_url() + "/desktop/{{target}}/latest.json"}, key.pubkey_text(),
-        update::InstallMode::passive}));
+    app->manage(std::make_shared<update::UpdaterSettings>(
+        update::UpdaterSettings{{server.base_url() + "/desktop/{{target}}/latest.json"},
+                                key.pubkey_text(),
+                                update::InstallMode::passive}));
     app->manage(std::make_shared<update::UpdaterEnvironment>(update::UpdaterEnvironment{
         .before_exit = {},
         .ca_file = update::testing::test_ca().ca_file,
@@ -69,8 +70,8 @@ class UpdateCommands : public ::testing::Test {
       promise->set_value(Answer{resolved, std::move(value)});
     });
     last_responder.emplace(responder);
-    command(shell::CommandCall{"", std::move(payload), {"main", "quillon://localhost/"},
-                               responder, app});
+    command(shell::CommandCall{
+        "", std::move(payload), {"main", "quillon://localhost/"}, responder, app});
     return answer;
   }
 
@@ -116,16 +117,19 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
   } cases[] = {
       {"204", {204, ""}, nullptr},
       {"500", {500, ""}, nullptr},
-      {"equal", {200, json{{"version", "0.1.0"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
+      {"equal",
+       {200, json{{"version", "0.1.0"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
        nullptr},
-      {"lower", {200, json{{"version", "0.0.1"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
+      {"lower",
+       {200, json{{"version", "0.0.1"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
        nullptr},
       {"v and no notes",
        {200, json{{"version", "v0.2.0"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
        json{{"version", "0.2.0"}, {"notes", nullptr}}},
       {"empty notes",
-       {200, json{{"version", "0.2.0"}, {"notes", ""}, {"url", "https://d.test/q"}, {"signature", "s"}}
-                 .dump()},
+       {200,
+        json{{"version", "0.2.0"}, {"notes", ""}, {"url", "https://d.test/q"}, {"signature", "s"}}
+            .dump()},
        json{{"version", "0.2.0"}, {"notes", ""}}},
       {"not JSON", {200, "nope"}, nullptr},
   };
@@ -193,8 +197,14 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
     const char* what;
     std::function<void()> arrange;
   } cases[] = {
-      {"no update (204)", [&] { server.route(kManifest, {204, ""}); }},
-      {"service error", [&] { server.route(kManifest, {500, ""}); }},
+      {"no update (204)",
+       [&] {
+         server.route(kManifest, {204, ""});
+       }},
+      {"service error",
+       [&] {
+         server.route(kManifest, {500, ""});
+       }},
       {"same version", [&] { publish("0.1.0", zip, key.sign(zip, "x"), server); }},
       {"signed by another key", [&] { publish("0.2.0", zip, other.sign(zip, "x"), server); }},
       {"signed for another version",

@@ -53,14 +53,18 @@ const TestCa& test_ca() {
              "extendedKeyUsage=serverAuth\n";
     }
     const std::string q = "'" + d.string() + "/";
-    run_tool("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
-             " -subj '/CN=Quillon Test CA' -keyout " + q + "ca.key' -out " + q + "ca.pem'"
-             " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
-    run_tool("openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1"
-             " -keyout " + q + "server.key' -out " + q + "server.csr'");
-    run_tool("openssl x509 -req -days 2 -in " + q + "server.csr' -CA " + q + "ca.pem' -CAkey " +
-             q + "ca.key' -CAcreateserial -out " + q + "server.pem' -extfile " + q +
-             "server.ext'");
+    run_tool(
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
+        " -subj '/CN=Quillon Test CA' -keyout " +
+        q + "ca.key' -out " + q +
+        "ca.pem'"
+        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign");
+    run_tool(
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1"
+        " -keyout " +
+        q + "server.key' -out " + q + "server.csr'");
+    run_tool("openssl x509 -req -days 2 -in " + q + "server.csr' -CA " + q + "ca.pem' -CAkey " + q +
+             "ca.key' -CAcreateserial -out " + q + "server.pem' -extfile " + q + "server.ext'");
     return made;
   }();
   return ca;
@@ -247,10 +251,10 @@ std::string TestKey::sign(const std::vector<std::uint8_t>& bytes,
   unsigned char global[crypto_sign_BYTES];
   crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_input.data()),
                        global_input.size(), sk_);
-  std::string file = "untrusted comment: signature from the test key\n" + base64(raw) +
-                     "\ntrusted comment: " + trusted_comment + "\n" +
-                     base64(std::string_view(reinterpret_cast<const char*>(global), sizeof global)) +
-                     "\n";
+  std::string file =
+      "untrusted comment: signature from the test key\n" + base64(raw) +
+      "\ntrusted comment: " + trusted_comment + "\n" +
+      base64(std::string_view(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
   return base64(file);
 }
 
@@ -261,7 +265,8 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("zip_open");
   for (const auto& entry : entries) {
-    zip_source_t* source = zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
     if (!source || zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
       zip_source_free(source);
       zip_discard(archive);

@@ -64,15 +64,31 @@ TEST(InstallerCommandLine, FollowsTheModeAndKind) {
       {InstallerKind::nsis, InstallMode::passive, {}, true, exe.string(), "/P /UPDATE /R /ARGS"},
       {InstallerKind::nsis, InstallMode::quiet, {}, true, exe.string(), "/S /UPDATE /R /ARGS"},
       {InstallerKind::nsis, InstallMode::basic_ui, {}, true, exe.string(), "/UPDATE /ARGS"},
-      {InstallerKind::nsis, InstallMode::passive, {"--a", "b c"}, true, exe.string(),
+      {InstallerKind::nsis,
+       InstallMode::passive,
+       {"--a", "b c"},
+       true,
+       exe.string(),
        "/P /UPDATE /R /ARGS --a b c"},
       {InstallerKind::nsis, InstallMode::passive, {"--a"}, false, exe.string(), "/P /UPDATE"},
       {InstallerKind::nsis, InstallMode::quiet, {}, false, exe.string(), "/S /UPDATE"},
-      {InstallerKind::msi, InstallMode::passive, {}, true, "msiexec.exe",
+      {InstallerKind::msi,
+       InstallMode::passive,
+       {},
+       true,
+       "msiexec.exe",
        "/i \"" + msi.string() + "\" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"\""},
-      {InstallerKind::msi, InstallMode::quiet, {}, false, "msiexec.exe",
+      {InstallerKind::msi,
+       InstallMode::quiet,
+       {},
+       false,
+       "msiexec.exe",
        "/i \"" + msi.string() + "\" /quiet /promptrestart"},
-      {InstallerKind::msi, InstallMode::basic_ui, {"--a", "b c"}, true, "msiexec.exe",
+      {InstallerKind::msi,
+       InstallMode::basic_ui,
+       {"--a", "b c"},
+       true,
+       "msiexec.exe",
        "/i \"" + msi.string() +
            "\" /qb+ /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"--a \"\"b c\"\"\""},
   };
@@ -107,8 +123,8 @@ struct HandOver {
   }
 
   Result<void> run(const std::vector<std::uint8_t>& bytes) {
-    return hand_over_to_installer(update, bytes,
-                                  [this](int status) { events.push_back("exit " + std::to_string(status)); });
+    return hand_over_to_installer(
+        update, bytes, [this](int status) { events.push_back("exit " + std::to_string(status)); });
   }
 
   std::vector<fs::path> listing(const fs::path& folder) const {
@@ -161,7 +177,8 @@ TEST(InstallerHandOver, StartsTheInstallerFromAZipAndExits) {
     const std::string name = folder.filename().string();
     ASSERT_EQ(name.size(), std::string("Quillon-0.2.0-updater-").size() + 6);
     EXPECT_TRUE(name.starts_with("Quillon-0.2.0-updater-"));
-    for (char c : name.substr(name.size() - 6)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
+    for (char c : name.substr(name.size() - 6))
+      EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
     EXPECT_EQ(hand_over.listing(folder),
               (std::vector<fs::path>{"Quillon_0.2.0_x64-setup.exe", "data", "data/extra.bin",
                                      "readme.txt"}));

@@ -82,11 +82,13 @@ TEST(Manifest, ReadsItsMembersByTheirRules) {
       {"relative url", top_level({{"url", "/a.zip"}}), false},
       {"platforms null falls back", top_level({{"platforms", nullptr}}), true},
       {"platforms without top-level",
-       json{{"version", "0.2.0"},
-            {"platforms", {{"windows-x86_64", {{"url", "https://dl.test/w"}, {"signature", "s"}}}}}},
+       json{
+           {"version", "0.2.0"},
+           {"platforms", {{"windows-x86_64", {{"url", "https://dl.test/w"}, {"signature", "s"}}}}}},
        true},
       {"platform without signature",
-       json{{"version", "0.2.0"}, {"platforms", {{"windows-x86_64", {{"url", "https://x.test/"}}}}}},
+       json{{"version", "0.2.0"},
+            {"platforms", {{"windows-x86_64", {{"url", "https://x.test/"}}}}}},
        false},
       {"platforms not an object", top_level({{"platforms", json::array()}}), false},
       {"not an object", json::array({1, 2}), false},
@@ -112,13 +114,13 @@ TEST(Manifest, ChoosesTheDownloadByPlatformKeysInOrder) {
     json manifest;
     const char* url;  // nullptr: no download for this PC
   } cases[] = {
-      {"both keys", with_platforms({{"windows-x86_64", entry("https://dl.test/plain")},
-                                    {"windows-x86_64-nsis", entry("https://dl.test/nsis")}}),
+      {"both keys",
+       with_platforms({{"windows-x86_64", entry("https://dl.test/plain")},
+                       {"windows-x86_64-nsis", entry("https://dl.test/nsis")}}),
        "https://dl.test/nsis"},
       {"only the short key", with_platforms({{"windows-x86_64", entry("https://dl.test/plain")}}),
        "https://dl.test/plain"},
-      {"only msi", with_platforms({{"windows-x86_64-msi", entry("https://dl.test/msi")}}),
-       nullptr},
+      {"only msi", with_platforms({{"windows-x86_64-msi", entry("https://dl.test/msi")}}), nullptr},
       {"key case differs", with_platforms({{"Windows-x86_64", entry("https://dl.test/up")}}),
        nullptr},
       {"top level", top_level(), "https://dl.test/a.zip"},
@@ -134,8 +136,8 @@ TEST(Manifest, ChoosesTheDownloadByPlatformKeysInOrder) {
     ASSERT_TRUE(chosen) << c.what;
     EXPECT_EQ(chosen->url, c.url) << c.what;
   }
-  EXPECT_EQ(platform_keys(kWindows), (std::vector<std::string>{"windows-x86_64-nsis",
-                                                              "windows-x86_64"}));
+  EXPECT_EQ(platform_keys(kWindows),
+            (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
   EXPECT_EQ(platform_keys({"windows", "x86_64", std::nullopt}),
             (std::vector<std::string>{"windows-x86_64"}));
 }

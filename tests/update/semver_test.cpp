@@ -6,9 +6,9 @@ namespace quillon::update {
 namespace {
 
 TEST(SemVer, ReadsOnlyTheStrictSyntax) {
-  for (const char* good : {"0.1.0", "1.2.3", "10.20.30", "1.0.0-alpha", "1.0.0-alpha.1",
-                           "1.0.0-0.3.7", "1.0.0-x-y-z.--", "1.0.0+001", "1.0.0-rc.1+build.1",
-                           "1.0.0+21AF26D3----117B344092BD"}) {
+  for (const char* good :
+       {"0.1.0", "1.2.3", "10.20.30", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7",
+        "1.0.0-x-y-z.--", "1.0.0+001", "1.0.0-rc.1+build.1", "1.0.0+21AF26D3----117B344092BD"}) {
     auto v = parse_semver(good);
     ASSERT_TRUE(v) << good;
     EXPECT_EQ(v->text(), good);

@@ -170,7 +170,10 @@ TEST(UpdateSignature, AgreesWithMinisign) {
   TestKey key;
   for (bool prehashed : {true, false}) {
     { std::ofstream(d / "ours.pub") << unbase64(key.pubkey_text()); }
-    { std::ofstream(d / "ours.minisig") << unbase64(key.sign(kInstaller, "version:0.2.0", prehashed)); }
+    {
+      std::ofstream(d / "ours.minisig")
+          << unbase64(key.sign(kInstaller, "version:0.2.0", prehashed));
+    }
     testing::run_tool("minisign -V -q -p " + q(d / "ours.pub") + " -x " + q(d / "ours.minisig") +
                       " -m " + q(d / "quillon.zip"));
   }
