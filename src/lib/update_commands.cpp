@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/command_error.hpp"
+#include "lib/command_handler.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
 #include "update/update.hpp"
@@ -67,7 +68,10 @@ std::string serialize_update_result(const std::optional<UpdateInfo>& info) {
 }
 
 void check_update_command(shell::CommandCall call) {
-  shell::AsyncRuntime::global().spawn([responder = call.responder, app = call.app] {
+  // No page arguments: the payload is ignored.
+  run_async(std::move(call), [](shell::CommandCall& call) {
+    auto responder = call.responder;
+    auto app = call.app;
     guarded(responder, true, [&] {
       auto updater = app ? update::updater_for_app(*app)
                          : std::unexpected(update::Failure{"no application handle"});
@@ -85,7 +89,9 @@ void check_update_command(shell::CommandCall call) {
 }
 
 void install_update_command(shell::CommandCall call) {
-  shell::AsyncRuntime::global().spawn([responder = call.responder, app = call.app] {
+  run_async(std::move(call), [](shell::CommandCall& call) {
+    auto responder = call.responder;
+    auto app = call.app;
     guarded(responder, false, [&] {
       auto updater = app ? update::updater_for_app(*app)
                          : std::unexpected(update::Failure{"no application handle"});

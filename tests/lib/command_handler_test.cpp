@@ -79,7 +79,7 @@ TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
       "store", std::string("store_get\0", 10), "save_printer_settings_", "hosted_url/",
       // not wired in yet: answered false until their rows exist
       "printer_settings", "save_printer_settings", "list_printers", "print_receipt",
-      "open_cash_drawer", "check_update", "install_update"};
+      "open_cash_drawer"};
   for (const auto& name : unknown) {
     Answer a = call(name, json{{"part", "queue"}, {"key", "k"}});
     EXPECT_FALSE(a.handled) << name;

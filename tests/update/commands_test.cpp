@@ -7,6 +7,7 @@
 
 #include "fixtures.hpp"
 #include "lib/command_error.hpp"
+#include "lib/command_handler.hpp"
 #include "lib/update_commands.hpp"
 #include "shell/app_handle.hpp"
 #include "update/update.hpp"
@@ -42,6 +43,8 @@ struct Answer {
   bool resolved;
   json value;
 };
+
+const json kUpdateFailed = serialize_command_error(update_failed_error());
 
 class UpdateCommands : public ::testing::Test {
  protected:
@@ -107,8 +110,6 @@ class UpdateCommands : public ::testing::Test {
   std::optional<shell::Responder> last_responder;
 };
 
-const json kUpdateFailed = serialize_command_error(update_failed_error());
-
 TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
   struct Case {
     const char* what;
@@ -138,6 +139,27 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
     Answer answer = settle(check_update_command, json{{"ignored", 1}});
     EXPECT_TRUE(answer.resolved) << c.what;
     EXPECT_EQ(answer.value, c.answer) << c.what;
+  }
+}
+
+TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
+  server.route(kManifest, {204, ""});
+  const std::pair<const char*, Answer> cases[] = {
+      {"check_update", {true, nullptr}},
+      {"install_update", {false, kUpdateFailed}},
+  };
+  for (const auto& [name, expected] : cases) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answer = promise->get_future();
+    shell::Responder responder([promise](bool resolved, json value) {
+      promise->set_value(Answer{resolved, std::move(value)});
+    });
+    // A payload that is not even an object is ignored.
+    EXPECT_TRUE(dispatch_command(shell::CommandCall{name, json::array({1}), {}, responder, app}));
+    ASSERT_EQ(answer.wait_for(kGuard), std::future_status::ready) << name;
+    Answer got = answer.get();
+    EXPECT_EQ(got.resolved, expected.resolved) << name;
+    EXPECT_EQ(got.value, expected.value) << name;
   }
 }
 
