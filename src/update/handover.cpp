@@ -155,6 +155,13 @@ std::string msiexec_program() {
 
 }  // namespace
 
+std::optional<InstallMode> install_mode_named(std::string_view name) {
+  if (name == "basicUi") return InstallMode::basic_ui;
+  if (name == "quiet") return InstallMode::quiet;
+  if (name == "passive") return InstallMode::passive;
+  return std::nullopt;
+}
+
 std::optional<DownloadKind> recognise_download(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 4 && bytes[0] == 0x50 && bytes[1] == 0x4B &&
       ((bytes[2] == 0x03 && bytes[3] == 0x04) || (bytes[2] == 0x05 && bytes[3] == 0x06) ||

@@ -55,6 +55,9 @@ std::string_view strip_leading_v(std::string_view text);
 enum class InstallMode { basic_ui, quiet, passive };
 enum class InstallerKind { nsis, msi };
 
+// The settings' "installMode" text: "basicUi", "quiet" or "passive".
+std::optional<InstallMode> install_mode_named(std::string_view name);
+
 // Same members as the compiled-in updater settings.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;
