@@ -22,12 +22,18 @@ void reject_update_failed(const shell::Responder& responder) {
   responder.reject(serialize_command_error(update_failed_error()));
 }
 
-// The network wait goes to the blocking pool; `then` continues on a worker.
+// The network wait goes to the blocking pool; `then` continues on a worker,
+// with `on_throw` when the work died, so the call is still answered.
 template <class Work, class Then>
-void off_worker(Work work, Then then) {
+void off_worker(Work work, Then then, std::invoke_result_t<Work&> on_throw) {
+  using R = std::invoke_result_t<Work&>;
   shell::AsyncRuntime::global().run_blocking(
-      [work = std::move(work), then = std::move(then)]() mutable {
-        auto result = std::make_shared<decltype(work())>(work());
+      [work = std::move(work), then = std::move(then), on_throw = std::move(on_throw)]() mutable {
+        auto result = std::make_shared<R>(std::move(on_throw));
+        try {
+          *result = work();
+        } catch (...) {
+        }
         shell::AsyncRuntime::global().spawn(
             [then = std::move(then), result]() mutable { then(std::move(*result)); });
       });
@@ -83,7 +89,8 @@ void check_update_command(shell::CommandCall call) {
                      if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
                      responder.resolve(nlohmann::json::parse(serialize_update_result(info)));
                    });
-                 });
+                 },
+                 std::unexpected(update::Failure{"the check died"}));
     });
   });
 }
@@ -115,7 +122,8 @@ void install_update_command(shell::CommandCall call) {
               // The installer started and the exit came back (only where exit is
               // not immediate): the installer relaunches us, so the call stays open.
             });
-          });
+          },
+          Ready{});
     });
   });
 }
