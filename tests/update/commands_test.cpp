@@ -179,6 +179,11 @@ TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
   Answer unconfigured = settle(check_update_command);
   EXPECT_TRUE(unconfigured.resolved);
   EXPECT_EQ(unconfigured.value, nullptr);
+
+  app = std::make_shared<shell::AppHandle>();  // no settings registered at all
+  Answer bare = settle(check_update_command);
+  EXPECT_TRUE(bare.resolved);
+  EXPECT_EQ(bare.value, nullptr);
 }
 
 std::string recording_installer(const fs::path& record) {
