@@ -87,7 +87,7 @@ void check_update_command(shell::CommandCall call) {
                    guarded(responder, true, [&] {
                      std::optional<UpdateInfo> info;
                      if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
-                     responder.resolve(nlohmann::json::parse(serialize_update_result(info)));
+                     responder.resolve_text(serialize_update_result(info));
                    });
                  },
                  std::unexpected(update::Failure{"the check died"}));

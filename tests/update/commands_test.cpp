@@ -42,6 +42,7 @@ TEST(UpdateResult, IsWrittenByteForByte) {
 struct Answer {
   bool resolved;
   json value;
+  std::string text;  // as the page receives it
 };
 
 const json kUpdateFailed = serialize_command_error(update_failed_error());
@@ -69,8 +70,9 @@ class UpdateCommands : public ::testing::Test {
   std::future<Answer> call(void (*command)(shell::CommandCall), json payload = json::object()) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, json value) {
-      promise->set_value(Answer{resolved, std::move(value)});
+    shell::Responder responder([promise](bool resolved, std::string text) {
+      json value = json::parse(text);
+      promise->set_value(Answer{resolved, std::move(value), std::move(text)});
     });
     last_responder.emplace(responder);
     command(shell::CommandCall{
@@ -145,14 +147,15 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
 TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
   server.route(kManifest, {204, ""});
   const std::pair<const char*, Answer> cases[] = {
-      {"check_update", {true, nullptr}},
-      {"install_update", {false, kUpdateFailed}},
+      {"check_update", {true, nullptr, "null"}},
+      {"install_update", {false, kUpdateFailed, kUpdateFailed.dump()}},
   };
   for (const auto& [name, expected] : cases) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, json value) {
-      promise->set_value(Answer{resolved, std::move(value)});
+    shell::Responder responder([promise](bool resolved, std::string text) {
+      json value = json::parse(text);
+      promise->set_value(Answer{resolved, std::move(value), std::move(text)});
     });
     // A payload that is not even an object is ignored.
     EXPECT_TRUE(dispatch_command(shell::CommandCall{name, json::array({1}), {}, responder, app}));
@@ -268,7 +271,7 @@ TEST_F(UpdateCommands, InstallMakesItsOwnCheck) {
   const auto zip = update::testing::make_zip({{"setup.exe", "#!/bin/sh\ntouch /tmp/never\n"}});
   publish("0.2.0", zip, key.sign(zip, "x"), server);
   Answer offered = settle(check_update_command);
-  EXPECT_EQ(offered.value, (json{{"version", "0.2.0"}, {"notes", nullptr}}));
+  EXPECT_EQ(offered.text, R"({"version":"0.2.0","notes":null})");
   server.route(kManifest, {204, ""});  // withdrawn before the user presses install
   Answer installed = settle(install_update_command);
   EXPECT_FALSE(installed.resolved);
