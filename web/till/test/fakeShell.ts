@@ -14,6 +14,8 @@ export interface FakeShell {
   parts: Record<Part, Map<string, unknown>>;
   /** Rejects the next `times` calls of the command (every call when times is Infinity). */
   fail(command: string, times?: number, reason?: unknown): void;
+  /** Rejects every call the test picks, until cleared with null. */
+  failWhen(pick: ((call: Call) => boolean) | null, reason?: unknown): void;
   commands(): string[];
   entries(part: Part): [string, unknown][];
 }
@@ -26,6 +28,7 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
     for (const [k, v] of Object.entries(entries ?? {})) parts[part as Part].set(k, clone(v));
   }
   const failures = new Map<string, { times: number; reason: unknown }>();
+  let picked: { pick: (call: Call) => boolean; reason: unknown } | null = null;
   const calls: Call[] = [];
   const sortedKeys = (part: Part) => [...parts[part].keys()].sort();
 
@@ -58,6 +61,9 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
     fail(command, times = 1, reason = STORE_FAILED) {
       failures.set(command, { times, reason });
     },
+    failWhen(pick, reason = STORE_FAILED) {
+      picked = pick ? { pick, reason } : null;
+    },
     commands: () => calls.map((c) => c.command),
     entries: (part) => sortedKeys(part).map((k) => [k, parts[part].get(k)]),
   };
@@ -66,8 +72,10 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
   g.isQuillonDesktop = true;
   g.quillonShell = {
     async invoke(command: string, args: Record<string, unknown>) {
-      calls.push({ command, args: clone(args) });
+      const call = { command, args: clone(args) };
+      calls.push(call);
       await Promise.resolve();
+      if (picked?.pick(call)) throw picked.reason;
       const failure = failures.get(command);
       if (failure && failure.times > 0) {
         failure.times -= 1;
