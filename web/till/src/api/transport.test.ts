@@ -230,6 +230,24 @@ describe('error reporter', () => {
     expect(server.seen[2].body).not.toHaveProperty('stack');
   });
 
+  it('reports the page’s uncaught errors and rejections once installed', async () => {
+    server.on('POST', '/client-errors', { status: 204 });
+    const { installErrorReporter } = await load();
+    installErrorReporter();
+    installErrorReporter();
+    window.dispatchEvent(new ErrorEvent('error', { error: new Error('render blew up') }));
+    window.dispatchEvent(new ErrorEvent('error', { message: 'no error object' }));
+    const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
+    rejection.reason = 'lost promise';
+    window.dispatchEvent(rejection);
+    await vi.waitFor(() => expect(server.seen).toHaveLength(3));
+    expect(server.seen.map((s) => (s.body as { kind: string; message: string }).message).sort()).toEqual([
+      'lost promise',
+      'no error object',
+      'render blew up',
+    ]);
+  });
+
   it('keeps quiet while the browser is offline', async () => {
     vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
     const { reportClientError } = await load();
