@@ -5,7 +5,10 @@ import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { build } from 'vite';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchChromium } from './browser/chromium';
 import { pageDocuments } from '../build/routePages';
 import { pageRoutes } from '../src/app/routes';
 
@@ -46,6 +49,61 @@ describe('the built pages', () => {
       }
       expect(html).not.toMatch(/\son[a-z]+=/i);
       expect(html).not.toMatch(/javascript:/i);
+    }
+  });
+});
+
+// The pages' policy before the program adds script hashes (it adds, never removes).
+const POLICY =
+  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
+
+function serveUnderPolicy(dir: string): Promise<Server> {
+  const server = createServer(async (req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname).replace(/\/$/, '');
+    for (const candidate of [path, `${path}/index.html`]) {
+      try {
+        const body = await readFile(join(dir, candidate));
+        const html = candidate.endsWith('.html');
+        res.writeHead(200, {
+          'Content-Type': html ? 'text/html' : candidate.endsWith('.js') ? 'text/javascript' : 'application/octet-stream',
+          ...(html ? { 'Content-Security-Policy': POLICY } : {}),
+        });
+        res.end(body);
+        return;
+      } catch {
+        // next candidate
+      }
+    }
+    res.writeHead(404).end();
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+describe('the built pages in Chromium under the pages’ policy', () => {
+  it('render every route with no policy violation', async () => {
+    const server = await serveUnderPolicy(outDir);
+    const browser = await launchChromium();
+    try {
+      const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+      const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+      const violations: string[] = [];
+      await page.exposeFunction('qlnViolation', (text: string) => violations.push(text));
+      await page.addInitScript(() => {
+        document.addEventListener('securitypolicyviolation', (e) =>
+          (window as unknown as { qlnViolation: (t: string) => void }).qlnViolation(`${e.violatedDirective} ${e.blockedURI}`),
+        );
+      });
+      for (const route of pageRoutes) {
+        await page.goto(origin + route.path);
+        await page.waitForSelector('h1');
+        expect(await page.title()).toBe(route.title);
+        expect(await page.textContent('h1')).toBe(route.title.replace(' · Quillon Pharmacy', ''));
+      }
+      expect(violations).toEqual([]);
+    } finally {
+      await browser.close();
+      server.closeAllConnections();
+      server.close();
     }
   });
 });

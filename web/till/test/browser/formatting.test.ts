@@ -1,23 +1,10 @@
 // @vitest-environment node
 // Money and date texts as Debian's Chromium writes them, in several PC time zones.
 import { build } from 'esbuild';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { chromium, type BrowserContext } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-
-const CHROMIUM = '/usr/bin/chromium';
-const FLAGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
+import { launchChromium, type Chromium } from './chromium';
 
 let bundle = '';
 beforeAll(async () => {
@@ -33,31 +20,21 @@ beforeAll(async () => {
   bundle = out.outputFiles[0].text;
 });
 
-const contexts: { context: BrowserContext; dir: string }[] = [];
+const browsers: Chromium[] = [];
 afterAll(async () => {
-  for (const { context, dir } of contexts) {
-    await context.close();
-    await rm(dir, { recursive: true, force: true });
-  }
+  for (const browser of browsers) await browser.close();
 });
 
-const pages = new Map<string, Promise<import('playwright-core').Page>>();
-function pageIn(timezoneId: string) {
+const pages = new Map<string, Promise<Page>>();
+function pageIn(timezoneId: string): Promise<Page> {
   if (!pages.has(timezoneId)) pages.set(timezoneId, openPage(timezoneId));
   return pages.get(timezoneId)!;
 }
 
-async function openPage(timezoneId: string) {
-  const dir = await mkdtemp(join(tmpdir(), 'qln-chromium-'));
-  const context = await chromium.launchPersistentContext(dir, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: FLAGS,
-    timezoneId,
-    locale: 'en-US',
-  });
-  contexts.push({ context, dir });
-  const page = context.pages()[0] ?? (await context.newPage());
+async function openPage(timezoneId: string): Promise<Page> {
+  const browser = await launchChromium(timezoneId);
+  browsers.push(browser);
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   await page.addScriptTag({ content: bundle });
   return page;
 }
