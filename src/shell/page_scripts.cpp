@@ -44,9 +44,10 @@ const std::string_view relay_script = R"js((() => {
     try { call = JSON.parse(event.detail); } catch { return; }
     if (call === null || typeof call !== "object") return;
     const message = JSON.stringify({ id: call.id, cmd: call.cmd, args: call.args, url: document.URL });
+    const answer = (text) => document.dispatchEvent(new CustomEvent("quillon-answer", { detail: text }));
     handler.postMessage(message).then(
-      (answer) => document.dispatchEvent(new CustomEvent("quillon-answer", { detail: String(answer) })),
-      () => {});
+      (text) => answer(String(text)),
+      (reason) => answer(JSON.stringify({ id: call.id, ok: false, error: String(reason && reason.message || reason) })));
   });
 })();
 )js";

@@ -128,7 +128,7 @@ TEST(Bridge, MalformedMessagesGetNoAnswer) {
   for (std::string message : {"", "[]", "not json", R"({"id":1})", R"({"id":1,"cmd":5,"url":"x"})",
                               R"({"id":1,"cmd":"store_get"})"}) {
     int replies = 0;
-    h.bridge.handle("main", local_page, message, [&](std::string) { ++replies; });
+    EXPECT_FALSE(h.bridge.handle("main", local_page, message, [&](std::string) { ++replies; }));
     EXPECT_EQ(replies, 0) << message;
   }
   EXPECT_TRUE(h.handled.empty());
@@ -137,7 +137,10 @@ TEST(Bridge, MalformedMessagesGetNoAnswer) {
 TEST(Bridge, RejectionsAreTexts) {
   EXPECT_EQ(not_allowed_text("hosted_url"), "command hosted_url not allowed for this page");
   EXPECT_EQ(not_found_text("store_gets"), "command store_gets not found");
-  EXPECT_EQ(answer_text(3, false, "x"), R"({"error":"x","id":3,"ok":false})");
+  EXPECT_EQ(answer_text(3, false, R"("x")"), R"({"id":3,"ok":false,"error":"x"})");
+  // Members of an answer keep the order the body wrote them in.
+  EXPECT_EQ(answer_text(4, true, R"({"version":"1","date":null})"),
+            R"({"id":4,"ok":true,"value":{"version":"1","date":null}})");
 }
 
 }  // namespace

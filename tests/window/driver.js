@@ -24,6 +24,7 @@
     result.store_get = await call("store_get", { part: "local", key: "window-test" });
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
+    result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
     await post("local", result);
     return;
   }

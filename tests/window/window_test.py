@@ -235,6 +235,9 @@ def verify(results, opened):
     unknown = local.get("unknown", {})
     check(unknown.get("ok") is False and isinstance(unknown.get("error"), str),
           f"an unknown command is refused with a text: {unknown}")
+    unreadable = local.get("unreadable", {})
+    check(unreadable.get("ok") is False and isinstance(unreadable.get("error"), str),
+          f"a call the shell cannot read is refused with a text: {unreadable}")
 
     hosted = results.get("hosted", {})
     calls = hosted.get("calls", {})

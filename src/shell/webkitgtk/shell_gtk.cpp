@@ -112,13 +112,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   g_free(text);
   auto shared = share_reply(reply);
   JSCContext* jsc = state->shell->jsc.get();
-  state->shell->bridge->handle(state->label, state->committed_url, message,
-                               [shared, jsc](std::string answer) {
-                                 // Answers reach the page on the UI thread.
-                                 g_main_context_invoke(
-                                     nullptr, deliver_answer,
-                                     new PendingAnswer{shared, jsc, std::move(answer)});
-                               });
+  bool read = state->shell->bridge->handle(
+      state->label, state->committed_url, message, [shared, jsc](std::string answer) {
+        // Answers reach the page on the UI thread.
+        g_main_context_invoke(nullptr, deliver_answer,
+                              new PendingAnswer{shared, jsc, std::move(answer)});
+      });
+  if (!read) webkit_script_message_reply_return_error_message(reply, "the call could not be read");
   return TRUE;
 }
 
