@@ -204,6 +204,13 @@ def main():
         check(err == STORE_FAILURE + "\n", f"unopenable store report: {err!r}")
         check(out == "", "unopenable store: nothing on standard output")
         check(not seen and not quillon_windows(display), "unopenable store shows no window")
+
+        # 4. No display to open: the shell cannot be built.
+        env_headless = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        headless = subprocess.run([PROGRAM], env=env_headless, capture_output=True, text=True, timeout=30)
+        check(headless.returncode == 101, f"no display exits 101 (got {headless.returncode})")
+        check(headless.stderr == "Quillon could not start: the display could not be opened\n",
+              f"no display report: {headless.stderr!r}")
     finally:
         if program and program.poll() is None:
             program.kill()
@@ -276,5 +283,20 @@ def verify(results, opened):
         check(blank.get("api") == "undefined", f"about:blank report: {blank}")
 
 
+def in_own_network():
+    """Runs the suite in a network namespace of its own, so the stand-in's
+    port 3000 cannot meet anything else on this machine's loopback."""
+    if os.environ.get("QLN_WINDOW_NETNS") == "1":
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        return False
+    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return False
+    env = dict(os.environ, QLN_WINDOW_NETNS="1")
+    sys.exit(subprocess.run(["unshare", "--net", sys.executable, __file__] + sys.argv[1:],
+                            env=env).returncode)
+
+
 if __name__ == "__main__":
+    in_own_network()
     main()
