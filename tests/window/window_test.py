@@ -172,6 +172,10 @@ def main():
             size = re.search(r"(\d+)x(\d+)\+", windows[0])
             check(size and int(size.group(1)) >= 1280 and int(size.group(2)) >= 800,
                   f"window is at least 1280x800: {windows[0]}")
+        icon = subprocess.run(["xprop", "-display", display, "-name", "Quillon", "_NET_WM_ICON"],
+                              capture_output=True, text=True).stdout
+        check(re.search(r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\)", icon) is not None,
+              f"the window carries the 32x32 icon: {icon[:80]!r}")
         results = state.results
         print(json.dumps(results, indent=1), flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()

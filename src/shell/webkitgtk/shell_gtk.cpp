@@ -1,6 +1,7 @@
 // The shell on WebKitGTK 6.0 and GTK 4: event loop, windows with one web view
 // each, the local scheme, the command bridge and the navigation hook.
 
+#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 #if defined(QLN_AUTOMATION_HARNESS)
@@ -16,6 +17,7 @@
 #include <map>
 
 #include "platform/folders.hpp"
+#include "platform/icon.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
@@ -287,6 +289,13 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   WindowState* raw = state.get();
   windows.emplace(spec.label, std::move(state));
   gtk_window_present(raw->window);
+  if (const auto& icon = context.default_icon) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(raw->window));
+    if (surface && GDK_IS_X11_SURFACE(surface))
+      platform::set_x11_window_icon(
+          gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+          gdk_x11_surface_get_xid(surface), icon->width, icon->height, icon->rgba);
+  }
   webkit_web_view_load_uri(view, first_page.c_str());
   return {};
 }
