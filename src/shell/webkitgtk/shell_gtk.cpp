@@ -53,7 +53,6 @@ struct Shell::Impl {
   GMainLoop* loop = nullptr;
   GPtr<WebKitWebContext> web_context;
   GPtr<WebKitNetworkSession> session;
-  GPtr<JSCContext> jsc;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 #if defined(QLN_AUTOMATION_HARNESS)
   std::string driver_script;
@@ -93,13 +92,13 @@ std::shared_ptr<WebKitScriptMessageReply> share_reply(WebKitScriptMessageReply* 
 
 struct PendingAnswer {
   std::shared_ptr<WebKitScriptMessageReply> reply;
-  JSCContext* jsc;
+  std::shared_ptr<JSCContext> jsc;
   std::string text;
 };
 
 gboolean deliver_answer(gpointer data) {
   std::unique_ptr<PendingAnswer> answer(static_cast<PendingAnswer*>(data));
-  JSCValue* value = jsc_value_new_string(answer->jsc, answer->text.c_str());
+  JSCValue* value = jsc_value_new_string(answer->jsc.get(), answer->text.c_str());
   webkit_script_message_reply_return_value(answer->reply.get(), value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
@@ -113,7 +112,17 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   std::string message(text);
   g_free(text);
   auto shared = share_reply(reply);
-  JSCContext* jsc = state->shell->jsc.get();
+  // The answer is made in the message's own context, as WebKit expects.
+  std::shared_ptr<JSCContext> jsc(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
+                                  [](JSCContext* c) {
+                                    g_main_context_invoke(
+                                        nullptr,
+                                        [](gpointer data) -> gboolean {
+                                          g_object_unref(data);
+                                          return G_SOURCE_REMOVE;
+                                        },
+                                        c);
+                                  });
   bool read = state->shell->bridge->handle(
       state->label, state->committed_url, message, [shared, jsc](std::string answer) {
         // Answers reach the page on the UI thread.
@@ -335,7 +344,6 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   if (!local) return std::unexpected("the web view's data folder could not be found");
   impl->session.reset(webkit_network_session_new((*local / "webview").c_str(),
                                                  (*local / "webview-cache").c_str()));
-  impl->jsc.reset(jsc_context_new());
 
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;
