@@ -6,10 +6,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lib/command_handler.hpp"
 #include "lib/setup.hpp"
@@ -26,7 +28,7 @@ const std::string measure = R"js(
   async function measure(once) {
     for (let i = 0; i < 200; ++i) await once();
     let best = Infinity;
-    for (let round = 0; round < 9; ++round) {
+    for (let round = 0; round < 3; ++round) {
       const start = performance.now();
       for (let i = 0; i < calls; ++i) await once();
       best = Math.min(best, (performance.now() - start) * 1000 / calls);
@@ -94,13 +96,12 @@ int main() {
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
-  const double bare = bare_round_trip();
 
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
   auto builder = shell::Builder::with_defaults();
   builder
-      .command_handler([bare, root](shell::CommandCall call) {
+      .command_handler([root](shell::CommandCall call) {
         // Keep the launcher on its own page: nothing answers at this address.
         if (call.name == "hosted_url") {
           call.responder.resolve("http://127.0.0.1:9");
@@ -108,28 +109,26 @@ int main() {
         }
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-result") {
-          static double ours;
-          ours = (*args)["value"].get<double>();
+          // Each shell round is followed by a bare one, so load on a busy
+          // machine weighs on both sides alike; the median ratio counts.
+          static std::vector<std::pair<double, double>> rounds;
+          const double ours = (*args)["value"].get<double>();
+          const double theirs = bare_round_trip();
+          rounds.emplace_back(ours, theirs);
           call.responder.resolve(nullptr);
-          // The baseline again, after the shell, so drift on a busy machine
-          // weighs on both sides alike.
-          static double before;
-          before = bare;
-          static std::filesystem::path folder;
-          folder = root;
-          g_idle_add(
-              [](gpointer) -> gboolean {
-                const double after = bare_round_trip();
-                const double baseline = (before + after) / 2;
-                std::printf("store_get round trip: shell %.1f us, bare WebKit reply %.1f us "
-                            "(%.1f before, %.1f after), ratio %.2f (goal <= 1.3)\n",
-                            ours, baseline, before, after, ours / baseline);
-                std::fflush(stdout);
-                std::filesystem::remove_all(folder);
-                std::_Exit(0);
-              },
-              nullptr);
-          return true;
+          if (rounds.size() < 7) return true;
+          std::vector<double> ratios;
+          for (auto [a, b] : rounds) {
+            std::printf("  round: shell %.1f us, bare %.1f us, ratio %.2f\n", a, b, a / b);
+            ratios.push_back(a / b);
+          }
+          std::sort(ratios.begin(), ratios.end());
+          std::printf("store_get round trip through the shell / bare WebKit reply: median ratio "
+                      "%.2f (goal <= 1.3)\n",
+                      ratios[ratios.size() / 2]);
+          std::fflush(stdout);
+          std::filesystem::remove_all(root);
+          std::_Exit(0);
         }
         return lib::dispatch_command(std::move(call));
       })
@@ -145,8 +144,10 @@ int main() {
           addEventListener("DOMContentLoaded", async () => {
             const shell = window.quillonShell;
             await shell.invoke("store_set", { part: "local", key: "bench", value: { n: 1 } });
-            const us = await measure(() => shell.invoke("store_get", { part: "local", key: "bench" }));
-            await shell.invoke("store_set", { part: "local", key: "bench-result", value: us });
+            for (;;) {
+              const us = await measure(() => shell.invoke("store_get", { part: "local", key: "bench" }));
+              await shell.invoke("store_set", { part: "local", key: "bench-result", value: us });
+            }
           });
         )js");
         return app->build_window(std::move(spec));

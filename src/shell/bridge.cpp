@@ -47,17 +47,16 @@ bool Bridge::allows(std::string_view command, std::string_view window_label,
 }
 
 bool Bridge::handle(std::string_view window_label, std::string_view committed_url,
-                    std::string_view message, std::function<void(std::string)> reply) {
-  auto parsed = nlohmann::json::parse(message, nullptr, false);
+                    std::string_view relay_url, std::string_view call_text,
+                    std::function<void(std::string)> reply) {
+  auto parsed = nlohmann::json::parse(call_text, nullptr, false);
   if (!parsed.is_object()) return false;
   auto id = parsed.value("id", nlohmann::json());
   auto cmd = parsed.find("cmd");
-  auto url = parsed.find("url");
-  if (cmd == parsed.end() || !cmd->is_string() || url == parsed.end() || !url->is_string())
-    return false;
+  if (cmd == parsed.end() || !cmd->is_string()) return false;
   const std::string command = cmd->get<std::string>();
   // The authority compares the address in its serialized form.
-  auto parsed_url = lib::Url::parse(url->get<std::string>());
+  auto parsed_url = lib::Url::parse(relay_url);
   const std::string document_url = parsed_url ? parsed_url->href() : std::string();
 
   // A document that is no longer (or not yet) the window's committed one

@@ -42,9 +42,9 @@ struct Harness {
   nlohmann::json call(const std::string& window, const std::string& document,
                       const std::string& committed, const std::string& command,
                       nlohmann::json args = nlohmann::json::object()) {
-    nlohmann::json message = {{"id", 7}, {"cmd", command}, {"args", args}, {"url", document}};
+    nlohmann::json message = {{"id", 7}, {"cmd", command}, {"args", args}};
     std::vector<std::string> replies;
-    bridge.handle(window, committed, message.dump(),
+    bridge.handle(window, committed, document, message.dump(),
                   [&](std::string text) { replies.push_back(std::move(text)); });
     EXPECT_EQ(replies.size(), 1u);
     return replies.empty() ? nlohmann::json() : nlohmann::json::parse(replies.front());
@@ -115,20 +115,32 @@ TEST(Bridge, UnknownGrantedNameIsNotFound) {
   Bridge bridge(std::make_shared<AppHandle>(), context::CommandAuthority::compiled(),
                 [](CommandCall) { return false; }, {});
   std::vector<std::string> replies;
-  nlohmann::json message = {{"id", 1}, {"cmd", "store_get"}, {"url", local_page}};
-  bridge.handle("main", local_page, message.dump(), [&](std::string t) { replies.push_back(t); });
+  nlohmann::json message = {{"id", 1}, {"cmd", "store_get"}};
+  bridge.handle("main", local_page, local_page, message.dump(),
+                [&](std::string t) { replies.push_back(t); });
   ASSERT_EQ(replies.size(), 1u);
   auto answer = nlohmann::json::parse(replies[0]);
   EXPECT_EQ(answer["ok"], false);
   EXPECT_EQ(answer["error"], not_found_text("store_get"));
 }
 
+TEST(Bridge, TheCallTextCannotNameItsOwnAddress) {
+  Harness h;
+  nlohmann::json message = {{"id", 7}, {"cmd", "hosted_url"}, {"url", local_page}};
+  std::vector<std::string> replies;
+  h.bridge.handle("main", hosted_page, hosted_page, message.dump(),
+                  [&](std::string t) { replies.push_back(t); });
+  ASSERT_EQ(replies.size(), 1u);
+  expect_refused(nlohmann::json::parse(replies[0]), "hosted_url");
+  EXPECT_TRUE(h.handled.empty());
+}
+
 TEST(Bridge, MalformedMessagesGetNoAnswer) {
   Harness h;
-  for (std::string message : {"", "[]", "not json", R"({"id":1})", R"({"id":1,"cmd":5,"url":"x"})",
-                              R"({"id":1,"cmd":"store_get"})"}) {
+  for (std::string message : {"", "[]", "not json", R"({"id":1})", R"({"id":1,"cmd":5})"}) {
     int replies = 0;
-    EXPECT_FALSE(h.bridge.handle("main", local_page, message, [&](std::string) { ++replies; }));
+    EXPECT_FALSE(h.bridge.handle("main", local_page, local_page, message,
+                                 [&](std::string) { ++replies; }));
     EXPECT_EQ(replies, 0) << message;
   }
   EXPECT_TRUE(h.handled.empty());

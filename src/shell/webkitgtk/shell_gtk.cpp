@@ -107,10 +107,21 @@ gboolean deliver_answer(gpointer data) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  if (!jsc_value_is_string(value)) return FALSE;
-  char* text = jsc_value_to_string(value);
-  std::string message(text);
-  g_free(text);
+  // The relay sends [document address, call text].
+  if (!jsc_value_is_array(value)) return FALSE;
+  auto item = [value](guint index) {
+    JSCValue* element = jsc_value_object_get_property_at_index(value, index);
+    std::string text;
+    if (jsc_value_is_string(element)) {
+      char* chars = jsc_value_to_string(element);
+      text = chars;
+      g_free(chars);
+    }
+    g_object_unref(element);
+    return text;
+  };
+  const std::string document_url = item(0);
+  const std::string call_text = item(1);
   auto shared = share_reply(reply);
   // The answer is made in the message's own context, as WebKit expects.
   std::shared_ptr<JSCContext> jsc(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
@@ -124,7 +135,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                         c);
                                   });
   bool read = state->shell->bridge->handle(
-      state->label, state->committed_url, message, [shared, jsc](std::string answer) {
+      state->label, state->committed_url, document_url, call_text,
+      [shared, jsc](std::string answer) {
         // Answers reach the page on the UI thread.
         g_main_context_invoke(nullptr, deliver_answer,
                               new PendingAnswer{shared, jsc, std::move(answer)});
