@@ -97,5 +97,12 @@
       result.hosted_url = await call("hosted_url", {});
     }
     await post("blank", result);
+    // The offline pages' way home: back to the launcher.
+    location.href = "quillon://localhost/index.html";
+    return;
+  }
+
+  if (stage === "return" && location.protocol === "quillon:") {
+    await post("return", { url: location.href, hosted_url: await call("hosted_url", {}) });
   }
 })();

@@ -69,7 +69,7 @@ def make_handler(state):
                 return self.answer(200, state.stage)
             if path == "/manifest.webmanifest":
                 # The launcher moves on only once the local page has reported.
-                state.wait(lambda: state.stage != "local", 60)
+                state.wait(lambda: state.stage not in ("local", "return"), 60)
                 return self.answer(200, "{}", "application/manifest+json")
             page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html"}.get(path)
             if page:
@@ -155,6 +155,8 @@ def main():
                             str(OUTPUT / "window-hosted.png")], check=False)
             state.set_stage("blank")
         elif name == "blank":
+            state.set_stage("return")
+        elif name == "return":
             state.set_stage("done")
     state.on_result = on_result
 
@@ -163,7 +165,7 @@ def main():
         # 1. The window, its pages and the bridge.
         program = subprocess.Popen([PROGRAM], env=env, stdout=open(temp / "out.txt", "w"),
                                    stderr=open(temp / "err.txt", "w"))
-        done = state.wait(lambda: {"local", "hosted", "blank", "iframe"} <= state.results.keys()
+        done = state.wait(lambda: {"local", "hosted", "blank", "iframe", "return"} <= state.results.keys()
                           or program.poll() is not None, 120)
         check(done and program.poll() is None, "the program reported every stage and kept running")
         windows = quillon_windows(display)
@@ -278,6 +280,11 @@ def verify(results, opened):
     expected_opened = ["http://127.0.0.1:3000/away.html", "https://localhost:3000/", "http://localhost:3001/",
                        "http://sub.localhost:3000/", "mailto:care@example.com", "tel:+2348000000000"]
     check(opened == expected_opened, f"handed to the system: {opened}")
+
+    back = results.get("return", {})
+    check(back == {"url": "quillon://localhost/index.html",
+                   "hosted_url": {"ok": True, "value": "http://localhost:3000"}},
+          f"back on the launcher, local grants again: {back}")
 
     blank = results.get("blank", {})
     if blank.get("api") == "object":
