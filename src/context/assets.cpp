@@ -21,15 +21,16 @@ std::size_t perfect_hash_index(std::uint64_t key, std::span<const Displacement> 
 
 const AssetEntry* find_asset(const AssetTable& table, std::string_view path) {
   if (table.entries.empty() || table.displacements.empty()) return nullptr;
-  const AssetEntry& entry = table.entries[perfect_hash_index(
-      table.key, table.displacements, table.entries.size(), path)];
+  const AssetEntry& entry =
+      table.entries[perfect_hash_index(table.key, table.displacements, table.entries.size(), path)];
   return entry.path == path ? &entry : nullptr;
 }
 
 const PageScripts* find_page_scripts(const AssetTable& table, std::string_view path) {
   if (table.pages.empty() || table.page_displacements.empty()) return nullptr;
-  const PageScripts& page = table.pages[perfect_hash_index(
-      table.key, table.page_displacements, table.pages.size(), path)];
+  const PageScripts& page =
+      table
+          .pages[perfect_hash_index(table.key, table.page_displacements, table.pages.size(), path)];
   return page.path == path ? &page : nullptr;
 }
 

@@ -103,10 +103,10 @@ TEST(Context, AssemblesTheCompiledInRecord) {
   EXPECT_EQ(context->config.content_security_policy, content_security_policy());
   EXPECT_EQ(context->config.protected_csp_directives, std::vector<std::string>{"style-src"});
   EXPECT_EQ(context->config.frontend_folder, "dist");
-  EXPECT_EQ(context->config.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(
+      context->config.bundle_icons,
+      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_TRUE(context->config.inject_global_api);
   EXPECT_EQ(context->config.updater.to_json(), updater_settings().to_json());
   EXPECT_TRUE(context->default_icon.has_value());

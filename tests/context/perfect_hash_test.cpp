@@ -145,7 +145,8 @@ TEST(InlineScripts, TakesScriptsWithContentAndNoSource) {
       {"<script>a</script><p>t</p><script>b</script>", {"a", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(asset_table::inline_scripts(c.html), c.expected) << c.html;
-  EXPECT_EQ(asset_table::sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(asset_table::sha256_source(""),
+            "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
 
 }  // namespace

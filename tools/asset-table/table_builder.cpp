@@ -100,8 +100,9 @@ std::optional<PerfectHash> try_perfect_hash(std::span<const std::string> keys, s
   }
   std::vector<std::size_t> bucket_order(pairs);
   std::iota(bucket_order.begin(), bucket_order.end(), 0);
-  std::stable_sort(bucket_order.begin(), bucket_order.end(),
-                   [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::stable_sort(bucket_order.begin(), bucket_order.end(), [&](std::size_t a, std::size_t b) {
+    return buckets[a].size() > buckets[b].size();
+  });
 
   constexpr std::size_t empty = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slots(n, empty);
