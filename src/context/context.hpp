@@ -85,6 +85,8 @@ struct WindowIcon {
 
 // The default icon of the window `main`; absent when it cannot be loaded.
 std::optional<WindowIcon> load_default_window_icon();
+// A PNG image as RGBA pixels; absent when it does not decode.
+std::optional<WindowIcon> decode_window_icon(std::string_view png);
 
 // ---------------------------------------------------------------------------
 // Command permissions and grants

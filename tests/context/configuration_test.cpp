@@ -93,6 +93,9 @@ TEST(Icon, DefaultWindowIconIsRgba) {
   EXPECT_EQ(icon->width, 32u);
   EXPECT_EQ(icon->height, 32u);
   EXPECT_EQ(icon->rgba.size(), 32u * 32u * 4u);
+  // A missing or damaged image leaves the window without an icon.
+  EXPECT_EQ(decode_window_icon(""), std::nullopt);
+  EXPECT_EQ(decode_window_icon("\x89PNG\r\n\x1a\n truncated"), std::nullopt);
 }
 
 TEST(Context, AssemblesTheCompiledInRecord) {

@@ -86,8 +86,8 @@ TEST(Grants, WhoHoldsWhichCommandAfterSetUp) {
     // Other origins hold nothing.
     for (std::string_view other :
          {"https://evil.example/", "http://localhost:3000.evil.example/", "http://localhost:30001/",
-          "https://localhost:3000/", "http://localhost/", "quillon://localhost.evil/",
-          "about:blank", ""}) {
+          "https://localhost:3000/", "http://localhost/", "http://localhost:3000@evil.example/",
+          "quillon://localhost.evil/", "about:blank", ""}) {
       EXPECT_FALSE(authority.allows(command, "main", other)) << command << " " << other;
     }
   }
