@@ -98,6 +98,10 @@ std::expected<void, CommandError> validate_connection(const Connection& connecti
 std::expected<void, CommandError> send_to_printer(
     const Connection& connection, std::span<const std::uint8_t> bytes,
     platform::Spooler& spooler = platform::system_spooler());
+// The network leg of send_to_printer, without the checks: the trimmed host
+// must be an IP literal.
+std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint16_t port,
+                                                std::span<const std::uint8_t> bytes);
 // One RAW document of one page, named "Quillon receipt".
 std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
                                                     std::string_view printer_name,

@@ -144,10 +144,15 @@ std::expected<void, CommandError> send_to_printer(const Connection& connection,
   if (const auto* system = std::get_if<Connection::System>(&connection.value))
     return print_via_spooler(spooler, system->printerName, bytes);
   const auto& network = std::get<Connection::Network>(connection.value);
-  const std::string_view host = trim_white_space(network.host);
-  const auto ip = read_ip_literal(host);  // validation has read it already
-  if (!ip || !send_tcp(*ip, network.port, bytes))
-    return std::unexpected(lib::errors::printer_unreachable(host, network.port));
+  return send_over_tcp(network.host, network.port, bytes);
+}
+
+std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint16_t port,
+                                                std::span<const std::uint8_t> bytes) {
+  const std::string_view trimmed = trim_white_space(host);
+  const auto ip = read_ip_literal(trimmed);
+  if (!ip || !send_tcp(*ip, port, bytes))
+    return std::unexpected(lib::errors::printer_unreachable(trimmed, port));
   return {};
 }
 
