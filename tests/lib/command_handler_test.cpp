@@ -78,8 +78,7 @@ TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
       "Store_get", "store_get ", " store_get", "store_ge", "store_gets", "STORE_GET", "", "x",
       "store", std::string("store_get\0", 10), "save_printer_settings_", "hosted_url/",
       // not wired in yet: answered false until their rows exist
-      "printer_settings", "save_printer_settings", "list_printers", "print_receipt",
-      "open_cash_drawer", "check_update", "install_update"};
+      "check_update", "install_update"};
   for (const auto& name : unknown) {
     Answer a = call(name, json{{"part", "queue"}, {"key", "k"}});
     EXPECT_FALSE(a.handled) << name;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 
+#include "lib/command_handler.hpp"
 #include "printer/printer.hpp"
 #include "printer_fixtures.hpp"
 #include "private_cups.hpp"
+#include "shell/app_handle.hpp"
 
 namespace quillon::printer {
 namespace {
@@ -65,6 +68,43 @@ TEST_F(CupsQueues, QueuesThatDontTakeTheJobFailWithTheNameAsGiven) {
     EXPECT_EQ(result.error(), lib::errors::printer_refused_receipt(name));
   }
   EXPECT_FALSE(sink.job(0, std::chrono::seconds(2)).has_value());
+}
+
+// The commands on a system printer, answered through the handler.
+TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
+  using nlohmann::json;
+  auto app = std::make_shared<shell::AppHandle>();
+  auto dispatch = [&](std::string name, json payload) {
+    auto promise = std::make_shared<std::promise<std::pair<bool, json>>>();
+    auto answer = promise->get_future();
+    shell::Responder responder([promise](bool resolved, json value) {
+      promise->set_value({resolved, std::move(value)});
+    });
+    EXPECT_TRUE(lib::dispatch_command(shell::CommandCall{
+        std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app}));
+    return answer.get();
+  };
+  auto listed = dispatch("list_printers", json::object());
+  EXPECT_TRUE(listed.first);
+  ASSERT_TRUE(listed.second.is_array());
+  EXPECT_EQ(listed.second.size(), 3u);
+
+  const json settings = {
+      {"connection", "system"}, {"printerName", "Receipt"}, {"paperWidth", "58"}};
+  const json receipt = {
+      {"lines", json::array({{{"kind", "pair"}, {"left", "Total"}, {"right", "N1"}}})}};
+  auto printed = dispatch("print_receipt", {{"receipt", receipt}, {"settings", settings}});
+  EXPECT_TRUE(printed.first) << printed.second.dump();
+  auto decoded = escpos::read_receipt_value(receipt);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(sink.job(0), escpos::encode_receipt(*decoded, PaperWidth::Mm58));
+
+  json closed = settings;
+  closed["printerName"] = "Closed";
+  auto refused = dispatch("open_cash_drawer", {{"settings", closed}});
+  EXPECT_FALSE(refused.first);
+  EXPECT_EQ(refused.second,
+            lib::serialize_command_error(lib::errors::printer_refused_receipt("Closed")));
 }
 
 TEST(CupsWithoutScheduler, ListsNothingAndRefusesJobs) {
