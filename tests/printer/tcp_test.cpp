@@ -70,6 +70,27 @@ TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   EXPECT_EQ(result.error().message, unreachable("::1:" + std::to_string(v6)));
 }
 
+TEST(TcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
+  // Listens but never accepts or reads: the connection completes, the buffers fill.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const auto port = ntohs(address.sin_port);
+  const Bytes flood(32 * 1024 * 1024, 0x20);
+  const auto started = std::chrono::steady_clock::now();
+  auto result = send_over_tcp("127.0.0.1", port, flood);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ::close(listener);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("127.0.0.1", port));
+  EXPECT_GE(waited, std::chrono::seconds(4));
+}
+
 TEST(TcpTransport, RefusedConnectionContactsNothing) {
   Sink sink("127.0.0.1");
   ASSERT_NE(sink.port(), 0);
