@@ -59,6 +59,16 @@ TEST_F(CupsQueues, ReceiptAndDrawerPulseArriveAsRawJobs) {
   EXPECT_EQ(sink.job(0), escpos::encode_receipt(receipt, PaperWidth::Mm80));
   ASSERT_TRUE(drawer_job(queue("Kitchen")).has_value());
   EXPECT_EQ(sink.job(1), Bytes(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+
+  // Both went as raw jobs under the receipt's title.
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_STREQ(jobs[i].title, "Quillon receipt");
+    EXPECT_STREQ(jobs[i].format, CUPS_FORMAT_RAW);
+  }
+  cupsFreeJobs(count, jobs);
 }
 
 TEST_F(CupsQueues, QueuesThatDontTakeTheJobFailWithTheNameAsGiven) {
