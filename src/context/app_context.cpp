@@ -24,8 +24,8 @@ std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table)
     context.authority = CommandAuthority::compiled();
     return context;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(
-        ContextBuildError{"the compiled-in context failed while it was being built: out of memory"});
+    return std::unexpected(ContextBuildError{
+        "the compiled-in context failed while it was being built: out of memory"});
   } catch (const std::exception& e) {
     return std::unexpected(ContextBuildError{
         std::string("the compiled-in context failed while it was being built: ") + e.what()});

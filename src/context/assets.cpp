@@ -1,6 +1,7 @@
 // Looking paths up in the compiled-in table and decoding their bodies.
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "context/context.hpp"
@@ -21,15 +22,16 @@ std::size_t perfect_hash_index(std::uint64_t key, std::span<const Displacement> 
 
 const AssetEntry* find_asset(const AssetTable& table, std::string_view path) {
   if (table.entries.empty() || table.displacements.empty()) return nullptr;
-  const AssetEntry& entry = table.entries[perfect_hash_index(
-      table.key, table.displacements, table.entries.size(), path)];
+  const AssetEntry& entry =
+      table.entries[perfect_hash_index(table.key, table.displacements, table.entries.size(), path)];
   return entry.path == path ? &entry : nullptr;
 }
 
 const PageScripts* find_page_scripts(const AssetTable& table, std::string_view path) {
   if (table.pages.empty() || table.page_displacements.empty()) return nullptr;
-  const PageScripts& page = table.pages[perfect_hash_index(
-      table.key, table.page_displacements, table.pages.size(), path)];
+  const PageScripts& page =
+      table
+          .pages[perfect_hash_index(table.key, table.page_displacements, table.pages.size(), path)];
   return page.path == path ? &page : nullptr;
 }
 
@@ -37,34 +39,27 @@ std::optional<std::string> decode_brotli(std::string_view compressed) {
   std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
       BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (!decoder) return std::nullopt;
-  std::string out;
-  out.reserve(compressed.size());
-  constexpr std::size_t chunk = 4096;
-  std::uint8_t buffer[chunk];
-  std::size_t in_left = compressed.size();
-  auto in = reinterpret_cast<const std::uint8_t*>(compressed.data());
+  // Decoded straight into the answer, which starts at the compressed length and
+  // doubles: staging through small buffers costs as much again as the decoding.
+  std::string out(std::max<std::size_t>(compressed.size(), 4096), '\0');
+  std::size_t written = 0;
+  std::size_t avail_in = compressed.size();
+  auto next_in = reinterpret_cast<const std::uint8_t*>(compressed.data());
   for (;;) {
-    // Feed at most one chunk of input at a time, as the table's readers expect.
-    std::size_t feed = std::min(in_left, chunk);
-    const std::uint8_t* next_in = in;
-    std::size_t avail_in = feed;
-    std::uint8_t* next_out = buffer;
-    std::size_t avail_out = chunk;
+    std::size_t avail_out = out.size() - written;
+    auto next_out = reinterpret_cast<std::uint8_t*>(out.data()) + written;
     const BrotliDecoderResult result = BrotliDecoderDecompressStream(
         decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    const std::size_t used = feed - avail_in;
-    in += used;
-    in_left -= used;
-    out.append(reinterpret_cast<const char*>(buffer), chunk - avail_out);
+    written = out.size() - avail_out;
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
-        if (in_left != 0) return std::nullopt;  // trailing bytes: not one stream
+        if (avail_in != 0) return std::nullopt;  // trailing bytes: not one stream
+        out.resize(written);
         return out;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        out.resize(out.size() * 2);
         break;
-      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
-        if (in_left == 0) return std::nullopt;  // truncated
-        break;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:  // truncated
       case BROTLI_DECODER_RESULT_ERROR:
         return std::nullopt;
     }

@@ -85,15 +85,17 @@ struct WindowIcon {
 
 // The default icon of the window `main`; absent when it cannot be loaded.
 std::optional<WindowIcon> load_default_window_icon();
+// A PNG image as RGBA pixels; absent when it does not decode.
+std::optional<WindowIcon> decode_window_icon(std::string_view png);
 
 // ---------------------------------------------------------------------------
 // Command permissions and grants
 
 // The fourteen commands pages may reach, sorted by name.
 inline constexpr std::array<std::string_view, 14> own_commands = {
-    "check_update",     "hosted_url",      "install_update",        "list_printers",
-    "open_cash_drawer", "print_receipt",   "printer_settings",      "save_printer_settings",
-    "store_all",        "store_delete",    "store_get",             "store_keys",
+    "check_update",     "hosted_url",     "install_update",   "list_printers",
+    "open_cash_drawer", "print_receipt",  "printer_settings", "save_printer_settings",
+    "store_all",        "store_delete",   "store_get",        "store_keys",
     "store_set",        "store_set_many",
 };
 
@@ -133,9 +135,9 @@ enum class ExecutionContext { local, remote };
 
 struct GrantEntry {
   ExecutionContext context = ExecutionContext::local;
-  std::string url_pattern;               // remote only; "*" matches any run of characters
-  std::vector<std::string> windows;      // window-label patterns
-  std::vector<std::string> webviews;     // empty: any web view of the window
+  std::string url_pattern;            // remote only; "*" matches any run of characters
+  std::vector<std::string> windows;   // window-label patterns
+  std::vector<std::string> webviews;  // empty: any web view of the window
 };
 
 // A capability as the set-up step adds one at run time.
@@ -206,7 +208,7 @@ struct PageScripts {
 struct AssetTable {
   std::uint64_t key = 0;
   std::span<const Displacement> displacements;
-  std::span<const AssetEntry> entries;  // in hash order
+  std::span<const AssetEntry> entries;              // in hash order
   std::span<const std::string_view> script_hashes;  // sorted, one per script file
   std::span<const Displacement> page_displacements;
   std::span<const PageScripts> pages;
@@ -250,8 +252,8 @@ std::string complete_csp(std::string_view policy, std::span<const std::string_vi
                          std::span<const std::string_view> extra_script_sources);
 
 struct ServedAsset {
-  int status = 404;              // 200, or 404 when nothing answered
-  std::string served_path;       // the table key that answered
+  int status = 404;         // 200, or 404 when nothing answered
+  std::string served_path;  // the table key that answered
   std::string content_type;
   std::optional<std::string> content_security_policy;  // HTML pages only
   std::string body;

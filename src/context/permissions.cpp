@@ -9,49 +9,98 @@ namespace quillon::context {
 namespace {
 
 constexpr std::array<std::string_view, 9> path_commands = {
-    "path.basename", "path.dirname",  "path.extname",           "path.is_absolute",
-    "path.join",     "path.normalize", "path.resolve",          "path.resolve_directory",
+    "path.basename",
+    "path.dirname",
+    "path.extname",
+    "path.is_absolute",
+    "path.join",
+    "path.normalize",
+    "path.resolve",
+    "path.resolve_directory",
     "path.resolve_side_executable",
 };
-constexpr std::array<std::string_view, 4> event_commands = {
-    "event.emit", "event.emit_to", "event.listen", "event.unlisten"};
+constexpr std::array<std::string_view, 4> event_commands = {"event.emit", "event.emit_to",
+                                                            "event.listen", "event.unlisten"};
 constexpr std::array<std::string_view, 28> window_commands = {
-    "window.list",               "window.scale_factor",     "window.inner_position",
-    "window.outer_position",     "window.inner_size",       "window.outer_size",
-    "window.current_monitor",    "window.primary_monitor",  "window.monitor_from_point",
-    "window.available_monitors", "window.cursor_position",  "window.theme",
-    "window.title",              "window.is_focused",       "window.is_maximized",
-    "window.is_minimized",       "window.is_visible",       "window.is_decorated",
-    "window.is_resizable",       "window.is_enabled",       "window.is_fullscreen",
-    "window.is_maximizable",     "window.is_minimizable",   "window.is_closable",
-    "window.is_always_on_top",   "window.is_on_all_desktops", "window.label",
+    "window.list",
+    "window.scale_factor",
+    "window.inner_position",
+    "window.outer_position",
+    "window.inner_size",
+    "window.outer_size",
+    "window.current_monitor",
+    "window.primary_monitor",
+    "window.monitor_from_point",
+    "window.available_monitors",
+    "window.cursor_position",
+    "window.theme",
+    "window.title",
+    "window.is_focused",
+    "window.is_maximized",
+    "window.is_minimized",
+    "window.is_visible",
+    "window.is_decorated",
+    "window.is_resizable",
+    "window.is_enabled",
+    "window.is_fullscreen",
+    "window.is_maximizable",
+    "window.is_minimizable",
+    "window.is_closable",
+    "window.is_always_on_top",
+    "window.is_on_all_desktops",
+    "window.label",
     "window.toggle_maximize",
 };
 constexpr std::array<std::string_view, 4> webview_commands = {
     "webview.list", "webview.position", "webview.size", "webview.toggle_devtools"};
 constexpr std::array<std::string_view, 8> app_commands = {
-    "app.product_name",  "app.version",          "app.identifier",
-    "app.shell_version", "app.installer_kind",   "app.supports_multiple_windows",
+    "app.product_name",  "app.version",        "app.identifier",
+    "app.shell_version", "app.installer_kind", "app.supports_multiple_windows",
     "app.listen",        "app.unlisten",
 };
 constexpr std::array<std::string_view, 5> image_commands = {
     "image.from_bytes", "image.from_file", "image.empty", "image.pixels", "image.size"};
 constexpr std::array<std::string_view, 1> resources_commands = {"resources.close"};
 constexpr std::array<std::string_view, 22> menu_commands = {
-    "menu.create",           "menu.create_default",     "menu.append",
-    "menu.prepend",          "menu.insert",             "menu.remove",
-    "menu.remove_at",        "menu.items",              "menu.get",
-    "menu.popup",            "menu.set_as_app_menu",    "menu.set_as_window_menu",
-    "menu.item_text",        "menu.set_item_text",      "menu.item_enabled",
-    "menu.set_item_enabled", "menu.set_item_accelerator", "menu.item_checked",
-    "menu.set_item_checked", "menu.set_item_icon",      "menu.set_as_windows_submenu",
+    "menu.create",
+    "menu.create_default",
+    "menu.append",
+    "menu.prepend",
+    "menu.insert",
+    "menu.remove",
+    "menu.remove_at",
+    "menu.items",
+    "menu.get",
+    "menu.popup",
+    "menu.set_as_app_menu",
+    "menu.set_as_window_menu",
+    "menu.item_text",
+    "menu.set_item_text",
+    "menu.item_enabled",
+    "menu.set_item_enabled",
+    "menu.set_item_accelerator",
+    "menu.item_checked",
+    "menu.set_item_checked",
+    "menu.set_item_icon",
+    "menu.set_as_windows_submenu",
     "menu.set_as_help_submenu",
 };
 constexpr std::array<std::string_view, 16> tray_commands = {
-    "tray.create",        "tray.find",         "tray.remove",          "tray.list",
-    "tray.set_icon",      "tray.set_menu",     "tray.set_tooltip",     "tray.set_title",
-    "tray.set_visible",   "tray.set_icon_template", "tray.set_menu_on_left_click",
-    "tray.set_temp_folder", "tray.icon",        "tray.tooltip",         "tray.title",
+    "tray.create",
+    "tray.find",
+    "tray.remove",
+    "tray.list",
+    "tray.set_icon",
+    "tray.set_menu",
+    "tray.set_tooltip",
+    "tray.set_title",
+    "tray.set_visible",
+    "tray.set_icon_template",
+    "tray.set_menu_on_left_click",
+    "tray.set_temp_folder",
+    "tray.icon",
+    "tray.tooltip",
+    "tray.title",
     "tray.is_visible",
 };
 
@@ -100,8 +149,8 @@ bool valid_url_pattern(std::string_view pattern) {
   if (sep == std::string_view::npos || sep == 0) return false;
   const std::string_view scheme = pattern.substr(0, sep);
   auto scheme_char = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
   };
   if (!std::all_of(scheme.begin(), scheme.end(), scheme_char)) return false;
   const std::string_view rest = pattern.substr(sep + 3);

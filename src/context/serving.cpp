@@ -123,28 +123,17 @@ struct KnownType {
 };
 
 constexpr std::array<KnownType, 22> known_types = {{
-    {"html", "text/html", false},
-    {"htm", "text/html", false},
-    {"css", "text/css", false},
-    {"js", "text/javascript", false},
-    {"mjs", "text/javascript", false},
-    {"json", "application/json", false},
-    {"map", "application/json", false},
-    {"webmanifest", "application/manifest+json", false},
-    {"txt", "text/plain", false},
-    {"xml", "application/xml", false},
-    {"svg", "image/svg+xml", false},
-    {"wasm", "application/wasm", false},
-    {"png", "image/png", true},
-    {"jpg", "image/jpeg", true},
-    {"jpeg", "image/jpeg", true},
-    {"gif", "image/gif", true},
-    {"webp", "image/webp", true},
-    {"ico", "image/x-icon", true},
-    {"woff2", "font/woff2", true},
-    {"woff", "font/woff", true},
-    {"ttf", "font/ttf", true},
-    {"otf", "font/otf", true},
+    {"html", "text/html", false},       {"htm", "text/html", false},
+    {"css", "text/css", false},         {"js", "text/javascript", false},
+    {"mjs", "text/javascript", false},  {"json", "application/json", false},
+    {"map", "application/json", false}, {"webmanifest", "application/manifest+json", false},
+    {"txt", "text/plain", false},       {"xml", "application/xml", false},
+    {"svg", "image/svg+xml", false},    {"wasm", "application/wasm", false},
+    {"png", "image/png", true},         {"jpg", "image/jpeg", true},
+    {"jpeg", "image/jpeg", true},       {"gif", "image/gif", true},
+    {"webp", "image/webp", true},       {"ico", "image/x-icon", true},
+    {"woff2", "font/woff2", true},      {"woff", "font/woff", true},
+    {"ttf", "font/ttf", true},          {"otf", "font/otf", true},
 }};
 
 std::string_view sniff(std::string_view body) {
@@ -185,7 +174,9 @@ std::string_view content_type_for(std::string_view path, std::string_view body) 
 
 std::string complete_csp(std::string_view policy, std::span<const std::string_view> protected_dirs,
                          std::span<const std::string_view> extra_script_sources) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+  };
   std::string out;
   std::size_t start = 0;
   while (start <= policy.size()) {
@@ -221,7 +212,8 @@ std::vector<std::pair<std::string, std::string>> ServedAsset::headers() const {
   std::vector<std::pair<std::string, std::string>> out;
   if (status != 200) return out;
   out.emplace_back("Content-Type", content_type);
-  if (content_security_policy) out.emplace_back("Content-Security-Policy", *content_security_policy);
+  if (content_security_policy)
+    out.emplace_back("Content-Security-Policy", *content_security_policy);
   return out;
 }
 
@@ -254,8 +246,7 @@ ServedAsset serve_local_request(const AssetProvider& assets, std::string_view po
 ServedAsset AppContext::serve(std::string_view request_path) const {
   std::vector<std::string_view> protected_dirs(config.protected_csp_directives.begin(),
                                                config.protected_csp_directives.end());
-  return serve_local_request(assets, config.content_security_policy, protected_dirs,
-                             request_path);
+  return serve_local_request(assets, config.content_security_policy, protected_dirs, request_path);
 }
 
 }  // namespace quillon::context

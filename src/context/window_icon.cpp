@@ -15,11 +15,12 @@ constexpr char icon_png[] =
 
 }  // namespace
 
-std::optional<WindowIcon> load_default_window_icon() {
+std::optional<WindowIcon> decode_window_icon(std::string_view png) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, icon_png, sizeof icon_png - 1) == 0) {
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+    png_image_free(&image);
     return std::nullopt;
   }
   image.format = PNG_FORMAT_RGBA;
@@ -32,6 +33,10 @@ std::optional<WindowIcon> load_default_window_icon() {
     return std::nullopt;
   }
   return icon;
+}
+
+std::optional<WindowIcon> load_default_window_icon() {
+  return decode_window_icon(std::string_view(icon_png, sizeof icon_png - 1));
 }
 
 }  // namespace quillon::context

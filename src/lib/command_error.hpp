@@ -33,10 +33,10 @@ inline constexpr std::string_view update_failed = "update_failed";
 
 // The four reasons a printer connection is refused.
 enum class InvalidPrinter {
-  choose_printer,      // a system printer with no name
-  enter_address,       // a network printer with no host
-  not_shop_network,    // a host that is not a private IPv4 address
-  enter_port,          // port 0
+  choose_printer,    // a system printer whose name is blank
+  enter_address,     // a network host that is not an IP address literal
+  not_shop_network,  // an address outside the shop's private and link-local blocks
+  enter_port,        // port 0
 };
 
 namespace errors {

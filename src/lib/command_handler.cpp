@@ -6,6 +6,7 @@
 
 #include "build_settings.hpp"
 #include "lib/command_args.hpp"
+#include "lib/printer_commands.hpp"
 #include "lib/update_commands.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
@@ -25,6 +26,11 @@ constexpr CommandRow kCommands[] = {
     {"store_all", store_all_command},
     {"store_keys", store_keys_command},
     {"hosted_url", hosted_url_command},
+    {"printer_settings", printer_settings_command},
+    {"save_printer_settings", save_printer_settings_command},
+    {"list_printers", list_printers_command},
+    {"print_receipt", print_receipt_command},
+    {"open_cash_drawer", open_cash_drawer_command},
     {"check_update", check_update_command},
     {"install_update", install_update_command},
 };

@@ -16,7 +16,7 @@ bool Responder::answered() const { return state_->answered.load(); }
 
 void Responder::answer(bool resolved, std::string json_text) const {
   if (state_->answered.exchange(true)) return;
-  if (state_->deliver) state_->deliver(resolved, std::move(json_text));
+  if (state_->deliver) state_->deliver(resolved, AnswerText{std::move(json_text)});
 }
 
 }  // namespace quillon::shell

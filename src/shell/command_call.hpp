@@ -27,9 +27,13 @@ using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 // Answers a call exactly once, from any thread; later answers are dropped.
 // Answers travel as JSON text so a body that writes its members in a fixed
 // order (not nlohmann's sorted one) reaches the page byte for byte.
+struct AnswerText {
+  std::string json;  // valid JSON text
+};
+
 class Responder {
  public:
-  using Deliver = std::function<void(bool resolved, std::string json_text)>;
+  using Deliver = std::function<void(bool resolved, AnswerText answer)>;
 
   explicit Responder(Deliver deliver);
 

@@ -93,6 +93,9 @@ TEST(Icon, DefaultWindowIconIsRgba) {
   EXPECT_EQ(icon->width, 32u);
   EXPECT_EQ(icon->height, 32u);
   EXPECT_EQ(icon->rgba.size(), 32u * 32u * 4u);
+  // A missing or damaged image leaves the window without an icon.
+  EXPECT_EQ(decode_window_icon(""), std::nullopt);
+  EXPECT_EQ(decode_window_icon("\x89PNG\r\n\x1a\n truncated"), std::nullopt);
 }
 
 TEST(Context, AssemblesTheCompiledInRecord) {
@@ -103,10 +106,10 @@ TEST(Context, AssemblesTheCompiledInRecord) {
   EXPECT_EQ(context->config.content_security_policy, content_security_policy());
   EXPECT_EQ(context->config.protected_csp_directives, std::vector<std::string>{"style-src"});
   EXPECT_EQ(context->config.frontend_folder, "dist");
-  EXPECT_EQ(context->config.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(
+      context->config.bundle_icons,
+      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_TRUE(context->config.inject_global_api);
   EXPECT_EQ(context->config.updater.to_json(), updater_settings().to_json());
   EXPECT_TRUE(context->default_icon.has_value());

@@ -11,9 +11,10 @@ constexpr std::string_view local_page = "quillon://localhost/pos/index.html";
 constexpr std::string_view hosted_origin = "http://localhost:3000";
 
 const std::set<std::string_view> hosted_commands = {
-    "list_printers", "printer_settings", "save_printer_settings", "print_receipt",
-    "open_cash_drawer", "store_get", "store_set", "store_set_many", "store_delete", "store_all",
-    "store_keys"};
+    "list_printers", "printer_settings", "save_printer_settings",
+    "print_receipt", "open_cash_drawer", "store_get",
+    "store_set",     "store_set_many",   "store_delete",
+    "store_all",     "store_keys"};
 
 CommandAuthority after_set_up() {
   CommandAuthority authority = CommandAuthority::compiled();
@@ -85,8 +86,8 @@ TEST(Grants, WhoHoldsWhichCommandAfterSetUp) {
     // Other origins hold nothing.
     for (std::string_view other :
          {"https://evil.example/", "http://localhost:3000.evil.example/", "http://localhost:30001/",
-          "https://localhost:3000/", "http://localhost/", "quillon://localhost.evil/",
-          "about:blank", ""}) {
+          "https://localhost:3000/", "http://localhost/", "http://localhost:3000@evil.example/",
+          "quillon://localhost.evil/", "about:blank", ""}) {
       EXPECT_FALSE(authority.allows(command, "main", other)) << command << " " << other;
     }
   }
@@ -120,13 +121,12 @@ TEST(Grants, HostedCapabilityAsTheSetUpStepAddsIt) {
   EXPECT_TRUE(capability.local);
   EXPECT_EQ(capability.windows, std::vector<std::string>{"main"});
   EXPECT_TRUE(capability.webviews.empty());
-  EXPECT_EQ(capability.permissions,
-            (std::vector<std::string>{"allow-list-printers", "allow-printer-settings",
-                                      "allow-save-printer-settings", "allow-print-receipt",
-                                      "allow-open-cash-drawer", "allow-store-get",
-                                      "allow-store-set", "allow-store-set-many",
-                                      "allow-store-delete", "allow-store-all",
-                                      "allow-store-keys"}));
+  EXPECT_EQ(
+      capability.permissions,
+      (std::vector<std::string>{
+          "allow-list-printers", "allow-printer-settings", "allow-save-printer-settings",
+          "allow-print-receipt", "allow-open-cash-drawer", "allow-store-get", "allow-store-set",
+          "allow-store-set-many", "allow-store-delete", "allow-store-all", "allow-store-keys"}));
 }
 
 TEST(Grants, RefusedCapabilitiesLeaveTheGrantsAsTheyWere) {
@@ -160,9 +160,9 @@ TEST(Matching, LocalPagesAndGlobs) {
     bool local;
   };
   const Case pages[] = {
-      {"quillon://localhost/", true},       {"quillon://localhost", true},
-      {"quillon://localhost/pos", true},    {"http://quillon.localhost/index.html", true},
-      {"quillon://localhost.evil/", false}, {"quillon://localhostx/", false},
+      {"quillon://localhost/", true},        {"quillon://localhost", true},
+      {"quillon://localhost/pos", true},     {"http://quillon.localhost/index.html", true},
+      {"quillon://localhost.evil/", false},  {"quillon://localhostx/", false},
       {"https://quillon.localhost/", false}, {"http://localhost:3000/", false},
   };
   for (const Case& c : pages) EXPECT_EQ(is_local_page(c.url), c.local) << c.url;
@@ -172,11 +172,16 @@ TEST(Matching, LocalPagesAndGlobs) {
     bool match;
   };
   const Glob globs[] = {
-      {"main", "main", true},           {"main", "mainx", false},
-      {"*", "", true},                  {"a*c", "abbbc", true},
-      {"a*c", "abbbd", false},          {"https://h/*", "https://h/", true},
-      {"https://h/*", "https://h", false}, {"https://h/*", "https://h.x/", false},
-      {"*a*b", "xaab", true},           {"**", "anything", true},
+      {"main", "main", true},
+      {"main", "mainx", false},
+      {"*", "", true},
+      {"a*c", "abbbc", true},
+      {"a*c", "abbbd", false},
+      {"https://h/*", "https://h/", true},
+      {"https://h/*", "https://h", false},
+      {"https://h/*", "https://h.x/", false},
+      {"*a*b", "xaab", true},
+      {"**", "anything", true},
   };
   for (const Glob& g : globs) EXPECT_EQ(glob_match(g.pattern, g.text), g.match) << g.pattern;
 }

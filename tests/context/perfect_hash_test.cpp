@@ -99,9 +99,15 @@ TEST(CompiledTable, HoldsEveryFileOfTheFrontEndDecodedExactly) {
 
 TEST(CompiledTable, ScriptHashesAreSortedUniqueOnePerScript) {
   const AssetTable table = compiled_asset_table();
-  std::size_t scripts = 0;
-  for (const AssetEntry& entry : table.entries) scripts += entry.path.ends_with(".js") ? 1 : 0;
-  ASSERT_EQ(table.script_hashes.size(), scripts);
+  const AssetProvider provider(table);
+  std::set<std::string> digests;
+  for (const AssetEntry& entry : table.entries) {
+    if (entry.path.ends_with(".js")) {
+      digests.insert(asset_table::sha256_source(provider.get(entry.path).value()));
+    }
+  }
+  EXPECT_EQ(std::set<std::string>(table.script_hashes.begin(), table.script_hashes.end()), digests);
+  ASSERT_EQ(table.script_hashes.size(), digests.size());
   for (std::size_t i = 0; i < table.script_hashes.size(); ++i) {
     const std::string_view hash = table.script_hashes[i];
     EXPECT_TRUE(hash.starts_with("'sha256-")) << hash;
@@ -145,7 +151,8 @@ TEST(InlineScripts, TakesScriptsWithContentAndNoSource) {
       {"<script>a</script><p>t</p><script>b</script>", {"a", "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(asset_table::inline_scripts(c.html), c.expected) << c.html;
-  EXPECT_EQ(asset_table::sha256_source(""), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
+  EXPECT_EQ(asset_table::sha256_source(""),
+            "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
 
 }  // namespace

@@ -107,11 +107,11 @@ TEST_F(Serving, OnlyHtmlPagesCarryTheCompletedPolicy) {
   const ServedAsset script = serve("/start.js");
   EXPECT_FALSE(script.content_security_policy.has_value());
   ASSERT_EQ(script.headers().size(), 1u);
-  EXPECT_EQ(script.headers()[0], (std::pair<std::string, std::string>{"Content-Type",
-                                                                     "text/javascript"}));
+  EXPECT_EQ(script.headers()[0],
+            (std::pair<std::string, std::string>{"Content-Type", "text/javascript"}));
 
-  const std::string all = built_.script_hashes()[0] + " " + built_.script_hashes()[1] + " " +
-                          built_.script_hashes()[2];
+  const std::string all =
+      built_.script_hashes()[0] + " " + built_.script_hashes()[1] + " " + built_.script_hashes()[2];
   const ServedAsset launcher = serve("/pos/sales/123");
   ASSERT_TRUE(launcher.content_security_policy.has_value());
   EXPECT_EQ(*launcher.content_security_policy,
@@ -126,8 +126,9 @@ TEST_F(Serving, OnlyHtmlPagesCarryTheCompletedPolicy) {
   const std::string boot = asset_table::sha256_source("boot()");
   const std::string start = asset_table::sha256_source("stream.start()");
   EXPECT_NE(pos.content_security_policy->find("'wasm-unsafe-eval' " + all + " " + boot + " " +
-                                              start + " " + own + "; style-src 'self' "
-                                                                  "'unsafe-inline'; "),
+                                              start + " " + own +
+                                              "; style-src 'self' "
+                                              "'unsafe-inline'; "),
             std::string::npos)
       << *pos.content_security_policy;
 }
@@ -163,8 +164,10 @@ TEST(CompletePolicy, ExtendsScriptSrcUnlessProtected) {
       {"script-src 'self'; style-src 'self'",
        {"style-src", "script-src"},
        "script-src 'self'; style-src 'self'"},
-      {"  default-src   'self' ;script-src 'self';", {}, "default-src 'self'; script-src 'self' "
-                                                        "'sha256-a' 'sha256-b'"},
+      {"  default-src   'self' ;script-src 'self';",
+       {},
+       "default-src 'self'; script-src 'self' "
+       "'sha256-a' 'sha256-b'"},
       {"default-src 'self'", {"style-src"}, "default-src 'self'"},
   };
   for (const Case& c : cases) {

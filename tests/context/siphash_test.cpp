@@ -21,7 +21,8 @@ TEST(SipHash, TwoFourMatchesThePublishedVectors) {
   // The round function and both output forms, against the reference vectors.
   EXPECT_EQ((siphash64<2, 4>(k0, k1, "")), 0x726fdb47dd0e0e31ULL);
   EXPECT_EQ((siphash64<2, 4>(k0, k1, counting_bytes(15))), 0xa129ca6149be45e5ULL);
-  EXPECT_EQ((siphash128<2, 4>(k0, k1, "")), (Hash128{0xe6a825ba047f81a3ULL, 0x930255c71472f66dULL}));
+  EXPECT_EQ((siphash128<2, 4>(k0, k1, "")),
+            (Hash128{0xe6a825ba047f81a3ULL, 0x930255c71472f66dULL}));
 }
 
 TEST(SipHash, OneThreeMatchesReferenceVectors) {

@@ -42,8 +42,8 @@ class HandlerTest : public ::testing::Test {
 
   Answer call(std::string name, shell::Payload payload) {
     auto answer = std::make_shared<Answer>();
-    shell::Responder responder([answer](bool resolved, std::string text) {
-      json value = json::parse(text);
+    shell::Responder responder([answer](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
       ++answer->answers;
       answer->resolved = resolved;
       answer->value = std::move(value);
@@ -77,10 +77,7 @@ class HandlerTest : public ::testing::Test {
 TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
   const std::string unknown[] = {
       "Store_get", "store_get ", " store_get", "store_ge", "store_gets", "STORE_GET", "", "x",
-      "store", std::string("store_get\0", 10), "save_printer_settings_", "hosted_url/",
-      // not wired in yet: answered false until their rows exist
-      "printer_settings", "save_printer_settings", "list_printers", "print_receipt",
-      "open_cash_drawer"};
+      "store", std::string("store_get\0", 10), "save_printer_settings_", "hosted_url/"};
   for (const auto& name : unknown) {
     Answer a = call(name, json{{"part", "queue"}, {"key", "k"}});
     EXPECT_FALSE(a.handled) << name;
@@ -223,8 +220,8 @@ TEST_F(HandlerTest, HostedUrlAnswersTheBuildTextUnchanged) {
 
 TEST(RunAsync, TheTaskAnswersFromAnotherThread) {
   std::promise<std::pair<bool, json>> delivered;
-  shell::Responder responder([&](bool resolved, std::string text) {
-    json value = json::parse(text);
+  shell::Responder responder([&](bool resolved, shell::AnswerText answer_text) {
+    json value = json::parse(answer_text.json);
     delivered.set_value({resolved, std::move(value)});
   });
   const auto caller = std::this_thread::get_id();
@@ -241,8 +238,8 @@ TEST(RunAsync, TheTaskAnswersFromAnotherThread) {
 
 TEST(RunAsync, ABodyThatThrowsStillAnswers) {
   std::promise<std::pair<bool, json>> delivered;
-  shell::Responder responder([&](bool resolved, std::string text) {
-    json value = json::parse(text);
+  shell::Responder responder([&](bool resolved, shell::AnswerText answer_text) {
+    json value = json::parse(answer_text.json);
     delivered.set_value({resolved, std::move(value)});
   });
   run_async(shell::CommandCall{"check_update", json::object(), {}, responder, nullptr},

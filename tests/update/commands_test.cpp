@@ -70,9 +70,9 @@ class UpdateCommands : public ::testing::Test {
   std::future<Answer> call(void (*command)(shell::CommandCall), json payload = json::object()) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, std::string text) {
-      json value = json::parse(text);
-      promise->set_value(Answer{resolved, std::move(value), std::move(text)});
+    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
+      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
     });
     last_responder.emplace(responder);
     command(shell::CommandCall{
@@ -153,9 +153,9 @@ TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
   for (const auto& [name, expected] : cases) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, std::string text) {
-      json value = json::parse(text);
-      promise->set_value(Answer{resolved, std::move(value), std::move(text)});
+    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
+      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
     });
     // A payload that is not even an object is ignored.
     EXPECT_TRUE(dispatch_command(shell::CommandCall{name, json::array({1}), {}, responder, app}));

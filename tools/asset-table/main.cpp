@@ -77,8 +77,8 @@ std::string generate(const BuiltTable& table, const fs::path& blob) {
   const bool has_entries = !paths.empty();
   const bool has_pages = !table.page_paths().empty();
   if (has_entries) {
-    s << "constexpr Displacement displacements[] = {\n" << displacements(table.displacements())
-      << "};\n\n";
+    s << "constexpr Displacement displacements[] = {\n"
+      << displacements(table.displacements()) << "};\n\n";
     s << "const AssetEntry entries[] = {\n";
     std::size_t offset = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {

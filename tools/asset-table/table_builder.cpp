@@ -4,12 +4,16 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "context/siphash.hpp"
 
@@ -100,8 +104,9 @@ std::optional<PerfectHash> try_perfect_hash(std::span<const std::string> keys, s
   }
   std::vector<std::size_t> bucket_order(pairs);
   std::iota(bucket_order.begin(), bucket_order.end(), 0);
-  std::stable_sort(bucket_order.begin(), bucket_order.end(),
-                   [&](std::size_t a, std::size_t b) { return buckets[a].size() > buckets[b].size(); });
+  std::stable_sort(bucket_order.begin(), bucket_order.end(), [&](std::size_t a, std::size_t b) {
+    return buckets[a].size() > buckets[b].size();
+  });
 
   constexpr std::size_t empty = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slots(n, empty);
@@ -195,6 +200,31 @@ std::vector<std::string> inline_scripts(std::string_view html) {
   return out;
 }
 
+// The best quality is slow, so the bodies are compressed on a few threads.
+void BuiltTable::compress_all(const std::vector<SourceFile>& files,
+                              const std::vector<std::size_t>& order) {
+  bodies_.assign(order.size(), {});
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failure_lock;
+  auto work = [&] {
+    for (std::size_t i = next++; i < order.size(); i = next++) {
+      try {
+        bodies_[i] = brotli_compress(files[order[i]].content);
+      } catch (...) {
+        const std::lock_guard lock(failure_lock);
+        failure = std::current_exception();
+      }
+    }
+  };
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 BuiltTable::BuiltTable(std::vector<SourceFile> files, std::uint64_t seed) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
   std::vector<std::string> all_paths;
@@ -224,10 +254,8 @@ BuiltTable::BuiltTable(std::vector<SourceFile> files, std::uint64_t seed) {
   if (!assets || !pages) throw std::runtime_error("no perfect hash found (duplicate paths?)");
   key_ = assets->key;
   displacements_ = assets->displacements;
-  for (std::size_t index : assets->order) {
-    paths_.push_back(files[index].path);
-    bodies_.push_back(brotli_compress(files[index].content));
-  }
+  for (std::size_t index : assets->order) paths_.push_back(files[index].path);
+  compress_all(files, assets->order);
   page_displacements_ = pages->displacements;
   for (std::size_t index : pages->order) {
     const SourceFile& page = files[html_files[index]];

@@ -62,6 +62,7 @@ class BuiltTable {
   std::size_t decoded_size() const { return decoded_size_; }
 
  private:
+  void compress_all(const std::vector<SourceFile>& files, const std::vector<std::size_t>& order);
   void refresh_views();
 
   std::uint64_t key_ = 0;

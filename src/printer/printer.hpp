@@ -1,0 +1,151 @@
+#pragma once
+// The till's receipt printer: its settings and their file printer.json, the
+// checks a connection must pass, delivery of a byte stream over TCP or through
+// the system spooler, the printer listing, and the blocking jobs the printing
+// commands run.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "escpos/escpos.hpp"
+#include "lib/command_error.hpp"
+#include "platform/spooler.hpp"
+#include "shell/async_runtime.hpp"
+
+namespace quillon::shell {
+class AppHandle;
+}
+
+namespace quillon::printer {
+
+using escpos::PaperWidth;
+using lib::CommandError;
+
+struct Connection {
+  // A printer installed on this PC, by the spooler's name for it.
+  struct System {
+    std::string printerName;
+    bool operator==(const System&) const = default;
+  };
+  // A printer on the shop's network, by IP address as typed.
+  struct Network {
+    std::string host;
+    std::uint16_t port = 0;
+    bool operator==(const Network&) const = default;
+  };
+
+  std::variant<System, Network> value;
+  bool operator==(const Connection&) const = default;
+};
+
+struct PrinterSettings {
+  Connection connection;
+  PaperWidth paperWidth = PaperWidth::Mm80;
+  bool cashDrawer = false;
+  bool operator==(const PrinterSettings&) const = default;
+};
+
+// ---- settings and printer.json ----
+
+// The JSON value a page passed as `settings`; a refusal carries the reason.
+std::expected<PrinterSettings, std::string> read_printer_settings_value(
+    const nlohmann::json& value);
+// The text of printer.json: the same rules, and a repeated member that counts
+// refuses the document.
+std::expected<PrinterSettings, std::string> parse_printer_settings(std::string_view text);
+// No white space at all: the answer of printer_settings.
+std::string write_printer_settings(const PrinterSettings& settings);
+// Two-space indent, one member a line, no final line feed: the file's content.
+std::string write_printer_settings_pretty(const PrinterSettings& settings);
+
+// The folder comes from the handle's config resolver when it has one, else the
+// user's config folder joined with the application identifier.
+std::expected<std::filesystem::path, CommandError> printer_settings_path(
+    const shell::AppHandle* app);
+// None for every failure: no folder, no file, unreadable or refused text.
+std::optional<PrinterSettings> load_printer_settings(const shell::AppHandle* app);
+// Validates, then writes the file in place; answers the save's CommandError.
+std::expected<void, CommandError> save_printer_settings(const shell::AppHandle* app,
+                                                        const PrinterSettings& settings);
+
+// ---- validation ----
+
+struct IpAddress {
+  bool v6 = false;
+  std::array<std::uint8_t, 16> bytes{};  // IPv4 in the first four
+};
+
+// Dotted-decimal IPv4 (no leading zeros), or IPv6 text form; nothing else.
+std::optional<IpAddress> read_ip_literal(std::string_view text);
+// Unicode White_Space trimmed from both ends.
+std::string_view trim_white_space(std::string_view text);
+std::expected<void, CommandError> validate_connection(const Connection& connection);
+
+// ---- transports ----
+
+// Validates the connection, then delivers the bytes whole.
+std::expected<void, CommandError> send_to_printer(
+    const Connection& connection, std::span<const std::uint8_t> bytes,
+    platform::Spooler& spooler = platform::system_spooler());
+// The network leg of send_to_printer, without the checks: the trimmed host
+// must be an IP literal.
+std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint16_t port,
+                                                std::span<const std::uint8_t> bytes);
+// One RAW document of one page, named "Quillon receipt".
+std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
+                                                    std::string_view printer_name,
+                                                    std::span<const std::uint8_t> bytes);
+std::expected<std::vector<std::string>, CommandError> enumerate_printers(
+    platform::Spooler& spooler = platform::system_spooler());
+
+// ---- jobs ----
+
+// ESC @, then ESC p 0 25 250: a 50 ms pulse on the drawer connector.
+inline constexpr std::array<std::uint8_t, 7> DRAWER_KICK{0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, 0xFA};
+
+std::expected<void, CommandError> print_job(
+    const escpos::Receipt& receipt, const Connection& connection, PaperWidth paper,
+    platform::Spooler& spooler = platform::system_spooler());
+std::expected<void, CommandError> drawer_job(
+    const Connection& connection, platform::Spooler& spooler = platform::system_spooler());
+
+// Runs the job on the blocking pool and hands its result to `done` there, so
+// no worker waits. A job that throws, or is dropped unrun, ends in
+// "Printing stopped unexpectedly. Try again.".
+template <class T>
+void run_blocking(std::function<std::expected<T, CommandError>()> job,
+                  std::function<void(std::expected<T, CommandError>)> done) {
+  struct Pending {
+    std::function<void(std::expected<T, CommandError>)> done;
+    ~Pending() {
+      if (done) done(std::unexpected(lib::errors::printing_stopped()));
+    }
+    void finish(std::expected<T, CommandError> result) {
+      std::exchange(done, nullptr)(std::move(result));
+    }
+  };
+  auto pending = std::make_shared<Pending>(std::move(done));
+  // The future is dropped: the answer travels through `done`.
+  (void)shell::AsyncRuntime::global().run_blocking([job = std::move(job), pending]() mutable {
+    std::expected<T, CommandError> result = std::unexpected(lib::errors::printing_stopped());
+    try {
+      result = job();
+    } catch (...) {
+    }
+    pending->finish(std::move(result));
+  });
+}
+
+}  // namespace quillon::printer

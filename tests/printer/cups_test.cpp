@@ -1,0 +1,133 @@
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+
+#include "lib/command_handler.hpp"
+#include "printer/printer.hpp"
+#include "printer_fixtures.hpp"
+#include "private_cups.hpp"
+#include "shell/app_handle.hpp"
+
+namespace quillon::printer {
+namespace {
+
+using testing::PrivateCups;
+using testing::Sink;
+using Bytes = std::vector<std::uint8_t>;
+
+// Points this process's CUPS client at a scheduler socket.
+void use_scheduler(const std::string& socket) {
+  ::setenv("CUPS_SERVER", socket.c_str(), 1);
+  cupsSetServer(nullptr);
+}
+
+Connection queue(std::string name) { return Connection{Connection::System{std::move(name)}}; }
+
+class CupsQueues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!cups.failure().empty()) GTEST_SKIP() << cups.failure();
+    ASSERT_NE(sink.port(), 0);
+    use_scheduler(cups.socket());
+    // CUPS sends a RAW job to a file: device without running anything, so the
+    // queue's device is a socket printer: the sink on loopback.
+    const std::string device = "socket://127.0.0.1:" + std::to_string(sink.port());
+    ASSERT_TRUE(cups.add_queue("Receipt", device));
+    ASSERT_TRUE(cups.add_queue("Kitchen", device));
+    ASSERT_TRUE(cups.add_queue("Closed", device));
+    ASSERT_TRUE(cups.reject_jobs("Closed"));
+  }
+  PrivateCups cups;
+  Sink sink{"127.0.0.1"};
+};
+
+TEST_F(CupsQueues, ListsEveryQueue) {
+  auto names = enumerate_printers();
+  ASSERT_TRUE(names.has_value());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Closed", "Kitchen", "Receipt"}));
+}
+
+TEST_F(CupsQueues, ReceiptAndDrawerPulseArriveAsRawJobs) {
+  const escpos::Receipt receipt{
+      {escpos::Line{escpos::Line::Text{"Caf\u00E9", escpos::Align::Center, true}},
+       escpos::Line{escpos::Line::Rule{}}}};
+  ASSERT_TRUE(print_job(receipt, queue("Receipt"), PaperWidth::Mm80).has_value());
+  EXPECT_EQ(sink.job(0), escpos::encode_receipt(receipt, PaperWidth::Mm80));
+  ASSERT_TRUE(drawer_job(queue("Kitchen")).has_value());
+  EXPECT_EQ(sink.job(1), Bytes(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+
+  // Both went as raw jobs under the receipt's title.
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  ASSERT_EQ(count, 2);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_STREQ(jobs[i].title, "Quillon receipt");
+    EXPECT_STREQ(jobs[i].format, CUPS_FORMAT_RAW);
+  }
+  cupsFreeJobs(count, jobs);
+}
+
+TEST_F(CupsQueues, QueuesThatDontTakeTheJobFailWithTheNameAsGiven) {
+  for (const std::string name : {" Receipt ", "Nowhere", "Closed", "Receipt/../Kitchen"}) {
+    auto result = drawer_job(queue(name));
+    ASSERT_FALSE(result.has_value()) << name;
+    EXPECT_EQ(result.error(), lib::errors::printer_refused_receipt(name));
+  }
+  EXPECT_FALSE(sink.job(0, std::chrono::seconds(2)).has_value());
+}
+
+// The commands on a system printer, answered through the handler.
+TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
+  using nlohmann::json;
+  auto app = std::make_shared<shell::AppHandle>();
+  auto dispatch = [&](std::string name, json payload) {
+    auto promise = std::make_shared<std::promise<std::pair<bool, json>>>();
+    auto answer = promise->get_future();
+    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
+      promise->set_value({resolved, std::move(value)});
+    });
+    EXPECT_TRUE(lib::dispatch_command(shell::CommandCall{
+        std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app}));
+    return answer.get();
+  };
+  auto listed = dispatch("list_printers", json::object());
+  EXPECT_TRUE(listed.first);
+  ASSERT_TRUE(listed.second.is_array());
+  EXPECT_EQ(listed.second.size(), 3u);
+
+  const json settings = {
+      {"connection", "system"}, {"printerName", "Receipt"}, {"paperWidth", "58"}};
+  const json receipt = {
+      {"lines", json::array({{{"kind", "pair"}, {"left", "Total"}, {"right", "N1"}}})}};
+  auto printed = dispatch("print_receipt", {{"receipt", receipt}, {"settings", settings}});
+  EXPECT_TRUE(printed.first) << printed.second.dump();
+  auto decoded = escpos::read_receipt_value(receipt);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(sink.job(0), escpos::encode_receipt(*decoded, PaperWidth::Mm58));
+
+  json closed = settings;
+  closed["printerName"] = "Closed";
+  auto refused = dispatch("open_cash_drawer", {{"settings", closed}});
+  EXPECT_FALSE(refused.first);
+  EXPECT_EQ(refused.second,
+            lib::serialize_command_error(lib::errors::printer_refused_receipt("Closed")));
+}
+
+TEST(CupsWithoutScheduler, ListsNothingAndRefusesJobs) {
+  testing::TempFolder empty;
+  use_scheduler((empty.path() / "no-such.sock").string());
+  auto names = enumerate_printers();
+  ASSERT_TRUE(names.has_value());
+  EXPECT_TRUE(names->empty());
+  auto result = drawer_job(queue("Receipt"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), lib::errors::printer_refused_receipt("Receipt"));
+}
+
+}  // namespace
+}  // namespace quillon::printer

@@ -1,0 +1,137 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "printer/printer.hpp"
+#include "printer_fixtures.hpp"
+
+namespace quillon::printer {
+namespace {
+
+using testing::Sink;
+using testing::TestNamespace;
+using Bytes = std::vector<std::uint8_t>;
+
+// A loopback port that nothing listens on.
+std::uint16_t closed_port(int family) {
+  const int fd = ::socket(family, SOCK_STREAM, 0);
+  sockaddr_storage storage{};
+  socklen_t size;
+  if (family == AF_INET6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    size = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size = sizeof *a;
+  }
+  ::bind(fd, reinterpret_cast<sockaddr*>(&storage), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size);
+  ::close(fd);
+  return ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                  : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+}
+
+std::string unreachable(std::string_view host_port) {
+  return "Can't reach the printer at " + std::string(host_port) +
+         ". Check it is switched on and on the same network as this PC.";
+}
+
+TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
+  Sink sink("127.0.0.1");
+  ASSERT_NE(sink.port(), 0);
+  // Large enough that the kernel takes it in several partial sends.
+  Bytes big(8 * 1024 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
+  const Bytes small(DRAWER_KICK.begin(), DRAWER_KICK.end());
+  ASSERT_TRUE(send_over_tcp(" 127.0.0.1\n", sink.port(), big).has_value());
+  ASSERT_TRUE(send_over_tcp("127.0.0.1", sink.port(), small).has_value());
+  EXPECT_EQ(sink.job(0), big);
+  EXPECT_EQ(sink.job(1), small);
+}
+
+TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
+  const auto v4 = closed_port(AF_INET);
+  auto result = send_over_tcp(" 127.0.0.1 ", v4, DRAWER_KICK);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code, lib::codes::printer_unreachable);
+  EXPECT_EQ(result.error().message, unreachable("127.0.0.1:" + std::to_string(v4)));
+
+  const auto v6 = closed_port(AF_INET6);
+  result = send_over_tcp("\t::1", v6, DRAWER_KICK);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, unreachable("::1:" + std::to_string(v6)));
+}
+
+TEST(TcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
+  // Listens but never accepts or reads: the connection completes, the buffers fill.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  const auto port = ntohs(address.sin_port);
+  const Bytes flood(32 * 1024 * 1024, 0x20);
+  const auto started = std::chrono::steady_clock::now();
+  auto result = send_over_tcp("127.0.0.1", port, flood);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ::close(listener);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("127.0.0.1", port));
+  EXPECT_GE(waited, std::chrono::seconds(4));
+}
+
+TEST(TcpTransport, RefusedConnectionContactsNothing) {
+  Sink sink("127.0.0.1");
+  ASSERT_NE(sink.port(), 0);
+  // Loopback is no shop network: the check stops the job before any connect.
+  auto result =
+      send_to_printer(Connection{Connection::Network{"127.0.0.1", sink.port()}}, DRAWER_KICK);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), lib::errors::invalid_printer(lib::InvalidPrinter::not_shop_network));
+  EXPECT_FALSE(sink.job(0, std::chrono::seconds(1)).has_value());
+}
+
+class PrivateNetwork : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!net.failure().empty()) GTEST_SKIP() << net.failure();
+  }
+  TestNamespace net;
+};
+
+TEST_F(PrivateNetwork, ReceiptAndDrawerReachAPrinterOnThePrivateAddress) {
+  Sink sink("0.0.0.0", net.name());
+  ASSERT_NE(sink.port(), 0);
+  const escpos::Receipt receipt{{escpos::Line{escpos::Line::Pair{"Total", "\u20A6400.00", true}}}};
+  const Connection printer{Connection::Network{" " + net.printer_ip() + " ", sink.port()}};
+  ASSERT_TRUE(print_job(receipt, printer, PaperWidth::Mm58).has_value());
+  ASSERT_TRUE(drawer_job(printer).has_value());
+  EXPECT_EQ(sink.job(0), escpos::encode_receipt(receipt, PaperWidth::Mm58));
+  EXPECT_EQ(sink.job(1), Bytes(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+}
+
+TEST_F(PrivateNetwork, SilentPrinterIsUnreachableAfterTheConnectTimeOut) {
+  const auto started = std::chrono::steady_clock::now();
+  auto result = send_to_printer(Connection{Connection::Network{" " + net.silent_ip() + " ", 9100}},
+                                DRAWER_KICK);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().code, lib::codes::printer_unreachable);
+  EXPECT_EQ(result.error().message, unreachable(net.silent_ip() + ":9100"));
+  // It waited for the connect time-out rather than failing at once.
+  EXPECT_GE(waited, std::chrono::seconds(4));
+}
+
+}  // namespace
+}  // namespace quillon::printer
