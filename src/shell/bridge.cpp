@@ -69,8 +69,8 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
 
   Payload payload = nlohmann::json::object();
   if (auto args = parsed.find("args"); args != parsed.end()) payload = *args;
-  Responder responder([id, reply = std::move(reply)](bool resolved, std::string value_json) {
-    reply(answer_text(id, resolved, value_json));
+  Responder responder([id, reply = std::move(reply)](bool resolved, AnswerText value) {
+    reply(answer_text(id, resolved, value.json));
   });
   CommandCall call{command, std::move(payload), CallingPage{std::string(window_label), document_url},
                    responder, app_};
