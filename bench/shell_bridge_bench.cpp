@@ -24,7 +24,8 @@ namespace {
 constexpr int calls = 500;  // per round; the best of the rounds counts
 
 const std::string measure = R"js(
-  const calls = )js" + std::to_string(calls) + R"js(;
+  const calls = )js" + std::to_string(calls) +
+                            R"js(;
   async function measure(once) {
     for (let i = 0; i < 200; ++i) await once();
     let best = Infinity;
@@ -50,8 +51,8 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
     return FALSE;
   }
   // The same shape of answer the shell's relay receives.
-  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value),
-                                          R"({"id":1,"ok":true,"value":{"n":1}})");
+  JSCValue* answer =
+      jsc_value_new_string(jsc_value_get_context(value), R"({"id":1,"ok":true,"value":{"n":1}})");
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
@@ -60,12 +61,11 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
 double bare_round_trip() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  g_signal_connect(manager, "script-message-with-reply-received::bare",
-                   G_CALLBACK(on_bare_message), loop);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare",
-                                                                         nullptr);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message),
+                   loop);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   GtkWidget* window = gtk_window_new();
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
   gtk_window_present(GTK_WINDOW(window));
@@ -90,12 +90,12 @@ int main() {
     std::fputs("shell_bridge_bench needs a display\n", stderr);
     return 1;
   }
-  auto root = std::filesystem::temp_directory_path() / ("qln-bridge-bench-" + std::to_string(getpid()));
+  auto root =
+      std::filesystem::temp_directory_path() / ("qln-bridge-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-
 
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
@@ -123,9 +123,10 @@ int main() {
             ratios.push_back(a / b);
           }
           std::sort(ratios.begin(), ratios.end());
-          std::printf("store_get round trip through the shell / bare WebKit reply: median ratio "
-                      "%.2f (goal <= 1.3)\n",
-                      ratios[ratios.size() / 2]);
+          std::printf(
+              "store_get round trip through the shell / bare WebKit reply: median ratio "
+              "%.2f (goal <= 1.3)\n",
+              ratios[ratios.size() / 2]);
           std::fflush(stdout);
           std::filesystem::remove_all(root);
           std::_Exit(0);

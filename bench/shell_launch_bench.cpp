@@ -46,9 +46,9 @@ void serve_bare(WebKitURISchemeRequest* request, gpointer data) {
   auto* context = static_cast<quillon::context::AppContext*>(data);
   auto url = quillon::lib::Url::parse(webkit_uri_scheme_request_get_uri(request));
   auto served = context->serve(url ? url->path() : "/");
-  GInputStream* stream = g_memory_input_stream_new_from_data(
-      g_memdup2(served.body.data(), served.body.size()), static_cast<gssize>(served.body.size()),
-      g_free);
+  GInputStream* stream =
+      g_memory_input_stream_new_from_data(g_memdup2(served.body.data(), served.body.size()),
+                                          static_cast<gssize>(served.body.size()), g_free);
   webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(served.body.size()),
                                    served.content_type.c_str());
   g_object_unref(stream);
@@ -56,18 +56,21 @@ void serve_bare(WebKitURISchemeRequest* request, gpointer data) {
 
 int run_bare() {
   if (!gtk_init_check()) return 1;
-  static auto context = quillon::context::build_app_context(quillon::context::compiled_asset_table());
+  static auto context =
+      quillon::context::build_app_context(quillon::context::compiled_asset_table());
   if (!context) return 1;
   WebKitWebContext* web_context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(web_context, "quillon", serve_bare, &*context, nullptr);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-received::paint", G_CALLBACK(on_bare_paint), nullptr);
   webkit_user_content_manager_register_script_message_handler(manager, "paint", nullptr);
-  std::string probe = std::string("const __painted = () => window.webkit.messageHandlers.paint."
-                                  "postMessage(1);") + paint_probe;
-  WebKitUserScript* script = webkit_user_script_new(
-      probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  std::string probe = std::string(
+                          "const __painted = () => window.webkit.messageHandlers.paint."
+                          "postMessage(1);") +
+                      paint_probe;
+  WebKitUserScript* script =
+      webkit_user_script_new(probe.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                             "user-content-manager", manager, nullptr));
@@ -158,8 +161,8 @@ int main(int argc, char** argv) {
     std::fputs("shell_launch_bench needs a display\n", stderr);
     return 1;
   }
-  auto root = std::filesystem::temp_directory_path() /
-              ("qln-launch-bench-" + std::to_string(getpid()));
+  auto root =
+      std::filesystem::temp_directory_path() / ("qln-launch-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
   setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
@@ -179,8 +182,9 @@ int main(int argc, char** argv) {
     ratios.push_back(ours / bare);
   }
   std::sort(ratios.begin(), ratios.end());
-  std::printf("launch to first paint, shell / bare WebKitGTK window: median ratio %.2f "
-              "(goal <= 1.2)\n",
-              ratios[ratios.size() / 2]);
+  std::printf(
+      "launch to first paint, shell / bare WebKitGTK window: median ratio %.2f "
+      "(goal <= 1.2)\n",
+      ratios[ratios.size() / 2]);
   std::filesystem::remove_all(root);
 }

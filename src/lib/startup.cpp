@@ -49,8 +49,7 @@ shell::Plugin updater_plugin() {
 
 }  // namespace
 
-std::expected<context::AppContext, std::string> build_context_on_thread(
-    context::AssetTable table) {
+std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table) {
   ContextJob job{std::move(table), std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

@@ -343,9 +343,9 @@ class UrlParser {
     Url url;
     std::size_t colon = 0;
     if (input.empty() || !is_alpha(input[0])) return std::unexpected("missing scheme");
-    while (colon < input.size() && (is_alpha(input[colon]) || is_digit(input[colon]) ||
-                                    input[colon] == '+' || input[colon] == '-' ||
-                                    input[colon] == '.'))
+    while (colon < input.size() &&
+           (is_alpha(input[colon]) || is_digit(input[colon]) || input[colon] == '+' ||
+            input[colon] == '-' || input[colon] == '.'))
       ++colon;
     if (colon == input.size() || input[colon] != ':') return std::unexpected("missing scheme");
     for (std::size_t i = 0; i < colon; ++i) url.scheme_ += lower(input[i]);
@@ -363,8 +363,7 @@ class UrlParser {
     }
     const bool is_special = special(url.scheme_);
     if (query)
-      url.query_ =
-          percent_encode(*query, is_special ? EncodeSet::special_query : EncodeSet::query);
+      url.query_ = percent_encode(*query, is_special ? EncodeSet::special_query : EncodeSet::query);
 
     auto is_sep = [is_special](char c) { return c == '/' || (is_special && c == '\\'); };
 
@@ -518,8 +517,7 @@ std::string Url::href() const {
 Origin Url::origin() const {
   if (scheme_ == "blob") {
     auto inner = Url::parse(path());
-    if (inner && (inner->scheme() == "http" || inner->scheme() == "https"))
-      return inner->origin();
+    if (inner && (inner->scheme() == "http" || inner->scheme() == "https")) return inner->origin();
     return {};
   }
   if (default_port_of(scheme_)) return Origin{false, scheme_, host_.value_or(""), port_};

@@ -57,7 +57,7 @@ class Url {
   std::optional<std::string> host_;
   std::optional<std::uint16_t> port_;
   bool opaque_path_ = false;
-  std::string opaque_;                // the opaque path
+  std::string opaque_;                 // the opaque path
   std::vector<std::string> segments_;  // the hierarchical path
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <typeindex>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 
 #include "context/context.hpp"
@@ -55,8 +55,7 @@ class AppHandle {
   void set_exit(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
   // Adds a capability to the run-time grants; the error says why it was refused.
-  using AddCapability =
-      std::function<std::expected<void, std::string>(const context::Capability&)>;
+  using AddCapability = std::function<std::expected<void, std::string>(const context::Capability&)>;
   std::expected<void, std::string> add_capability(const context::Capability& capability) const {
     if (!add_capability_) return std::unexpected("this application has no command authority");
     return add_capability_(capability);

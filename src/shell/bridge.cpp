@@ -72,8 +72,8 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
   Responder responder([id, reply = std::move(reply)](bool resolved, AnswerText value) {
     reply(answer_text(id, resolved, value.json));
   });
-  CommandCall call{command, std::move(payload), CallingPage{std::string(window_label), document_url},
-                   responder, app_};
+  CommandCall call{command, std::move(payload),
+                   CallingPage{std::string(window_label), document_url}, responder, app_};
 
   constexpr std::string_view plugin_prefix = "plugin:";
   if (command.starts_with(plugin_prefix)) {

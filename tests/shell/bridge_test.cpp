@@ -14,9 +14,10 @@ constexpr const char* local_page = "quillon://localhost/index.html";
 constexpr const char* hosted_page = "http://localhost:3000/sale?x=1";
 
 const std::vector<std::string> hosted_commands = {
-    "list_printers", "printer_settings", "save_printer_settings", "print_receipt",
-    "open_cash_drawer", "store_get", "store_set", "store_set_many",
-    "store_delete", "store_all", "store_keys"};
+    "list_printers", "printer_settings", "save_printer_settings",
+    "print_receipt", "open_cash_drawer", "store_get",
+    "store_set",     "store_set_many",   "store_delete",
+    "store_all",     "store_keys"};
 const std::vector<std::string> local_only_commands = {"hosted_url", "check_update",
                                                       "install_update"};
 
@@ -28,9 +29,8 @@ struct Harness {
       : bridge(std::make_shared<AppHandle>(), context::CommandAuthority::compiled(),
                [this](CommandCall call) {
                  handled.push_back(call.name);
-                 call.responder.resolve(call.name == "store_keys"
-                                            ? nlohmann::json::array({"a"})
-                                            : nlohmann::json(call.page.url));
+                 call.responder.resolve(call.name == "store_keys" ? nlohmann::json::array({"a"})
+                                                                  : nlohmann::json(call.page.url));
                  return call.name != "unknown_thing";
                },
                {}) {
@@ -73,7 +73,10 @@ TEST(Bridge, GrantsFollowWindowAndTopLevelOrigin) {
       {"main", local_page, local_page, all, {"plugin:opener|open_url", "plugin:updater|check"}},
       {"main", "quillon://localhost/pos/pay", "quillon://localhost/pos", all, {}},
       {"main", hosted_page, hosted_page, hosted_commands, local_only_commands},
-      {"main", "http://localhost:3000/", "http://localhost:3000/other", hosted_commands,
+      {"main",
+       "http://localhost:3000/",
+       "http://localhost:3000/other",
+       hosted_commands,
        {"plugin:opener|open_url"}},
       {"main", "http://127.0.0.1:3000/", "http://127.0.0.1:3000/", {}, all},
       {"main", "http://localhost:3001/", "http://localhost:3001/", {}, all},
@@ -139,8 +142,8 @@ TEST(Bridge, MalformedMessagesGetNoAnswer) {
   Harness h;
   for (std::string message : {"", "[]", "not json", R"({"id":1})", R"({"id":1,"cmd":5})"}) {
     int replies = 0;
-    EXPECT_FALSE(h.bridge.handle("main", local_page, local_page, message,
-                                 [&](std::string) { ++replies; }));
+    EXPECT_FALSE(
+        h.bridge.handle("main", local_page, local_page, message, [&](std::string) { ++replies; }));
     EXPECT_EQ(replies, 0) << message;
   }
   EXPECT_TRUE(h.handled.empty());

@@ -47,8 +47,9 @@ TEST(Setup, GrantPatternAndScriptFollowTheHostedAddress) {
 class SetUpApp : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("qln-setup-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root = fs::temp_directory_path() /
+           ("qln-setup-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root);
     authority = context::CommandAuthority::compiled();
@@ -57,11 +58,10 @@ class SetUpApp : public ::testing::Test {
 
   std::shared_ptr<shell::AppHandle> app_with_data_folder(std::optional<fs::path> folder) {
     auto app = std::make_shared<shell::AppHandle>();
-    app->set_folders({[folder] { return folder; }, [] { return std::nullopt; },
-                      [] { return std::nullopt; }});
-    app->set_add_capability([this](const context::Capability& c) {
-      return authority.add_capability(c);
-    });
+    app->set_folders(
+        {[folder] { return folder; }, [] { return std::nullopt; }, [] { return std::nullopt; }});
+    app->set_add_capability(
+        [this](const context::Capability& c) { return authority.add_capability(c); });
     app->set_build_window([this](shell::WindowSpec spec) -> std::expected<void, std::string> {
       windows.push_back(std::move(spec));
       return {};
@@ -133,8 +133,9 @@ TEST_F(SetUpApp, NoDataFolderFailsBeforeAnythingOpens) {
 
 TEST_F(SetUpApp, RefusedWindowIsTheFailure) {
   auto app = app_with_data_folder(root / "data");
-  app->set_build_window(
-      [](shell::WindowSpec) -> std::expected<void, std::string> { return std::unexpected("no view"); });
+  app->set_build_window([](shell::WindowSpec) -> std::expected<void, std::string> {
+    return std::unexpected("no view");
+  });
   auto result = set_up_app_with(app, "http://localhost:3000");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "no view");

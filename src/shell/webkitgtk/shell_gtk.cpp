@@ -134,13 +134,13 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                                         },
                                         c);
                                   });
-  bool read = state->shell->bridge->handle(
-      state->label, state->committed_url, document_url, call_text,
-      [shared, jsc](std::string answer) {
-        // Answers reach the page on the UI thread.
-        g_main_context_invoke(nullptr, deliver_answer,
-                              new PendingAnswer{shared, jsc, std::move(answer)});
-      });
+  bool read = state->shell->bridge->handle(state->label, state->committed_url, document_url,
+                                           call_text, [shared, jsc](std::string answer) {
+                                             // Answers reach the page on the UI thread.
+                                             g_main_context_invoke(
+                                                 nullptr, deliver_answer,
+                                                 new PendingAnswer{shared, jsc, std::move(answer)});
+                                           });
   if (!read) webkit_script_message_reply_return_error_message(reply, "the call could not be read");
   return TRUE;
 }
@@ -157,8 +157,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      auto url = lib::Url::parse(
-          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      auto url =
+          lib::Url::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       if (!url) {
         webkit_policy_decision_ignore(decision);
       } else if (is_web_scheme(*url) || url->href() == "about:srcdoc" ||
@@ -173,8 +173,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       // One window only: the hook may hand the address to the system.
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      auto url = lib::Url::parse(
-          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      auto url =
+          lib::Url::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       if (url) allowed_by_hook(*state, *url);
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -233,8 +233,7 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, cons
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
             : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                     nullptr);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -313,9 +312,9 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   if (const auto& icon = context.default_icon) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(raw->window));
     if (surface && GDK_IS_X11_SURFACE(surface))
-      platform::set_x11_window_icon(
-          gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
-          gdk_x11_surface_get_xid(surface), icon->width, icon->height, icon->rgba);
+      platform::set_x11_window_icon(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+                                    gdk_x11_surface_get_xid(surface), icon->width, icon->height,
+                                    icon->rgba);
   }
   webkit_web_view_load_uri(view, first_page.c_str());
   return {};
@@ -354,8 +353,8 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
 
   auto local = app.folders().app_local();
   if (!local) return std::unexpected("the web view's data folder could not be found");
-  impl->session.reset(webkit_network_session_new((*local / "webview").c_str(),
-                                                 (*local / "webview-cache").c_str()));
+  impl->session.reset(
+      webkit_network_session_new((*local / "webview").c_str(), (*local / "webview-cache").c_str()));
 
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;
