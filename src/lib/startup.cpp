@@ -14,18 +14,8 @@ namespace quillon::lib {
 
 namespace {
 
-struct ContextJob {
-  context::AssetTable table;
-  std::optional<std::expected<context::AppContext, context::ContextBuildError>> result;
-};
-
-void* build_context(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
-  try {
-    job->result = context::build_app_context(std::move(job->table));
-  } catch (const std::exception& error) {
-    job->result = std::unexpected(context::ContextBuildError{error.what()});
-  }
+void* run_work(void* data) {
+  (*static_cast<std::function<void()>*>(data))();
   return nullptr;
 }
 
@@ -49,22 +39,36 @@ shell::Plugin updater_plugin() {
 
 }  // namespace
 
-std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table) {
-  ContextJob job{std::move(table), std::nullopt};
+std::expected<void, std::string> run_on_context_thread(std::function<void()> work) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, context_thread_stack);
   pthread_t thread;
-  int created = pthread_create(&thread, &attributes, build_context, &job);
+  int created = pthread_create(&thread, &attributes, run_work, &work);
   pthread_attr_destroy(&attributes);
   if (created != 0)
     return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
                            std::strerror(created));
   pthread_join(thread, nullptr);
-  if (!job.result || !*job.result)
+  return {};
+}
+
+std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table) {
+  std::optional<std::expected<context::AppContext, context::ContextBuildError>> result;
+  auto started = run_on_context_thread([&result, table = std::move(table)]() mutable {
+    try {
+      result = context::build_app_context(std::move(table));
+    } catch (const std::exception& error) {
+      result = std::unexpected(context::ContextBuildError{error.what()});
+    } catch (...) {
+      result = std::unexpected(context::ContextBuildError{"unknown failure"});
+    }
+  });
+  if (!started) return std::unexpected(started.error());
+  if (!result || !*result)
     return std::unexpected("the compiled-in context failed while it was being built: " +
-                           (job.result ? job.result->error().message : std::string("no result")));
-  return std::move(**job.result);
+                           (result ? result->error().message : std::string("no result")));
+  return std::move(**result);
 }
 
 void run() {

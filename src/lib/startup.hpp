@@ -4,6 +4,7 @@
 // a thread of its own, builds the shell and runs its event loop.
 
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "context/context.hpp"
@@ -11,6 +12,10 @@
 namespace quillon::lib {
 
 inline constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
+
+// Runs `work` on a new thread with an 8 MiB stack and waits for it to end;
+// the error is the report when the thread cannot be created.
+std::expected<void, std::string> run_on_context_thread(std::function<void()> work);
 
 // Builds the context on a new thread with an 8 MiB stack and waits for it;
 // the error is the report start-up writes before it stops.

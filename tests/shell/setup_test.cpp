@@ -1,6 +1,7 @@
 #include "lib/setup.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <fstream>
 #include <optional>
@@ -147,6 +148,21 @@ TEST_F(SetUpApp, UnparsableHostedAddressStopsTheProcess) {
   EXPECT_EXIT((void)set_up_app_with(app, "not an address"), ::testing::ExitedWithCode(101),
               "^QLN_APP_URL is not a valid address: .+");
   EXPECT_FALSE(fs::exists(root / "data"));
+}
+
+TEST(Startup, TheContextThreadHasAnEightMebibyteStack) {
+  std::size_t stack = 0;
+  bool other_thread = false;
+  const auto caller = pthread_self();
+  ASSERT_TRUE(run_on_context_thread([&] {
+                pthread_attr_t attributes;
+                pthread_getattr_np(pthread_self(), &attributes);
+                pthread_attr_getstacksize(&attributes, &stack);
+                pthread_attr_destroy(&attributes);
+                other_thread = !pthread_equal(caller, pthread_self());
+              }).has_value());
+  EXPECT_TRUE(other_thread);
+  EXPECT_GE(stack, 8u * 1024 * 1024);
 }
 
 TEST(Startup, BuildsTheContextOnItsOwnThread) {
