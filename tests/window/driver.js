@@ -93,8 +93,12 @@
   if (stage === "blank" && location.href === "about:blank") {
     const result = { url: location.href, api: typeof window.quillonShell };
     if (window.quillonShell) {
-      result.store_get = await call("store_get", { part: "local", key: "window-test" });
-      result.hosted_url = await call("hosted_url", {});
+      result.calls = {};
+      for (const command of ["store_get", "store_set", "store_set_many", "store_delete",
+          "store_all", "store_keys", "hosted_url", "printer_settings", "save_printer_settings",
+          "list_printers", "print_receipt", "open_cash_drawer", "check_update", "install_update"]) {
+        result.calls[command] = await call(command, { part: "local", key: "window-test", value: 0 });
+      }
     }
     await post("blank", result);
     // The offline pages' way home: back to the launcher.
@@ -103,6 +107,10 @@
   }
 
   if (stage === "return" && location.protocol === "quillon:") {
-    await post("return", { url: location.href, hosted_url: await call("hosted_url", {}) });
+    await post("return", {
+      url: location.href,
+      hosted_url: await call("hosted_url", {}),
+      kept: await call("store_get", { part: "local", key: "window-test" }),
+    });
   }
 })();

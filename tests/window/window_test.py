@@ -283,13 +283,16 @@ def verify(results, opened):
 
     back = results.get("return", {})
     check(back == {"url": "quillon://localhost/index.html",
-                   "hosted_url": {"ok": True, "value": "http://localhost:3000"}},
-          f"back on the launcher, local grants again: {back}")
+                   "hosted_url": {"ok": True, "value": "http://localhost:3000"},
+                   "kept": {"ok": True, "value": {"n": 1}}},
+          f"back on the launcher, local grants again, refused writes left no trace: {back}")
 
     blank = results.get("blank", {})
     if blank.get("api") == "object":
-        check(refused(blank.get("store_get"), "store_get"), f"about:blank holds nothing: {blank}")
-        check(refused(blank.get("hosted_url"), "hosted_url"), f"about:blank holds nothing: {blank}")
+        calls = blank.get("calls", {})
+        check(len(calls) == 14, f"about:blank tried the fourteen: {list(calls)}")
+        for command, answer in calls.items():
+            check(refused(answer, command), f"about:blank is refused {command}: {answer}")
     else:
         check(blank.get("api") == "undefined", f"about:blank report: {blank}")
 
