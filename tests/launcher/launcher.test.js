@@ -156,6 +156,32 @@ describe("the page as loaded", () => {
     });
   }
 
+  test("the spinner turns in 0.8 s with a brand-coloured top arc; focus shows a 3 px ring", async () => {
+    await hosted.setMode("down");
+    await openLauncher(plan());
+    await panelShown("offline", 6000);
+    const spinner = await page.$eval("#connecting .spinner", (e) => {
+      const s = getComputedStyle(e);
+      return [s.width, s.height, s.borderTopWidth, s.borderTopColor, s.animationDuration, s.animationIterationCount];
+    });
+    assert.deepEqual(spinner, ["20px", "20px", "3px", "rgb(5, 204, 111)", "0.8s", "infinite"]);
+    await page.keyboard.press("Tab");
+    const ring = await page.evaluate(() => {
+      const s = getComputedStyle(document.activeElement);
+      return [document.activeElement.id, s.outlineStyle, s.outlineWidth, s.outlineColor, s.outlineOffset];
+    });
+    assert.deepEqual(ring, ["retry", "solid", "3px", "rgb(5, 204, 111)", "2px"]);
+    const error = await page.$eval("#update-error", (e) => getComputedStyle(e).color);
+    assert.equal(error, "rgb(242, 167, 167)");
+  });
+
+  test("a failing hosted_url leaves the connecting panel shown", async () => {
+    await openLauncher(plan({ hosted_url: { error: { code: "x", message: "no" } } }));
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await h.visiblePanels(page), ["connecting"]);
+    assert.equal(probes().length, 0);
+  });
+
   test("the card is at most 480 px wide and 32 px narrower than the window", async () => {
     await openLauncher(plan({ hosted_url: { pending: true } }));
     for (const [width, expected] of [[1280, 480], [400, 368]]) {
