@@ -1,15 +1,21 @@
 #pragma once
 // The application handle that commands are given: shared state registered at
-// set-up, the per-user folders, and the way to end the process. The shell's
-// backend fills it in; tests build one directly.
+// set-up, the per-user folders, run-time grants, the window builder, and the
+// way to end the process. The shell's backend fills it in; tests build one
+// directly.
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <typeindex>
+#include <string>
 #include <unordered_map>
+
+#include "context/context.hpp"
+#include "shell/window.hpp"
 
 namespace quillon::shell {
 
@@ -48,11 +54,30 @@ class AppHandle {
   }
   void set_exit(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
+  // Adds a capability to the run-time grants; the error says why it was refused.
+  using AddCapability =
+      std::function<std::expected<void, std::string>(const context::Capability&)>;
+  std::expected<void, std::string> add_capability(const context::Capability& capability) const {
+    if (!add_capability_) return std::unexpected("this application has no command authority");
+    return add_capability_(capability);
+  }
+  void set_add_capability(AddCapability add) { add_capability_ = std::move(add); }
+
+  // Creates a window; the shell keeps it open until the user closes it.
+  using BuildWindow = std::function<std::expected<void, std::string>(WindowSpec)>;
+  std::expected<void, std::string> build_window(WindowSpec spec) const {
+    if (!build_window_) return std::unexpected("this application cannot open windows");
+    return build_window_(std::move(spec));
+  }
+  void set_build_window(BuildWindow build) { build_window_ = std::move(build); }
+
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
   Folders folders_;
   std::function<void(int)> exit_;
+  AddCapability add_capability_;
+  BuildWindow build_window_;
 };
 
 }  // namespace quillon::shell

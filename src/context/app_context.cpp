@@ -1,0 +1,35 @@
+// Assembling the context once per run, on start-up's context thread.
+#include <new>
+
+#include "context/context.hpp"
+
+namespace quillon::context {
+
+std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table) {
+  try {
+    AppContext context;
+    context.config.identity = app_identity();
+    context.config.content_security_policy = std::string(content_security_policy());
+    for (std::string_view name : protected_csp_directives()) {
+      context.config.protected_csp_directives.emplace_back(name);
+    }
+    context.config.frontend_folder = "dist";
+    context.config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                   "icons/icon.icns", "icons/icon.ico"};
+    context.config.inject_global_api = true;
+    context.config.updater = updater_settings();
+    context.assets = AssetProvider(table);
+    context.default_icon = load_default_window_icon();
+    context.package = app_identity();
+    context.authority = CommandAuthority::compiled();
+    return context;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(
+        ContextBuildError{"the compiled-in context failed while it was being built: out of memory"});
+  } catch (const std::exception& e) {
+    return std::unexpected(ContextBuildError{
+        std::string("the compiled-in context failed while it was being built: ") + e.what()});
+  }
+}
+
+}  // namespace quillon::context

@@ -1,0 +1,37 @@
+// The default window icon: an embedded PNG decoded into RGBA pixels. On Windows
+// it is the executable's icon resource; here the PNG stands in for it.
+#include <png.h>
+
+#include <cstring>
+
+#include "context/context.hpp"
+
+namespace quillon::context {
+namespace {
+
+constexpr char icon_png[] =
+#include "window_icon_png.inc"
+    ;
+
+}  // namespace
+
+std::optional<WindowIcon> load_default_window_icon() {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_memory(&image, icon_png, sizeof icon_png - 1) == 0) {
+    return std::nullopt;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  WindowIcon icon;
+  icon.width = image.width;
+  icon.height = image.height;
+  icon.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, icon.rgba.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return icon;
+}
+
+}  // namespace quillon::context

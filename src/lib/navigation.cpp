@@ -1,0 +1,37 @@
+#include "lib/navigation.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "context/context.hpp"
+#include "platform/opener.hpp"
+
+namespace quillon::lib {
+
+namespace {
+
+// Host of the local origin's Windows form, http://quillon.localhost/.
+constexpr std::string_view local_host_name = "quillon.localhost";
+constexpr std::array<std::string_view, 4> external_schemes = {"http", "https", "mailto", "tel"};
+
+}  // namespace
+
+bool is_app_url(const Url& target, const Url& hosted_address) {
+  if (target.scheme() == context::local_scheme) return true;
+  if (target.host() == std::optional<std::string>(local_host_name)) return true;
+  if (target.href() == "about:blank") return true;
+  return target.origin() == hosted_address.origin();
+}
+
+bool guard_navigation(const shell::AppHandle& app, const Url& hosted_address, const Url& target) {
+  if (is_app_url(target, hosted_address)) return true;
+  for (auto scheme : external_schemes) {
+    if (target.scheme() != scheme) continue;
+    // A failure to open is dropped: the window stays on its page either way.
+    if (auto opener = app.state<platform::UrlOpener>()) (void)opener->open(target.href());
+    break;
+  }
+  return false;
+}
+
+}  // namespace quillon::lib

@@ -1,0 +1,21 @@
+#pragma once
+// What may show in the window: the compiled-in pages and the hosted app.
+// Other web, mail and telephone addresses go to the system's default handler;
+// everything else opens nowhere.
+
+#include <memory>
+
+#include "lib/url.hpp"
+#include "shell/app_handle.hpp"
+
+namespace quillon::lib {
+
+// Whether `target` belongs in the window: a local page (either form of the
+// local origin), exactly "about:blank", or the hosted origin.
+bool is_app_url(const Url& target, const Url& hosted_address);
+
+// The window's navigation hook: true lets the navigation go ahead; otherwise
+// web, mail and telephone addresses are handed to the app's URL opener first.
+bool guard_navigation(const shell::AppHandle& app, const Url& hosted_address, const Url& target);
+
+}  // namespace quillon::lib

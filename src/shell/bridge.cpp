@@ -1,0 +1,89 @@
+#include "shell/bridge.hpp"
+
+#include "lib/url.hpp"
+
+namespace quillon::shell {
+
+std::string not_allowed_text(std::string_view command) {
+  return "command " + std::string(command) + " not allowed for this page";
+}
+
+std::string not_found_text(std::string_view command) {
+  return "command " + std::string(command) + " not found";
+}
+
+std::string answer_text(const nlohmann::json& id, bool ok, const nlohmann::json& value) {
+  nlohmann::json answer = {{"id", id}, {"ok", ok}, {ok ? "value" : "error", value}};
+  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool same_document_origin(std::string_view document_url, std::string_view committed_url) {
+  auto document = lib::Url::parse(document_url);
+  auto committed = lib::Url::parse(committed_url);
+  if (!document || !committed) return false;
+  return document->scheme() == committed->scheme() && document->host() == committed->host() &&
+         document->port() == committed->port();
+}
+
+Bridge::Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authority,
+               CommandHandler handler, std::vector<Plugin> plugins)
+    : app_(std::move(app)),
+      authority_(std::move(authority)),
+      handler_(std::move(handler)),
+      plugins_(std::move(plugins)) {}
+
+std::expected<void, std::string> Bridge::add_capability(const context::Capability& capability) {
+  std::lock_guard lock(mutex_);
+  return authority_.add_capability(capability);
+}
+
+bool Bridge::allows(std::string_view command, std::string_view window_label,
+                    std::string_view page_url) const {
+  std::lock_guard lock(mutex_);
+  return authority_.allows(command, window_label, page_url);
+}
+
+void Bridge::handle(std::string_view window_label, std::string_view committed_url,
+                    std::string_view message, std::function<void(std::string)> reply) {
+  auto parsed = nlohmann::json::parse(message, nullptr, false);
+  if (!parsed.is_object()) return;
+  auto id = parsed.value("id", nlohmann::json());
+  auto cmd = parsed.find("cmd");
+  auto url = parsed.find("url");
+  if (cmd == parsed.end() || !cmd->is_string() || url == parsed.end() || !url->is_string()) return;
+  const std::string command = cmd->get<std::string>();
+  const std::string document_url = url->get<std::string>();
+
+  // A document that is no longer (or not yet) the window's committed one
+  // holds nothing, whatever its address says.
+  if (!same_document_origin(document_url, committed_url) ||
+      !allows(command, window_label, document_url)) {
+    reply(answer_text(id, false, not_allowed_text(command)));
+    return;
+  }
+
+  Payload payload = nlohmann::json::object();
+  if (auto args = parsed.find("args"); args != parsed.end()) payload = *args;
+  Responder responder([id, reply = std::move(reply)](bool resolved, nlohmann::json value) {
+    reply(answer_text(id, resolved, value));
+  });
+  CommandCall call{command, std::move(payload), CallingPage{std::string(window_label), document_url},
+                   responder, app_};
+
+  constexpr std::string_view plugin_prefix = "plugin:";
+  if (command.starts_with(plugin_prefix)) {
+    auto rest = std::string_view(command).substr(plugin_prefix.size());
+    auto bar = rest.find('|');
+    auto name = rest.substr(0, bar);
+    for (const auto& plugin : plugins_) {
+      if (plugin.name == name && bar != rest.npos && plugin.commands &&
+          plugin.commands(std::move(call)))
+        return;
+    }
+    responder.reject(not_found_text(command));
+    return;
+  }
+  if (!handler_ || !handler_(std::move(call))) responder.reject(not_found_text(command));
+}
+
+}  // namespace quillon::shell

@@ -1,0 +1,56 @@
+#pragma once
+// The command bridge's web-view-free core: reads one message from a page's
+// relay, checks the command authority for the calling window and top-level
+// document, routes the call to a plug-in or the command handler, and writes
+// the answer the relay hands back to the page.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context/context.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/command_call.hpp"
+#include "shell/shell.hpp"
+
+namespace quillon::shell {
+
+// The shell's own refusal texts (plain strings, never objects).
+std::string not_allowed_text(std::string_view command);
+std::string not_found_text(std::string_view command);
+
+// The JSON text the relay gets back: {"id":…,"ok":true,"value":…} or
+// {"id":…,"ok":false,"error":…}.
+std::string answer_text(const nlohmann::json& id, bool ok, const nlohmann::json& value);
+
+class Bridge {
+ public:
+  Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authority,
+         CommandHandler handler, std::vector<Plugin> plugins);
+
+  // One relay message from the top frame of the window `window_label`, whose
+  // committed top-level address is `committed_url`. `reply` gets the answer
+  // text once, from whichever thread answers; malformed messages get none.
+  void handle(std::string_view window_label, std::string_view committed_url,
+              std::string_view message, std::function<void(std::string)> reply);
+
+  std::expected<void, std::string> add_capability(const context::Capability& capability);
+  bool allows(std::string_view command, std::string_view window_label,
+              std::string_view page_url) const;
+
+ private:
+  std::shared_ptr<AppHandle> app_;
+  mutable std::mutex mutex_;  // the authority may grow from set-up
+  context::CommandAuthority authority_;
+  CommandHandler handler_;
+  std::vector<Plugin> plugins_;
+};
+
+// True when both addresses parse and share scheme, host and port: the relay's
+// document address must belong to the document the window has committed.
+bool same_document_origin(std::string_view document_url, std::string_view committed_url);
+
+}  // namespace quillon::shell

@@ -1,0 +1,32 @@
+#pragma once
+// What a window is built from: its label, first local page, title, sizes, the
+// scripts its top frame runs at document start, and its navigation hook.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/url.hpp"
+
+namespace quillon::shell {
+
+struct LogicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Answers true to let a top-level navigation go ahead.
+using NavigationHook = std::function<bool(const lib::Url& target)>;
+
+struct WindowSpec {
+  std::string label;
+  std::string page;  // a local page, e.g. "index.html"
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  std::vector<std::string> main_frame_scripts;  // document start, top frame only
+  NavigationHook on_navigation;                 // none: every navigation goes ahead
+};
+
+}  // namespace quillon::shell
