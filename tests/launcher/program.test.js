@@ -204,6 +204,28 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     assert.equal(till.onLine, false, "the connectivity script fixes the flag on till pages");
   });
 
+  test("a till page shows the bar at the timer's next check; Open Full App goes back through the launcher", async () => {
+    await launch("down");
+    await sink.waitFor(showing("offline"));
+    sink.click("#offline-till");
+    const till = (r) => r.event === "state" && r.url === "quillon://localhost/sign-in/offline";
+    // Without the till pages in this build the launcher stands in for this one;
+    // it has settled on its offline panel, and no online event comes, so
+    // nothing but the connectivity script's 60 s timer checks again.
+    await sink.waitFor((r) => till(r) && showing("offline")(r));
+    await hosted.setMode("normal");
+    const withBar = await sink.waitFor((r) => till(r) && r.bar !== null, 80000);
+    assert.equal(
+      withBar.bar,
+      "The connection is back. Finish the sale on screen, then open the full app to sync this till\u2019s offline sales.Open Full App",
+    );
+    await painted();
+    await screenshot(xvfb.display, "till-bar");
+    // The button leads to /index.html, whose launcher finds the app and opens it.
+    sink.click('[role="status"] button');
+    await sink.waitFor((r) => r.event === "state" && r.url === HOSTED_ROOT);
+  });
+
   test("hang: connecting, then the offline panel after the probe's time-out; Try Again opens the app", async () => {
     await launch("hang");
     await sink.waitFor(showing("connecting"));
