@@ -6,6 +6,7 @@
 
 #include "build_settings.hpp"
 #include "lib/command_args.hpp"
+#include "lib/update_commands.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
 #include "store/store.hpp"
@@ -24,6 +25,8 @@ constexpr CommandRow kCommands[] = {
     {"store_all", store_all_command},
     {"store_keys", store_keys_command},
     {"hosted_url", hosted_url_command},
+    {"check_update", check_update_command},
+    {"install_update", install_update_command},
 };
 // clang-format on
 

@@ -12,9 +12,12 @@ std::string not_found_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
-std::string answer_text(const nlohmann::json& id, bool ok, const nlohmann::json& value) {
-  nlohmann::json answer = {{"id", id}, {"ok", ok}, {ok ? "value" : "error", value}};
-  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string answer_text(const nlohmann::json& id, bool ok, std::string_view value_json) {
+  std::string text = R"({"id":)" + id.dump();
+  text += ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+  text += value_json;
+  text += '}';
+  return text;
 }
 
 bool same_document_origin(std::string_view document_url, std::string_view committed_url) {
@@ -43,29 +46,31 @@ bool Bridge::allows(std::string_view command, std::string_view window_label,
   return authority_.allows(command, window_label, page_url);
 }
 
-void Bridge::handle(std::string_view window_label, std::string_view committed_url,
-                    std::string_view message, std::function<void(std::string)> reply) {
-  auto parsed = nlohmann::json::parse(message, nullptr, false);
-  if (!parsed.is_object()) return;
+bool Bridge::handle(std::string_view window_label, std::string_view committed_url,
+                    std::string_view relay_url, std::string_view call_text,
+                    std::function<void(std::string)> reply) {
+  auto parsed = nlohmann::json::parse(call_text, nullptr, false);
+  if (!parsed.is_object()) return false;
   auto id = parsed.value("id", nlohmann::json());
   auto cmd = parsed.find("cmd");
-  auto url = parsed.find("url");
-  if (cmd == parsed.end() || !cmd->is_string() || url == parsed.end() || !url->is_string()) return;
+  if (cmd == parsed.end() || !cmd->is_string()) return false;
   const std::string command = cmd->get<std::string>();
-  const std::string document_url = url->get<std::string>();
+  // The authority compares the address in its serialized form.
+  auto parsed_url = lib::Url::parse(relay_url);
+  const std::string document_url = parsed_url ? parsed_url->href() : std::string();
 
   // A document that is no longer (or not yet) the window's committed one
   // holds nothing, whatever its address says.
-  if (!same_document_origin(document_url, committed_url) ||
+  if (!parsed_url || !same_document_origin(document_url, committed_url) ||
       !allows(command, window_label, document_url)) {
-    reply(answer_text(id, false, not_allowed_text(command)));
-    return;
+    reply(answer_text(id, false, nlohmann::json(not_allowed_text(command)).dump()));
+    return true;
   }
 
   Payload payload = nlohmann::json::object();
   if (auto args = parsed.find("args"); args != parsed.end()) payload = *args;
-  Responder responder([id, reply = std::move(reply)](bool resolved, nlohmann::json value) {
-    reply(answer_text(id, resolved, value));
+  Responder responder([id, reply = std::move(reply)](bool resolved, std::string value_json) {
+    reply(answer_text(id, resolved, value_json));
   });
   CommandCall call{command, std::move(payload), CallingPage{std::string(window_label), document_url},
                    responder, app_};
@@ -78,12 +83,13 @@ void Bridge::handle(std::string_view window_label, std::string_view committed_ur
     for (const auto& plugin : plugins_) {
       if (plugin.name == name && bar != rest.npos && plugin.commands &&
           plugin.commands(std::move(call)))
-        return;
+        return true;
     }
     responder.reject(not_found_text(command));
-    return;
+    return true;
   }
   if (!handler_ || !handler_(std::move(call))) responder.reject(not_found_text(command));
+  return true;
 }
 
 }  // namespace quillon::shell

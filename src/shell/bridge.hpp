@@ -23,19 +23,22 @@ std::string not_allowed_text(std::string_view command);
 std::string not_found_text(std::string_view command);
 
 // The JSON text the relay gets back: {"id":…,"ok":true,"value":…} or
-// {"id":…,"ok":false,"error":…}.
-std::string answer_text(const nlohmann::json& id, bool ok, const nlohmann::json& value);
+// {"id":…,"ok":false,"error":…}. `value_json` is JSON text, kept as written.
+std::string answer_text(const nlohmann::json& id, bool ok, std::string_view value_json);
 
 class Bridge {
  public:
   Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authority,
          CommandHandler handler, std::vector<Plugin> plugins);
 
-  // One relay message from the top frame of the window `window_label`, whose
-  // committed top-level address is `committed_url`. `reply` gets the answer
-  // text once, from whichever thread answers; malformed messages get none.
-  void handle(std::string_view window_label, std::string_view committed_url,
-              std::string_view message, std::function<void(std::string)> reply);
+  // One call from the relay in the top frame of the window `window_label`:
+  // the document's address as the relay read it, and the page's call text
+  // {"id":…,"cmd":…,"args":…}. `committed_url` is the window's committed
+  // top-level address. `reply` gets the answer text once, from whichever
+  // thread answers. False for a call that cannot be read, which gets none.
+  bool handle(std::string_view window_label, std::string_view committed_url,
+              std::string_view document_url, std::string_view call_text,
+              std::function<void(std::string)> reply);
 
   std::expected<void, std::string> add_capability(const context::Capability& capability);
   bool allows(std::string_view command, std::string_view window_label,

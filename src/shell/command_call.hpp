@@ -25,14 +25,18 @@ struct CallingPage {
 using Payload = std::variant<nlohmann::json, std::vector<std::uint8_t>>;
 
 // Answers a call exactly once, from any thread; later answers are dropped.
+// Answers travel as JSON text so a body that writes its members in a fixed
+// order (not nlohmann's sorted one) reaches the page byte for byte.
 class Responder {
  public:
-  using Deliver = std::function<void(bool resolved, nlohmann::json value)>;
+  using Deliver = std::function<void(bool resolved, std::string json_text)>;
 
   explicit Responder(Deliver deliver);
 
-  void resolve(nlohmann::json value) const;
-  void reject(nlohmann::json value) const;
+  void resolve(const nlohmann::json& value) const;
+  void reject(const nlohmann::json& value) const;
+  // `json_text` must already be valid JSON.
+  void resolve_text(std::string json_text) const;
   bool answered() const;
 
  private:
@@ -40,7 +44,7 @@ class Responder {
     Deliver deliver;
     std::atomic<bool> answered{false};
   };
-  void answer(bool resolved, nlohmann::json value) const;
+  void answer(bool resolved, std::string json_text) const;
   std::shared_ptr<State> state_;
 };
 

@@ -38,15 +38,19 @@ const std::string_view page_api_script = R"js((() => {
 
 const std::string_view relay_script = R"js((() => {
   const handler = window.webkit.messageHandlers.quillon;
+  const answer = (text) =>
+    document.dispatchEvent(new CustomEvent("quillon-answer", { detail: text }));
   document.addEventListener("quillon-call", (event) => {
-    if (typeof event.detail !== "string") return;
-    let call;
-    try { call = JSON.parse(event.detail); } catch { return; }
-    if (call === null || typeof call !== "object") return;
-    const message = JSON.stringify({ id: call.id, cmd: call.cmd, args: call.args, url: document.URL });
-    handler.postMessage(message).then(
-      (answer) => document.dispatchEvent(new CustomEvent("quillon-answer", { detail: String(answer) })),
-      () => {});
+    const call = event.detail;
+    if (typeof call !== "string") return;
+    // The address is the relay's own reading of the document, never the page's.
+    handler.postMessage([document.URL, call]).then(
+      (text) => answer(String(text)),
+      (reason) => {
+        let id = null;
+        try { id = JSON.parse(call).id; } catch {}
+        answer(JSON.stringify({ id, ok: false, error: String((reason && reason.message) || reason) }));
+      });
   });
 })();
 )js";

@@ -42,7 +42,8 @@ class HandlerTest : public ::testing::Test {
 
   Answer call(std::string name, shell::Payload payload) {
     auto answer = std::make_shared<Answer>();
-    shell::Responder responder([answer](bool resolved, json value) {
+    shell::Responder responder([answer](bool resolved, std::string text) {
+      json value = json::parse(text);
       ++answer->answers;
       answer->resolved = resolved;
       answer->value = std::move(value);
@@ -79,7 +80,7 @@ TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
       "store", std::string("store_get\0", 10), "save_printer_settings_", "hosted_url/",
       // not wired in yet: answered false until their rows exist
       "printer_settings", "save_printer_settings", "list_printers", "print_receipt",
-      "open_cash_drawer", "check_update", "install_update"};
+      "open_cash_drawer"};
   for (const auto& name : unknown) {
     Answer a = call(name, json{{"part", "queue"}, {"key", "k"}});
     EXPECT_FALSE(a.handled) << name;
@@ -222,7 +223,8 @@ TEST_F(HandlerTest, HostedUrlAnswersTheBuildTextUnchanged) {
 
 TEST(RunAsync, TheTaskAnswersFromAnotherThread) {
   std::promise<std::pair<bool, json>> delivered;
-  shell::Responder responder([&](bool resolved, json value) {
+  shell::Responder responder([&](bool resolved, std::string text) {
+    json value = json::parse(text);
     delivered.set_value({resolved, std::move(value)});
   });
   const auto caller = std::this_thread::get_id();
@@ -239,7 +241,8 @@ TEST(RunAsync, TheTaskAnswersFromAnotherThread) {
 
 TEST(RunAsync, ABodyThatThrowsStillAnswers) {
   std::promise<std::pair<bool, json>> delivered;
-  shell::Responder responder([&](bool resolved, json value) {
+  shell::Responder responder([&](bool resolved, std::string text) {
+    json value = json::parse(text);
     delivered.set_value({resolved, std::move(value)});
   });
   run_async(shell::CommandCall{"check_update", json::object(), {}, responder, nullptr},

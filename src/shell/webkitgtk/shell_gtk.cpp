@@ -1,6 +1,7 @@
 // The shell on WebKitGTK 6.0 and GTK 4: event loop, windows with one web view
 // each, the local scheme, the command bridge and the navigation hook.
 
+#include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 #if defined(QLN_AUTOMATION_HARNESS)
@@ -16,6 +17,7 @@
 #include <map>
 
 #include "platform/folders.hpp"
+#include "platform/icon.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
@@ -51,7 +53,6 @@ struct Shell::Impl {
   GMainLoop* loop = nullptr;
   GPtr<WebKitWebContext> web_context;
   GPtr<WebKitNetworkSession> session;
-  GPtr<JSCContext> jsc;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 #if defined(QLN_AUTOMATION_HARNESS)
   std::string driver_script;
@@ -91,13 +92,13 @@ std::shared_ptr<WebKitScriptMessageReply> share_reply(WebKitScriptMessageReply* 
 
 struct PendingAnswer {
   std::shared_ptr<WebKitScriptMessageReply> reply;
-  JSCContext* jsc;
+  std::shared_ptr<JSCContext> jsc;
   std::string text;
 };
 
 gboolean deliver_answer(gpointer data) {
   std::unique_ptr<PendingAnswer> answer(static_cast<PendingAnswer*>(data));
-  JSCValue* value = jsc_value_new_string(answer->jsc, answer->text.c_str());
+  JSCValue* value = jsc_value_new_string(answer->jsc.get(), answer->text.c_str());
   webkit_script_message_reply_return_value(answer->reply.get(), value);
   g_object_unref(value);
   return G_SOURCE_REMOVE;
@@ -106,19 +107,41 @@ gboolean deliver_answer(gpointer data) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  if (!jsc_value_is_string(value)) return FALSE;
-  char* text = jsc_value_to_string(value);
-  std::string message(text);
-  g_free(text);
+  // The relay sends [document address, call text].
+  if (!jsc_value_is_array(value)) return FALSE;
+  auto item = [value](guint index) {
+    JSCValue* element = jsc_value_object_get_property_at_index(value, index);
+    std::string text;
+    if (jsc_value_is_string(element)) {
+      char* chars = jsc_value_to_string(element);
+      text = chars;
+      g_free(chars);
+    }
+    g_object_unref(element);
+    return text;
+  };
+  const std::string document_url = item(0);
+  const std::string call_text = item(1);
   auto shared = share_reply(reply);
-  JSCContext* jsc = state->shell->jsc.get();
-  state->shell->bridge->handle(state->label, state->committed_url, message,
-                               [shared, jsc](std::string answer) {
-                                 // Answers reach the page on the UI thread.
-                                 g_main_context_invoke(
-                                     nullptr, deliver_answer,
-                                     new PendingAnswer{shared, jsc, std::move(answer)});
-                               });
+  // The answer is made in the message's own context, as WebKit expects.
+  std::shared_ptr<JSCContext> jsc(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
+                                  [](JSCContext* c) {
+                                    g_main_context_invoke(
+                                        nullptr,
+                                        [](gpointer data) -> gboolean {
+                                          g_object_unref(data);
+                                          return G_SOURCE_REMOVE;
+                                        },
+                                        c);
+                                  });
+  bool read = state->shell->bridge->handle(
+      state->label, state->committed_url, document_url, call_text,
+      [shared, jsc](std::string answer) {
+        // Answers reach the page on the UI thread.
+        g_main_context_invoke(nullptr, deliver_answer,
+                              new PendingAnswer{shared, jsc, std::move(answer)});
+      });
+  if (!read) webkit_script_message_reply_return_error_message(reply, "the call could not be read");
   return TRUE;
 }
 
@@ -287,6 +310,13 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   WindowState* raw = state.get();
   windows.emplace(spec.label, std::move(state));
   gtk_window_present(raw->window);
+  if (const auto& icon = context.default_icon) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(raw->window));
+    if (surface && GDK_IS_X11_SURFACE(surface))
+      platform::set_x11_window_icon(
+          gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+          gdk_x11_surface_get_xid(surface), icon->width, icon->height, icon->rgba);
+  }
   webkit_web_view_load_uri(view, first_page.c_str());
   return {};
 }
@@ -326,7 +356,6 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   if (!local) return std::unexpected("the web view's data folder could not be found");
   impl->session.reset(webkit_network_session_new((*local / "webview").c_str(),
                                                  (*local / "webview-cache").c_str()));
-  impl->jsc.reset(jsc_context_new());
 
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;

@@ -1,0 +1,158 @@
+// Page -> native -> page round trip of `store_get` through the shell's bridge
+// (page API, isolated relay, grant check, handler, SQLite, answer on the UI
+// thread) against a bare WebKit script-message reply, in the same run.
+// Needs a display (run under Xvfb). Prints microseconds per call and the ratio.
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/command_handler.hpp"
+#include "lib/setup.hpp"
+#include "lib/startup.hpp"
+#include "shell/shell.hpp"
+#include "store/store.hpp"
+
+namespace {
+
+constexpr int calls = 500;  // per round; the best of the rounds counts
+
+const std::string measure = R"js(
+  const calls = )js" + std::to_string(calls) + R"js(;
+  async function measure(once) {
+    for (let i = 0; i < 200; ++i) await once();
+    let best = Infinity;
+    for (let round = 0; round < 3; ++round) {
+      const start = performance.now();
+      for (let i = 0; i < calls; ++i) await once();
+      best = Math.min(best, (performance.now() - start) * 1000 / calls);
+    }
+    return best;
+  }
+)js";
+
+double bare_result = 0;
+
+gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
+                         WebKitScriptMessageReply* reply, gpointer loop) {
+  char* text = jsc_value_to_string(value);
+  std::string message(text);
+  g_free(text);
+  if (message.starts_with("done:")) {
+    bare_result = std::stod(message.substr(5));
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return FALSE;
+  }
+  // The same shape of answer the shell's relay receives.
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value),
+                                          R"({"id":1,"ok":true,"value":{"n":1}})");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+double bare_round_trip() {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_signal_connect(manager, "script-message-with-reply-received::bare",
+                   G_CALLBACK(on_bare_message), loop);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare",
+                                                                         nullptr);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  GtkWidget* window = gtk_window_new();
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(view));
+  gtk_window_present(GTK_WINDOW(window));
+  std::string page = "<html><body><script>" + measure + R"js(
+    const handler = window.webkit.messageHandlers.bare;
+    measure(() => handler.postMessage(JSON.stringify({ id: 1, cmd: "store_get",
+        args: { part: "local", key: "bench" }, url: document.URL })).then((t) => JSON.parse(t)))
+      .then((us) => handler.postMessage("done:" + us));
+  </script></body></html>)js";
+  webkit_web_view_load_html(view, page.c_str(), "http://bench.localhost/");
+  g_main_loop_run(loop);
+  gtk_window_destroy(GTK_WINDOW(window));
+  g_main_loop_unref(loop);
+  return bare_result;
+}
+
+}  // namespace
+
+int main() {
+  using namespace quillon;
+  if (!gtk_init_check()) {
+    std::fputs("shell_bridge_bench needs a display\n", stderr);
+    return 1;
+  }
+  auto root = std::filesystem::temp_directory_path() / ("qln-bridge-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+
+
+  auto context = lib::build_context_on_thread(context::compiled_asset_table());
+  if (!context) return 1;
+  auto builder = shell::Builder::with_defaults();
+  builder
+      .command_handler([root](shell::CommandCall call) {
+        // Keep the launcher on its own page: nothing answers at this address.
+        if (call.name == "hosted_url") {
+          call.responder.resolve("http://127.0.0.1:9");
+          return true;
+        }
+        const auto* args = std::get_if<nlohmann::json>(&call.payload);
+        if (call.name == "store_set" && args && args->value("key", "") == "bench-result") {
+          // Each shell round is followed by a bare one, so load on a busy
+          // machine weighs on both sides alike; the median ratio counts.
+          static std::vector<std::pair<double, double>> rounds;
+          const double ours = (*args)["value"].get<double>();
+          const double theirs = bare_round_trip();
+          rounds.emplace_back(ours, theirs);
+          call.responder.resolve(nullptr);
+          if (rounds.size() < 7) return true;
+          std::vector<double> ratios;
+          for (auto [a, b] : rounds) {
+            std::printf("  round: shell %.1f us, bare %.1f us, ratio %.2f\n", a, b, a / b);
+            ratios.push_back(a / b);
+          }
+          std::sort(ratios.begin(), ratios.end());
+          std::printf("store_get round trip through the shell / bare WebKit reply: median ratio "
+                      "%.2f (goal <= 1.3)\n",
+                      ratios[ratios.size() / 2]);
+          std::fflush(stdout);
+          std::filesystem::remove_all(root);
+          std::_Exit(0);
+        }
+        return lib::dispatch_command(std::move(call));
+      })
+      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
+        auto hosted = lib::Url::parse("http://localhost:3000").value();
+        auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
+        if (!store) return std::unexpected(store.error().message);
+        app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
+        if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
+          return std::unexpected(granted.error());
+        auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
+        spec.main_frame_scripts.push_back(measure + R"js(
+          addEventListener("DOMContentLoaded", async () => {
+            const shell = window.quillonShell;
+            await shell.invoke("store_set", { part: "local", key: "bench", value: { n: 1 } });
+            for (;;) {
+              const us = await measure(() => shell.invoke("store_get", { part: "local", key: "bench" }));
+              await shell.invoke("store_set", { part: "local", key: "bench-result", value: us });
+            }
+          });
+        )js");
+        return app->build_window(std::move(spec));
+      });
+  auto shell = builder.build(std::move(*context));
+  if (!shell) return 1;
+  shell->run();
+}

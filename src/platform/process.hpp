@@ -1,0 +1,23 @@
+#pragma once
+// Starting another program and learning about our own. On Windows the start is
+// ShellExecuteW with the arguments joined by spaces; here it is posix_spawn of
+// the program with the arguments as they are.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::platform {
+
+// Starts the program detached; nothing waits for it. The error is a cause for
+// diagnostics only.
+std::expected<void, std::string> start_program(const std::string& program,
+                                               const std::vector<std::string>& arguments);
+
+std::optional<std::filesystem::path> own_executable_path();
+// The running program's command-line arguments without its own path.
+std::vector<std::string> own_arguments();
+
+}  // namespace quillon::platform

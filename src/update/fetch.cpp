@@ -1,0 +1,20 @@
+#include "update/http.hpp"
+#include "update/update.hpp"
+
+namespace quillon::update {
+
+Result<std::vector<std::uint8_t>> fetch_update(const AvailableUpdate& update) {
+  // Plain http is fetched too: the signature decides, not the transport.
+  auto response =
+      http::get(update.download_url, "application/octet-stream", update.updater.ca_file);
+  if (!response) return std::unexpected(response.error());
+  if (response->status < 200 || response->status > 299) {
+    return std::unexpected(Failure{"download answered " + std::to_string(response->status)});
+  }
+  auto verified = verify_update_signature(response->body, update.signature,
+                                          update.updater.settings.pubkey, update.version);
+  if (!verified) return std::unexpected(verified.error());
+  return std::move(response->body);
+}
+
+}  // namespace quillon::update

@@ -1,0 +1,27 @@
+#pragma once
+// The updater's HTTP client (libcurl): verified TLS, no time-out, whole body
+// in memory.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "update/update.hpp"
+
+namespace quillon::update::http {
+
+struct Response {
+  long status = 0;
+  std::vector<std::uint8_t> body;
+};
+
+// A failed request (resolution, connection, TLS, transfer) is a failure; any
+// HTTP status is a response.
+Result<Response> get(const std::string& url, const std::string& accept,
+                     const std::optional<std::filesystem::path>& ca_file);
+
+// True when the text reads as an absolute URL.
+bool is_absolute_url(const std::string& text);
+
+}  // namespace quillon::update::http

@@ -1,0 +1,6 @@
+#pragma once
+#include <string_view>
+
+namespace quillon::update {
+bool is_utf8(std::string_view text);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Fixtures for the updater's tests: a test CA made with the openssl tool, a
+// loopback HTTP(S) update server, minisign-format signing with a test key, and
+// small ZIP archives.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon::update::testing {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text);
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A CA and a server certificate for 127.0.0.1, made once per test run.
+struct TestCa {
+  std::filesystem::path ca_file;
+  std::filesystem::path server_cert;
+  std::filesystem::path server_key;
+};
+const TestCa& test_ca();
+
+// Runs a command with /bin/sh; fails the test when it does not exit 0.
+void run_tool(const std::string& command);
+
+class UpdateServer {
+ public:
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
+  struct Request {
+    std::string path;
+    std::map<std::string, std::string> headers;  // names in lower case
+  };
+
+  explicit UpdateServer(bool tls = true);
+  ~UpdateServer();
+
+  void route(const std::string& path, Reply reply);
+  std::string base_url() const;  // scheme://127.0.0.1:port
+  std::vector<Request> requests() const;
+
+ private:
+  void serve();
+  void handle(int fd);
+
+  bool tls_;
+  int listener_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  int port_ = 0;
+  struct SslCtx;
+  std::unique_ptr<SslCtx> ctx_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> routes_;
+  std::vector<Request> requests_;
+  std::thread thread_;
+};
+
+// A minisign key made with libsodium; files written in minisign's format and
+// then base64-encoded, as the manifest and the settings carry them.
+class TestKey {
+ public:
+  TestKey();
+  std::string pubkey_text() const;
+  std::string sign(const std::vector<std::uint8_t>& bytes, const std::string& trusted_comment,
+                   bool prehashed = true) const;
+
+ private:
+  std::uint8_t id_[8];
+  std::uint8_t pk_[32];
+  std::uint8_t sk_[64];
+};
+
+std::string base64(std::string_view bytes);
+std::string unbase64(std::string_view text);
+
+struct ZipEntry {
+  std::string name;
+  std::string content;
+};
+std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries);
+
+}  // namespace quillon::update::testing

@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "fixtures.hpp"
+#include "update/update.hpp"
+
+namespace quillon::update {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::base64;
+using testing::bytes_of;
+using testing::TestKey;
+using testing::unbase64;
+
+const std::vector<std::uint8_t> kInstaller = bytes_of("PK\x03\x04 pretend installer bytes");
+
+bool verifies(const std::vector<std::uint8_t>& bytes, const std::string& signature,
+              const std::string& pubkey, std::string_view version = "0.2.0") {
+  return verify_update_signature(bytes, signature, pubkey, version).has_value();
+}
+
+// Replaces one line of a base64-wrapped minisign file.
+std::string with_line(const std::string& wrapped, std::size_t index, const std::string& line) {
+  std::string file = unbase64(wrapped);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    auto end = file.find('\n', start);
+    lines.push_back(file.substr(start, end - start));
+    start = end + 1;
+  }
+  lines.at(index) = line;
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return base64(out);
+}
+
+std::string line_of(const std::string& wrapped, std::size_t index) {
+  std::string file = unbase64(wrapped);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) start = file.find('\n', start) + 1;
+  return file.substr(start, file.find('\n', start) - start);
+}
+
+TEST(UpdateSignature, AcceptsBothFormsFromTheRightKey) {
+  TestKey key;
+  for (bool prehashed : {true, false}) {
+    EXPECT_TRUE(verifies(kInstaller, key.sign(kInstaller, "timestamp:1\tfile:q.zip", prehashed),
+                         key.pubkey_text()))
+        << prehashed;
+  }
+}
+
+TEST(UpdateSignature, AppliesTheTrustedCommentVersionRule) {
+  TestKey key;
+  struct Case {
+    const char* comment;
+    const char* release;
+    bool ok;
+  } cases[] = {
+      {"timestamp:1700000000\tfile:quillon.zip", "0.2.0", true},
+      {"version:0.2.0", "0.2.0", true},
+      {"version:v0.2.0", "0.2.0", true},
+      {"file:q.zip\tversion:0.2.0", "0.2.0", true},
+      {"version:0.2.0\tversion:0.3.0", "0.2.0", true},
+      {"version:0.3.0", "0.2.0", false},
+      {"version:0.2.0+build.1", "0.2.0", false},
+      {"version:0.2.0-rc.1", "0.2.0", false},
+      {"version:0.2.0 ", "0.2.0", false},
+      {"version:latest", "0.2.0", false},
+      {"version:", "0.2.0", false},
+      {"version: 0.2.0", "0.2.0", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(verifies(kInstaller, key.sign(kInstaller, c.comment), key.pubkey_text(), c.release),
+              c.ok)
+        << c.comment;
+  }
+}
+
+TEST(UpdateSignature, RefusesEveryTamper) {
+  TestKey key, other;
+  const std::string good = key.sign(kInstaller, "version:0.2.0");
+  ASSERT_TRUE(verifies(kInstaller, good, key.pubkey_text()));
+
+  std::vector<std::uint8_t> flipped = kInstaller;
+  flipped[10] ^= 0x01;
+  std::vector<std::uint8_t> longer = kInstaller;
+  longer.push_back(0);
+
+  // The trusted comment changed without a new global signature.
+  const std::string other_comment = with_line(good, 2, "trusted comment: version:0.3.0");
+  // The global signature of another key.
+  const std::string foreign_global =
+      with_line(good, 3, line_of(other.sign(kInstaller, "version:0.2.0"), 3));
+  // The signature line with one bit flipped.
+  std::string sig_raw = unbase64(line_of(good, 1));
+  sig_raw[20] ^= 0x01;
+  const std::string broken_sig = with_line(good, 1, base64(sig_raw));
+  // The key id of the right key on another key's signature.
+  std::string other_raw = unbase64(line_of(other.sign(kInstaller, "version:0.2.0"), 1));
+  std::copy_n(unbase64(line_of(good, 1)).begin() + 2, 8, other_raw.begin() + 2);
+  const std::string borrowed_id = with_line(good, 1, base64(other_raw));
+  // An unknown algorithm.
+  std::string alg_raw = unbase64(line_of(good, 1));
+  alg_raw[1] = 'X';
+  const std::string unknown_alg = with_line(good, 1, base64(alg_raw));
+  std::string padded = good;
+  while (!padded.empty() && padded.back() == '=') padded.pop_back();
+
+  struct Case {
+    const char* what;
+    const std::vector<std::uint8_t>& bytes;
+    std::string signature;
+    std::string pubkey;
+  } cases[] = {
+      {"flipped byte", flipped, good, key.pubkey_text()},
+      {"extra byte", longer, good, key.pubkey_text()},
+      {"other key", kInstaller, good, other.pubkey_text()},
+      {"signed by other key", kInstaller, other.sign(kInstaller, "version:0.2.0"),
+       key.pubkey_text()},
+      {"other version in trusted comment", kInstaller, other_comment, key.pubkey_text()},
+      {"broken global signature", kInstaller, foreign_global, key.pubkey_text()},
+      {"broken signature", kInstaller, broken_sig, key.pubkey_text()},
+      {"borrowed key id", kInstaller, borrowed_id, key.pubkey_text()},
+      {"unknown algorithm", kInstaller, unknown_alg, key.pubkey_text()},
+      {"padding removed", kInstaller, padded, key.pubkey_text()},
+      {"not base64", kInstaller, "not base64!", key.pubkey_text()},
+      {"empty", kInstaller, "", key.pubkey_text()},
+      {"key not base64", kInstaller, good, "%%%"},
+      {"signature as key", kInstaller, good, good},
+      {"key as signature", kInstaller, key.pubkey_text(), key.pubkey_text()},
+      {"missing trusted comment", kInstaller, with_line(good, 2, "comment: version:0.2.0"),
+       key.pubkey_text()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(verifies(c.bytes, c.signature, c.pubkey)) << c.what;
+  }
+}
+
+// minisign itself as the peer: its keys and signatures verify here, and ours there.
+TEST(UpdateSignature, AgreesWithMinisign) {
+  testing::TempDir dir;
+  const fs::path d = dir.path();
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+  {
+    std::ofstream(d / "quillon.zip", std::ios::binary)
+        .write(reinterpret_cast<const char*>(kInstaller.data()),
+               static_cast<std::streamsize>(kInstaller.size()));
+  }
+  testing::run_tool("minisign -G -W -p " + q(d / "key.pub") + " -s " + q(d / "key.sec"));
+  const std::string pubkey = base64(slurp(d / "key.pub"));
+  for (const char* legacy : {"", " -l"}) {
+    testing::run_tool("minisign -S" + std::string(legacy) + " -s " + q(d / "key.sec") + " -m " +
+                      q(d / "quillon.zip") + " -t 'version:v0.2.0'");
+    const std::string signature = base64(slurp(d / "quillon.zip.minisig"));
+    EXPECT_TRUE(verifies(kInstaller, signature, pubkey)) << legacy;
+    EXPECT_FALSE(verifies(kInstaller, signature, pubkey, "0.2.1")) << legacy;
+    std::vector<std::uint8_t> flipped = kInstaller;
+    flipped.back() ^= 0x80;
+    EXPECT_FALSE(verifies(flipped, signature, pubkey)) << legacy;
+  }
+
+  TestKey key;
+  for (bool prehashed : {true, false}) {
+    { std::ofstream(d / "ours.pub") << unbase64(key.pubkey_text()); }
+    {
+      std::ofstream(d / "ours.minisig")
+          << unbase64(key.sign(kInstaller, "version:0.2.0", prehashed));
+    }
+    testing::run_tool("minisign -V -q -p " + q(d / "ours.pub") + " -x " + q(d / "ours.minisig") +
+                      " -m " + q(d / "quillon.zip"));
+  }
+}
+
+}  // namespace
+}  // namespace quillon::update

@@ -1,0 +1,101 @@
+// Runs in the top frame of the window after every page load (automation
+// builds only). It plays the part of the pages: calls commands through the
+// page API and tries navigations, and reports to the test server.
+(async () => {
+  if (window.__qlnDriven) return;
+  window.__qlnDriven = true;
+  const server = "http://localhost:3000/__test";
+  const post = (name, data) =>
+    fetch(`${server}/result/${name}`, { method: "POST", body: JSON.stringify(data) });
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const call = async (command, args) => {
+    try {
+      return { ok: true, value: await window.quillonShell.invoke(command, args) };
+    } catch (error) {
+      return { ok: false, error };
+    }
+  };
+  const stage = await (await fetch(`${server}/stage`)).text();
+
+  if (stage === "local" && location.protocol === "quillon:") {
+    const result = { url: location.href, marker: window.isQuillonDesktop };
+    result.hosted_url = await call("hosted_url", {});
+    result.store_set = await call("store_set", { part: "local", key: "window-test", value: { n: 1 } });
+    result.store_get = await call("store_get", { part: "local", key: "window-test" });
+    result.bad_part = await call("store_get", { part: "Queue", key: "k" });
+    result.unknown = await call("store_gets", {});
+    result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    await post("local", result);
+    return;
+  }
+
+  if (stage === "hosted" && location.origin === "http://localhost:3000") {
+    const result = { url: location.href, marker: window.isQuillonDesktop, calls: {} };
+    const calls = [
+      ["store_set", { part: "cache", key: "h", value: "from-hosted" }],
+      ["store_get", { part: "cache", key: "h" }],
+      ["store_set_many", { part: "cache", entries: [["a", 1], ["b", 2]] }],
+      ["store_keys", { part: "cache" }],
+      ["store_all", { part: "cache" }],
+      ["store_delete", { part: "cache", key: "a" }],
+      ["list_printers", {}],
+      ["printer_settings", {}],
+      ["save_printer_settings", { settings: 5 }],
+      ["print_receipt", {}],
+      ["open_cash_drawer", { settings: 5 }],
+      ["hosted_url", {}],
+      ["check_update", {}],
+      ["install_update", {}],
+      ["plugin:opener|open_url", { url: "https://example.com/" }],
+    ];
+    for (const [command, args] of calls) result.calls[command] = await call(command, args);
+    result.shared = await call("store_get", { part: "local", key: "window-test" });
+
+    // A cross-origin frame reports for itself.
+    const frame = document.createElement("iframe");
+    frame.src = "http://127.0.0.1:3000/frame.html";
+    document.body.appendChild(frame);
+    await sleep(1500);
+
+    // Navigations the policy keeps out of the window.
+    const here = location.href;
+    result.navigation = {};
+    const targets = [
+      "http://127.0.0.1:3000/away.html",
+      "https://localhost:3000/",
+      "http://localhost:3001/",
+      "http://sub.localhost:3000/",
+      "mailto:care@example.com",
+      "tel:+2348000000000",
+      "ftp://localhost/file",
+      "data:text/html,hi",
+      "file:///etc/hostname",
+      "about:blank#x",
+      "about:config",
+    ];
+    for (const target of targets) {
+      location.href = target;
+      await sleep(target.startsWith("http") ? 1200 : 400);
+      result.navigation[target] = location.href === here && window.__qlnDriven === true;
+    }
+    const link = document.createElement("a");
+    link.href = "https://example.com/blank";
+    link.target = "_blank";
+    document.body.appendChild(link);
+    link.click();
+    await sleep(400);
+    result.navigation["_blank link"] = location.href === here;
+    await post("hosted", result);
+    location.href = "about:blank";
+    return;
+  }
+
+  if (stage === "blank" && location.href === "about:blank") {
+    const result = { url: location.href, api: typeof window.quillonShell };
+    if (window.quillonShell) {
+      result.store_get = await call("store_get", { part: "local", key: "window-test" });
+      result.hosted_url = await call("hosted_url", {});
+    }
+    await post("blank", result);
+  }
+})();

@@ -1,0 +1,306 @@
+#!/usr/bin/env python3
+"""The real window under Xvfb: the program built with the automation harness,
+a loopback stand-in for the hosted app on localhost:3000, and the driver script
+that plays the pages. Usage: window_test.py <quillon> <output-folder>"""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+PROGRAM = sys.argv[1]
+OUTPUT = Path(sys.argv[2])
+STORE_FAILURE = ("Failed to setup app: error encountered during setup hook: "
+                 "This PC couldn't read or save the till's offline data.")
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+
+
+class Stand_in:
+    """The hosted app's stand-in and the driver's report sink."""
+
+    def __init__(self):
+        self.stage = "local"
+        self.results = {}
+        self.changed = threading.Condition()
+        self.on_result = lambda name: None
+
+    def set_stage(self, stage):
+        with self.changed:
+            self.stage = stage
+            self.changed.notify_all()
+
+    def wait(self, predicate, timeout):
+        with self.changed:
+            return self.changed.wait_for(predicate, timeout)
+
+
+def make_handler(state):
+    class Handler(BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def answer(self, status, body, content_type="text/plain"):
+            data = body.encode() if isinstance(body, str) else body
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Access-Control-Allow-Origin", "*")
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            self.wfile.write(data)
+
+        def do_GET(self):
+            path = self.path.split("?")[0]
+            if path == "/__test/stage":
+                return self.answer(200, state.stage)
+            if path == "/manifest.webmanifest":
+                # The launcher moves on only once the local page has reported.
+                state.wait(lambda: state.stage != "local", 60)
+                return self.answer(200, "{}", "application/manifest+json")
+            page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html"}.get(path)
+            if page:
+                return self.answer(200, (HERE / "pages" / page).read_bytes(), "text/html")
+            return self.answer(404, "not here")
+
+        def do_POST(self):
+            match = re.fullmatch(r"/__test/result/(\w+)", self.path)
+            if not match:
+                return self.answer(404, "not here")
+            length = int(self.headers.get("Content-Length", "0"))
+            body = json.loads(self.rfile.read(length) or b"null")
+            name = match.group(1)
+            with state.changed:
+                state.results[name] = body
+                state.changed.notify_all()
+            state.on_result(name)
+            return self.answer(200, "ok")
+
+    return Handler
+
+
+def start_xvfb():
+    for number in range(90, 190):
+        if Path(f"/tmp/.X{number}-lock").exists() or Path(f"/tmp/.X11-unix/X{number}").exists():
+            continue
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if Path(f"/tmp/.X11-unix/X{number}").exists():
+                return xvfb, f":{number}"
+            if xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        xvfb.kill()
+    raise SystemExit("no free X display")
+
+
+def start_dbus(env):
+    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                         capture_output=True, text=True, env=env, check=True).stdout.split()
+    return out[0], int(out[1])
+
+
+def quillon_windows(display):
+    tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+                          capture_output=True, text=True).stdout
+    return [line for line in tree.splitlines() if '"Quillon"' in line]
+
+
+def main():
+    OUTPUT.mkdir(parents=True, exist_ok=True)
+    temp = Path(tempfile.mkdtemp(prefix="qln-window-"))
+    xvfb, display = start_xvfb()
+    env = dict(os.environ)
+    for name in ("data", "config", "cache", "runtime", "home"):
+        (temp / name).mkdir(mode=0o700)
+    env.update({
+        "DISPLAY": display, "HOME": str(temp / "home"),
+        "XDG_DATA_HOME": str(temp / "data"), "XDG_CONFIG_HOME": str(temp / "config"),
+        "XDG_CACHE_HOME": str(temp / "cache"), "XDG_RUNTIME_DIR": str(temp / "runtime"),
+        "NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "LIBGL_ALWAYS_SOFTWARE": "1",
+        "QLN_TEST_DRIVER": str(HERE / "driver.js"), "QLN_TEST_OPENER_LOG": str(temp / "opened.txt"),
+    })
+    env.pop("WAYLAND_DISPLAY", None)
+    address, dbus_pid = start_dbus(env)
+    env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    state = Stand_in()
+    server = ThreadingHTTPServer(("127.0.0.1", 3000), make_handler(state))
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    def on_result(name):
+        if name in ("local", "hosted"):
+            time.sleep(1.5)  # let the page paint before the screenshot
+        if name == "local":
+            subprocess.run(["import", "-display", display, "-window", "root",
+                            str(OUTPUT / "window-launcher.png")], check=False)
+            state.set_stage("hosted")
+        elif name == "hosted":
+            subprocess.run(["import", "-display", display, "-window", "root",
+                            str(OUTPUT / "window-hosted.png")], check=False)
+            state.set_stage("blank")
+        elif name == "blank":
+            state.set_stage("done")
+    state.on_result = on_result
+
+    program = None
+    try:
+        # 1. The window, its pages and the bridge.
+        program = subprocess.Popen([PROGRAM], env=env, stdout=open(temp / "out.txt", "w"),
+                                   stderr=open(temp / "err.txt", "w"))
+        done = state.wait(lambda: {"local", "hosted", "blank", "iframe"} <= state.results.keys()
+                          or program.poll() is not None, 120)
+        check(done and program.poll() is None, "the program reported every stage and kept running")
+        windows = quillon_windows(display)
+        check(len(windows) == 1, f"one window titled Quillon: {windows}")
+        if windows:
+            size = re.search(r"(\d+)x(\d+)\+", windows[0])
+            check(size and int(size.group(1)) >= 1280 and int(size.group(2)) >= 800,
+                  f"window is at least 1280x800: {windows[0]}")
+        icon = subprocess.run(["xprop", "-display", display, "-name", "Quillon", "_NET_WM_ICON"],
+                              capture_output=True, text=True).stdout
+        check(re.search(r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\)", icon) is not None,
+              f"the window carries the 32x32 icon: {icon[:80]!r}")
+        results = state.results
+        print(json.dumps(results, indent=1), flush=True)
+        verify(results, (temp / "opened.txt").read_text().splitlines()
+               if (temp / "opened.txt").exists() else [])
+
+        # 2. Closing the window ends the process with 0.
+        if program.poll() is None:
+            program.send_signal(signal.SIGUSR1)
+        try:
+            status = program.wait(20)
+        except subprocess.TimeoutExpired:
+            status = "still running"
+        check(status == 0, f"closing the window exits 0 (got {status})")
+        err = (temp / "err.txt").read_text()
+        check((temp / "out.txt").read_text() == "", "nothing on standard output")
+        check(err == "", f"nothing on standard error: {err[:500]!r}")
+
+        # 3. A store that cannot be opened: status 101, the report, no window.
+        blocked = temp / "blocked"
+        blocked.write_text("a file where the data folder should be")
+        env_blocked = dict(env, XDG_DATA_HOME=str(blocked))
+        program = subprocess.Popen([PROGRAM], env=env_blocked, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        seen = []
+        while program.poll() is None:
+            seen += quillon_windows(display)
+            time.sleep(0.05)
+        out, err = program.communicate()
+        check(program.returncode == 101, f"unopenable store exits 101 (got {program.returncode})")
+        check(err == STORE_FAILURE + "\n", f"unopenable store report: {err!r}")
+        check(out == "", "unopenable store: nothing on standard output")
+        check(not seen and not quillon_windows(display), "unopenable store shows no window")
+
+        # 4. No display to open: the shell cannot be built.
+        env_headless = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        headless = subprocess.run([PROGRAM], env=env_headless, capture_output=True, text=True, timeout=30)
+        check(headless.returncode == 101, f"no display exits 101 (got {headless.returncode})")
+        check(headless.stderr == "Quillon could not start: the display could not be opened\n",
+              f"no display report: {headless.stderr!r}")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+        server.shutdown()
+        os.kill(dbus_pid, signal.SIGTERM)
+        xvfb.terminate()
+        xvfb.wait()
+    if failures:
+        print(f"{len(failures)} failure(s)")
+        sys.exit(1)
+    print("window suite passed")
+
+
+def refused(result, command):
+    return result == {"ok": False, "error": f"command {command} not allowed for this page"}
+
+
+def verify(results, opened):
+    local = results.get("local", {})
+    check(local.get("url") == "quillon://localhost/index.html", f"opens on the launcher: {local.get('url')}")
+    check(local.get("marker") is True, "local page sees isQuillonDesktop")
+    check(local.get("hosted_url") == {"ok": True, "value": "http://localhost:3000"},
+          f"hosted_url from a local page: {local.get('hosted_url')}")
+    check(local.get("store_set") == {"ok": True, "value": None}, f"store_set: {local.get('store_set')}")
+    check(local.get("store_get") == {"ok": True, "value": {"n": 1}}, f"store_get: {local.get('store_get')}")
+    check(local.get("bad_part") == {"ok": False, "error": {
+        "code": "invalid_store", "message": 'There is no offline store called "Queue".'}},
+        f"store error reaches the page as an object: {local.get('bad_part')}")
+    unknown = local.get("unknown", {})
+    check(unknown.get("ok") is False and isinstance(unknown.get("error"), str),
+          f"an unknown command is refused with a text: {unknown}")
+    unreadable = local.get("unreadable", {})
+    check(unreadable.get("ok") is False and isinstance(unreadable.get("error"), str),
+          f"a call the shell cannot read is refused with a text: {unreadable}")
+
+    hosted = results.get("hosted", {})
+    calls = hosted.get("calls", {})
+    check(hosted.get("url") == "http://localhost:3000/", f"hosted page: {hosted.get('url')}")
+    check(hosted.get("marker") is True, "hosted page sees isQuillonDesktop")
+    eleven = ["store_set", "store_get", "store_set_many", "store_keys", "store_all", "store_delete",
+              "list_printers", "printer_settings", "save_printer_settings", "print_receipt",
+              "open_cash_drawer"]
+    for command in eleven:
+        check(command in calls and not refused(calls[command], command),
+              f"hosted page may call {command}: {calls.get(command)}")
+    for command in ["hosted_url", "check_update", "install_update", "plugin:opener|open_url"]:
+        check(refused(calls.get(command), command), f"hosted page is refused {command}: {calls.get(command)}")
+    check(calls.get("store_get") == {"ok": True, "value": "from-hosted"}, "hosted store round trip")
+    check(calls.get("store_keys") == {"ok": True, "value": ["a", "b", "h"]}, f"store_keys: {calls.get('store_keys')}")
+    check(hosted.get("shared") == {"ok": True, "value": {"n": 1}}, "one store for local and hosted pages")
+
+    frame = results.get("iframe", {})
+    check(frame == {"api": "undefined", "marker": "undefined", "handler": False,
+                    "parent_api": "blocked", "parent_event": "blocked", "own_event_answered": False},
+          f"a cross-origin frame has no way in: {frame}")
+
+    navigation = hosted.get("navigation", {})
+    for target, stayed in navigation.items():
+        check(stayed is True, f"window stays on its page for {target}")
+    check(len(navigation) == 12, f"every navigation target was tried: {list(navigation)}")
+    expected_opened = ["http://127.0.0.1:3000/away.html", "https://localhost:3000/", "http://localhost:3001/",
+                       "http://sub.localhost:3000/", "mailto:care@example.com", "tel:+2348000000000"]
+    check(opened == expected_opened, f"handed to the system: {opened}")
+
+    blank = results.get("blank", {})
+    if blank.get("api") == "object":
+        check(refused(blank.get("store_get"), "store_get"), f"about:blank holds nothing: {blank}")
+        check(refused(blank.get("hosted_url"), "hosted_url"), f"about:blank holds nothing: {blank}")
+    else:
+        check(blank.get("api") == "undefined", f"about:blank report: {blank}")
+
+
+def in_own_network():
+    """Runs the suite in a network namespace of its own, so the stand-in's
+    port 3000 cannot meet anything else on this machine's loopback."""
+    if os.environ.get("QLN_WINDOW_NETNS") == "1":
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        return False
+    probe = subprocess.run(["unshare", "--net", "true"], capture_output=True)
+    if probe.returncode != 0:
+        return False
+    env = dict(os.environ, QLN_WINDOW_NETNS="1")
+    sys.exit(subprocess.run(["unshare", "--net", sys.executable, __file__] + sys.argv[1:],
+                            env=env).returncode)
+
+
+if __name__ == "__main__":
+    in_own_network()
+    main()

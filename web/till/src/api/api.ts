@@ -1,0 +1,96 @@
+// The hosted API operations that the till pages, the offline road and the sync use.
+import { readDeviceView } from '../device/device';
+import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
+import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
+import { apiRequest } from './transport';
+
+// Ids come from records and answers; encoded so none can change which path is asked for.
+const seg = (value: string | number) => encodeURIComponent(String(value));
+const post = (body?: unknown) => ({ method: 'POST', body });
+
+export interface SyncClash {
+  id: string;
+  [more: string]: unknown;
+}
+type Loose = Record<string, unknown>;
+
+export const api = {
+  getSession: () => apiRequest<Session>('/session'),
+  listBranches: () => apiRequest<Loose[]>('/me/branches'),
+  signIn: (email: string, password: string, keep: boolean) =>
+    apiRequest<Loose & { status: string }>('/auth/sign-in', {
+      ...post({ email: email.trim(), password, keepSignedIn: keep }),
+      device: true,
+      noRefresh: true,
+    }),
+  signOut: (reason?: string) =>
+    apiRequest<void>('/auth/sign-out', { ...post(reason !== undefined ? { reason } : undefined), noRefresh: true }),
+  getOfflineCredential: () =>
+    apiRequest<Omit<OfflineCredential, 'claims'>>('/session/offline-credential', { method: 'POST', device: true }),
+  getPriceList: (since?: string) =>
+    apiRequest<PriceList>('/products/price-list', { query: since !== undefined ? { since } : undefined }),
+  listTillStaff: (branchId: string) =>
+    apiRequest<TillStaffMember[]>(`/branches/${seg(branchId)}/till-staff`, { device: true }),
+  getCurrentShift: () => apiRequest<TillState>('/tills/current/shift', { device: true }),
+  switchUser: (userId: string, pin: string) =>
+    apiRequest<Session>('/session/switch-user', { ...post({ userId, pin }), device: true, noRefresh: true }),
+  searchProducts: (query: Record<string, unknown>) => apiRequest<Loose>('/products', { query }),
+  pickBatches: async (lines: { packId: string; qty: number }[]) =>
+    (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
+      .lines,
+  createSale: (sale: unknown) => apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
+  createCounterSale: (sale: unknown) =>
+    apiRequest<Loose & { receiptNumber: string }>('/counter-sales', { ...post(sale), device: true }),
+  // The server answers an operation it has seen before as "duplicate", so a
+  // sync cut off by the time-out is safe to send again.
+  sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> =>
+    (
+      await apiRequest<SyncResponse>('/sync', {
+        ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
+        device: true,
+        safeToRepeat: true,
+      })
+    ).results,
+  listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
+  resolveClash: (id: string, resolution: string, note?: string) =>
+    apiRequest<void>(`/sync/clashes/${seg(id)}/resolve`, post(note !== undefined ? { resolution, note } : { resolution })),
+  stepUp: (code: string) => apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true }),
+
+  getProductStock: (productId: string, branchId: string) =>
+    apiRequest<Loose>(`/products/${seg(productId)}/stock`, { query: { branchId } }),
+  requestApproval: (request: unknown) =>
+    apiRequest<Loose>('/approvals', { ...post(request), device: true, noStepUp: true }),
+  listQuickAdd: () => apiRequest<Loose>('/quick-add'),
+  quickAddProduct: (request: unknown) =>
+    apiRequest<Loose>('/sales/quick-add', { ...post(request), device: true, noStepUp: true }),
+  getSalesSettings: () => apiRequest<Loose>('/organisation/sales-settings'),
+  listPatients: async (params: { tab?: string; search?: string; page?: number; pageSize?: number }) => {
+    const { tab, search, page, pageSize } = params;
+    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', { query: { tab, search, page, pageSize } });
+    return { ...answer, items: answer.items.map((item) => ({ ...item, id: item.number, recordId: item.id })) };
+  },
+  listHeldSales: () => apiRequest<Loose[]>('/held-sales'),
+  holdSale: (cart: unknown, patientId?: string) =>
+    apiRequest<void>('/held-sales', { ...post({ cart, patientId }), device: true }),
+  resumeHeldSale: (id: string) =>
+    apiRequest<{ cart: unknown }>(`/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
+  discardHeldSale: (id: string) => apiRequest<void>(`/held-sales/${seg(id)}/discard`, { method: 'POST', device: true }),
+  listAwaitingRx: () => apiRequest<Loose[]>('/counter-sales/prescriptions'),
+  getTransferByNumber: (number: string) => apiRequest<Loose>(`/transfer-orders/ref/${seg(number)}`),
+  getCustomerHold: (id: string) => apiRequest<Loose>(`/customer-holds/${seg(id)}`),
+  getCustomerHoldAtTill: (number: string) =>
+    apiRequest<{ hold: Loose; unitPriceKobo: number }>(`/customer-holds/ref/${seg(number)}`),
+  listCustomerHoldsSent: () => apiRequest<Loose & { sentToday: number }>('/customer-holds/sent'),
+  createCustomerHold: (request: unknown, key?: string) =>
+    apiRequest<Loose>('/customer-holds', { ...post(request), ...(key ? { idempotencyKey: key } : {}) }),
+  undoCustomerHold: (id: string) => apiRequest<void>(`/customer-holds/${seg(id)}/undo`, { method: 'POST' }),
+  getWhereElse: (productId: string, qty: number) =>
+    apiRequest<Loose>('/network/where-else', { query: { productId, qty: String(qty) } }),
+  findFromSale: (request: unknown) => apiRequest<Loose & { outcome: string }>('/network/sale-requests', post(request)),
+  getSale: (receiptNumber: string) => apiRequest<Loose>(`/sales/${seg(receiptNumber)}`),
+  sendReceipt: (saleId: string, phone?: string) =>
+    apiRequest<{ to: string }>(
+      `/sales/${seg(saleId)}/receipt`,
+      post(phone !== undefined ? { channel: 'sms', phone } : { channel: 'sms' }),
+    ),
+};

@@ -1,0 +1,84 @@
+// What a shared till copies into the store while online, to keep selling offline.
+import { api } from '../api/api';
+import { readDeviceView } from '../device/device';
+import { tillStore } from '../desktop/tillStore';
+import type { CredentialClaims, OfflineCredential, PriceList, Session, TillStaffMember, TillState } from './records';
+
+const FULL_RELOAD_AFTER_MS = 3_600_000;
+
+function decodeClaims(token: string): CredentialClaims {
+  const middle = token.split('.')[1];
+  if (middle === undefined) throw new Error('credential without claims');
+  const bytes = atob(middle.replace(/-/g, '+').replace(/_/g, '/'));
+  return JSON.parse(bytes) as CredentialClaims;
+}
+
+function olderThanAnHour(asOf: string): boolean {
+  const time = Date.parse(asOf);
+  return !Number.isNaN(time) && time < Date.now() - FULL_RELOAD_AFTER_MS;
+}
+
+export const offlineCache = {
+  priceList: {
+    get: async (branchId: string) => (await tillStore.get('cache', `prices:${branchId}`)) as PriceList | undefined,
+    async refresh(branchId: string): Promise<PriceList> {
+      const cached = await offlineCache.priceList.get(branchId);
+      const changes = await api.getPriceList(cached?.asOf);
+      let products = [...(cached?.products ?? [])];
+      for (const product of changes.products) {
+        const at = products.findIndex((p) => p.id === product.id);
+        if (at >= 0) products[at] = product;
+        else products.push(product);
+      }
+      if (!cached || olderThanAnHour(cached.asOf)) products = (await api.getPriceList()).products;
+      const list: PriceList = { asOf: changes.asOf, products };
+      await tillStore.set('cache', `prices:${branchId}`, list);
+      return list;
+    },
+  },
+  tillStaff: {
+    get: async (branchId: string) =>
+      (await tillStore.get('cache', `staff:${branchId}`)) as TillStaffMember[] | undefined,
+    set: (branchId: string, staff: TillStaffMember[]) => tillStore.set('cache', `staff:${branchId}`, staff),
+  },
+  tillState: {
+    get: async () => (await tillStore.get('cache', 'till-state')) as TillState | undefined,
+    set: (state: TillState) => tillStore.set('cache', 'till-state', state),
+  },
+  credential: {
+    get: async (userId: string) => (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
+    async all(): Promise<OfflineCredential[]> {
+      const values = await tillStore.all('cache');
+      return values.filter(
+        (v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v,
+      );
+    },
+    async refresh(userId: string): Promise<void> {
+      if (!readDeviceView().sharedTill) return;
+      try {
+        const answer = await api.getOfflineCredential();
+        const claims = decodeClaims(answer.credential);
+        await tillStore.set('cache', `credential:${userId}`, { ...answer, claims });
+      } catch {
+        // the earlier credential stays usable until it expires
+      }
+    },
+  },
+  session: {
+    get: async (userId: string) => (await tillStore.get('cache', `session:${userId}`)) as Session | undefined,
+    set: (session: Session) => tillStore.set('cache', `session:${session.user.id}`, session),
+  },
+};
+
+export async function refreshOfflineCache(session: Session): Promise<void> {
+  if (!readDeviceView().sharedTill || !session.branch) return;
+  const branchId = session.branch.id;
+  const quietly = (task: () => Promise<unknown>) => task().catch(() => {});
+  await Promise.all([
+    quietly(() => offlineCache.session.set(session)),
+    quietly(() => offlineCache.credential.refresh(session.user.id)),
+    quietly(() => offlineCache.priceList.refresh(branchId)),
+    quietly(async () => offlineCache.tillStaff.set(branchId, await api.listTillStaff(branchId))),
+    quietly(async () => offlineCache.tillState.set(await api.getCurrentShift())),
+  ]);
+}

@@ -1,0 +1,214 @@
+// Sales and count lines made without a connection, numbered, kept in the
+// store and sent to the server by a page that is online.
+import { useSyncExternalStore } from 'react';
+import { api } from '../api/api';
+import { ApiError } from '../api/apiError';
+import { readDeviceView } from '../device/device';
+import { durableStore, tillStore } from '../desktop/tillStore';
+import { offlineCache } from './offlineCache';
+import type {
+  CountLine,
+  OfflineSale,
+  QueuedCountLine,
+  QueuedOperation,
+  QueuedSale,
+  SaleSummary,
+  SyncOp,
+  SyncStatus,
+  SyncSummary,
+} from './queueRecords';
+
+const COUNTER_KEY = 'offline-counter';
+const KEEP_SYNCED_MS = 604_800_000;
+
+export function branchCode(branchName: string): string {
+  const words = branchName.replace(/\s+branch$/i, '').trim().split(/\s+/).filter(Boolean);
+  const raw = words.length >= 2 ? words.map((w) => w[0]).join('') : words.length === 1 ? words[0].slice(0, 2) : 'BR';
+  return raw.toUpperCase().replace(/[^A-Z0-9]/g, '') || 'BR';
+}
+
+export function tillCode(tillName: string): string {
+  return (
+    tillName
+      .replace(/[^A-Za-z0-9]/g, '')
+      .replace(/^till/i, 'T')
+      .toUpperCase() || 'T1'
+  );
+}
+
+export const sequenceText = (n: number) => String(n).padStart(4, '0');
+
+// Sync status: page memory with its listeners.
+let status: SyncStatus = { pending: 0, syncing: false };
+const listeners = new Set<() => void>();
+let counted = false;
+
+function setStatus(change: Partial<SyncStatus>): void {
+  status = { ...status, ...change };
+  for (const listener of [...listeners]) listener();
+}
+
+const byClientAt = (a: QueuedOperation, b: QueuedOperation) =>
+  a.clientAt < b.clientAt ? -1 : a.clientAt > b.clientAt ? 1 : 0;
+const isSale = (op: QueuedOperation): op is QueuedSale => 'sale' in op;
+
+async function everything(): Promise<QueuedOperation[]> {
+  const values = (await tillStore.all('queue')) as QueuedOperation[];
+  return values.filter((v) => v !== null && typeof v === 'object').sort(byClientAt);
+}
+
+async function pending(): Promise<QueuedOperation[]> {
+  return (await everything()).filter((op) => op.result === undefined);
+}
+
+// One add at a time in a page: the counter is read, raised and written back
+// before the next add reads it, so no two sales share a number.
+let addChain: Promise<unknown> = Promise.resolve();
+
+async function addNow(
+  record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary },
+  code: string,
+): Promise<QueuedSale> {
+  const stored = await durableStore.get('cache', COUNTER_KEY);
+  const counter = (typeof stored === 'number' && Number.isFinite(stored) ? stored : 0) + 1;
+  await durableStore.set('cache', COUNTER_KEY, counter);
+  const queued: QueuedSale = {
+    actingUserId: record.actingUserId,
+    branchId: record.branchId,
+    sale: record.sale,
+    summary: record.summary,
+    clientOpId: crypto.randomUUID(),
+    offlineNumber: `${code}-${tillCode(readDeviceView().tillName)}-${sequenceText(counter)}`,
+    clientAt: new Date().toISOString(),
+  };
+  await durableStore.set('queue', queued.clientOpId, queued);
+  setStatus({ pending: status.pending + 1 });
+  return queued;
+}
+
+function toOp(op: QueuedOperation): SyncOp {
+  if (isSale(op)) {
+    return {
+      clientOpId: op.clientOpId,
+      type: 'sales.create',
+      actingUserId: op.actingUserId,
+      clientAt: op.clientAt,
+      payload: { ...op.sale, offlineNumber: op.offlineNumber },
+    };
+  }
+  const { countId, batchId, locationId, countedQty } = op.countLine;
+  return {
+    clientOpId: op.clientOpId,
+    type: 'stock.count_line',
+    actingUserId: op.actingUserId,
+    clientAt: op.clientAt,
+    payload: { countId, batchId, locationId, countedQty },
+  };
+}
+
+async function syncNow(): Promise<SyncSummary | null> {
+  const records = await pending();
+  setStatus({ pending: records.length });
+  if (records.length === 0) return null;
+  setStatus({ syncing: true });
+  try {
+    const credentials: Record<string, string> = {};
+    for (const userId of new Set(records.map((r) => r.actingUserId))) {
+      const credential = await offlineCache.credential.get(userId);
+      if (credential) credentials[userId] = credential.credential;
+    }
+    let results;
+    try {
+      results = await api.sync(records.map(toOp), credentials);
+    } catch (error) {
+      if (error instanceof ApiError && (error.code === 'offline' || error.code === 'server')) return null;
+      throw error;
+    }
+    const at = new Date().toISOString();
+    const byId = new Map(records.map((r) => [r.clientOpId, r]));
+    for (const result of results) {
+      const record = byId.get(result.clientOpId);
+      if (record) await tillStore.set('queue', record.clientOpId, { ...record, result, syncedAt: at });
+    }
+    const summary: SyncSummary = {
+      synced: results.filter((r) => r.status === 'applied' || r.status === 'clash' || r.status === 'duplicate').length,
+      clashes: results.filter((r) => r.status === 'clash').length,
+      rejected: results.filter((r) => r.status === 'rejected').length,
+      at,
+    };
+    // Count again: sales queued during the run, or left without a result, stay pending.
+    setStatus({ pending: (await pending()).length, last: summary });
+    return summary;
+  } finally {
+    setStatus({ syncing: false });
+  }
+}
+
+export const offlineQueue = {
+  everything,
+  async all(): Promise<QueuedSale[]> {
+    return (await everything()).filter(isSale);
+  },
+  pending,
+  async countLines(countId: string): Promise<QueuedCountLine[]> {
+    return (await everything()).filter(
+      (op): op is QueuedCountLine => !isSale(op) && op.countLine?.countId === countId,
+    );
+  },
+  async addCountLine(record: { actingUserId: string; countLine: CountLine }): Promise<QueuedCountLine> {
+    const queued: QueuedCountLine = {
+      actingUserId: record.actingUserId,
+      countLine: record.countLine,
+      clientOpId: crypto.randomUUID(),
+      clientAt: new Date().toISOString(),
+    };
+    await durableStore.set('queue', queued.clientOpId, queued);
+    setStatus({ pending: status.pending + 1 });
+    return queued;
+  },
+  async get(offlineNumber: string): Promise<QueuedSale | undefined> {
+    return (await offlineQueue.all()).find((sale) => sale.offlineNumber === offlineNumber);
+  },
+  /** Rejects (DesktopError) when the desktop store cannot keep the sale; nothing is numbered then. */
+  add(record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary }, code: string): Promise<QueuedSale> {
+    const run = addChain.then(() => addNow(record, code));
+    addChain = run.catch(() => {});
+    return run;
+  },
+  async sync(): Promise<SyncSummary | null> {
+    if (status.syncing || globalThis.navigator?.onLine === false) return null;
+    status = { ...status, syncing: true }; // claims the run before the first await
+    try {
+      return await syncNow();
+    } finally {
+      setStatus({ syncing: false });
+    }
+  },
+  async prune(): Promise<void> {
+    const limit = Date.now() - KEEP_SYNCED_MS;
+    for (const op of await everything()) {
+      if (op.result === undefined) continue;
+      const time = Date.parse(op.syncedAt ?? op.clientAt);
+      if (!Number.isNaN(time) && time < limit) await tillStore.delete('queue', op.clientOpId);
+    }
+  },
+};
+
+export const syncStatus = {
+  get: (): SyncStatus => status,
+  subscribe(listener: () => void): () => void {
+    listeners.add(listener);
+    if (!counted) {
+      counted = true;
+      pending().then(
+        (records) => setStatus({ pending: records.length }),
+        () => {},
+      );
+    }
+    return () => listeners.delete(listener);
+  },
+};
+
+export function useSyncStatus(): SyncStatus {
+  return useSyncExternalStore(syncStatus.subscribe, syncStatus.get, syncStatus.get);
+}

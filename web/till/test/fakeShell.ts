@@ -1,0 +1,108 @@
+// A stand-in for the desktop program's command bridge, with the offline store
+// kept in memory. Any command can be made to fail.
+type Part = 'queue' | 'cache' | 'local';
+
+export const STORE_FAILED = { code: 'store_failed', message: "This PC couldn't read or save the till's offline data." };
+
+export interface Call {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+export interface FakeShell {
+  calls: Call[];
+  parts: Record<Part, Map<string, unknown>>;
+  /** Rejects the next `times` calls of the command (every call when times is Infinity). */
+  fail(command: string, times?: number, reason?: unknown): void;
+  /** Rejects every call the test picks, until cleared with null. */
+  failWhen(pick: ((call: Call) => boolean) | null, reason?: unknown): void;
+  commands(): string[];
+  entries(part: Part): [string, unknown][];
+}
+
+const clone = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
+
+export function installFakeShell(seed: Partial<Record<Part, Record<string, unknown>>> = {}): FakeShell {
+  const parts: Record<Part, Map<string, unknown>> = { queue: new Map(), cache: new Map(), local: new Map() };
+  for (const [part, entries] of Object.entries(seed)) {
+    for (const [k, v] of Object.entries(entries ?? {})) parts[part as Part].set(k, clone(v));
+  }
+  const failures = new Map<string, { times: number; reason: unknown }>();
+  let picked: { pick: (call: Call) => boolean; reason: unknown } | null = null;
+  const calls: Call[] = [];
+  const sortedKeys = (part: Part) => [...parts[part].keys()].sort();
+
+  function run(command: string, args: Record<string, unknown>): unknown {
+    const part = args.part as Part;
+    switch (command) {
+      case 'store_get':
+        return parts[part].has(args.key as string) ? clone(parts[part].get(args.key as string)) : null;
+      case 'store_set':
+        parts[part].set(args.key as string, clone(args.value));
+        return null;
+      case 'store_set_many':
+        for (const [k, v] of args.entries as [string, unknown][]) parts[part].set(k, clone(v));
+        return null;
+      case 'store_delete':
+        parts[part].delete(args.key as string);
+        return null;
+      case 'store_all':
+        return sortedKeys(part).map((k) => clone(parts[part].get(k)));
+      case 'store_keys':
+        return sortedKeys(part);
+      default:
+        return null;
+    }
+  }
+
+  const shell: FakeShell = {
+    calls,
+    parts,
+    fail(command, times = 1, reason = STORE_FAILED) {
+      failures.set(command, { times, reason });
+    },
+    failWhen(pick, reason = STORE_FAILED) {
+      picked = pick ? { pick, reason } : null;
+    },
+    commands: () => calls.map((c) => c.command),
+    entries: (part) => sortedKeys(part).map((k) => [k, parts[part].get(k)]),
+  };
+
+  const g = globalThis as Record<string, unknown>;
+  g.isQuillonDesktop = true;
+  g.quillonShell = {
+    async invoke(command: string, args: Record<string, unknown>) {
+      const call = { command, args: clone(args) };
+      calls.push(call);
+      await Promise.resolve();
+      if (picked?.pick(call)) throw picked.reason;
+      const failure = failures.get(command);
+      if (failure && failure.times > 0) {
+        failure.times -= 1;
+        throw failure.reason;
+      }
+      return run(command, args);
+    },
+  };
+  return shell;
+}
+
+/** Puts entries straight into this origin's browser database, as an older page would have. */
+export async function seedBrowserDatabase(part: 'queue' | 'cache', entries: [IDBValidKey, unknown][]): Promise<void> {
+  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+    const request = indexedDB.open('qln-till', 1);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('queue');
+      request.result.createObjectStore('cache');
+    };
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+  await new Promise<void>((resolve, reject) => {
+    const tx = db.transaction(part, 'readwrite');
+    for (const [k, v] of entries) tx.objectStore(part).put(v, k);
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+  });
+  db.close();
+}

@@ -1,0 +1,96 @@
+// A stand-in hosted API on 127.0.0.1: each test says how routes answer and
+// reads back what the pages sent.
+import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { vi } from 'vitest';
+
+export interface Seen {
+  method: string;
+  url: string;
+  path: string;
+  query: URLSearchParams;
+  headers: IncomingHttpHeaders;
+  body: unknown;
+}
+
+export interface Reply {
+  status?: number;
+  json?: unknown;
+  text?: string;
+  headers?: Record<string, string>;
+  /** Never answer (a network that drops packets). */
+  hang?: boolean;
+  delayMs?: number;
+}
+
+type Handler = (seen: Seen) => Reply | Promise<Reply>;
+
+export interface StandInApi {
+  origin: string;
+  seen: Seen[];
+  on(method: string, path: string, handler: Handler | Reply): void;
+  close(): Promise<void>;
+}
+
+export async function startStandInApi(): Promise<StandInApi> {
+  const routes = new Map<string, Handler>();
+  const seen: Seen[] = [];
+  const hanging = new Set<() => void>();
+  const server: Server = createServer((req, res) => {
+    const chunks: Buffer[] = [];
+    req.on('data', (c: Buffer) => chunks.push(c));
+    req.on('end', async () => {
+      const raw = Buffer.concat(chunks).toString('utf8');
+      let body: unknown = raw === '' ? undefined : raw;
+      try {
+        if (raw !== '') body = JSON.parse(raw);
+      } catch {
+        // keep the text
+      }
+      const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+      const entry: Seen = { method: req.method ?? 'GET', url: req.url ?? '/', path: url.pathname, query: url.searchParams, headers: req.headers, body };
+      seen.push(entry);
+      const handler = routes.get(`${entry.method} ${entry.path}`);
+      const reply: Reply = handler ? await handler(entry) : { status: 404, json: { code: 'not_found', message: 'No such route' } };
+      if (reply.hang) {
+        hanging.add(() => res.destroy());
+        return;
+      }
+      if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+      const headers: Record<string, string> = { ...reply.headers };
+      let text = reply.text ?? '';
+      if (reply.json !== undefined) {
+        headers['Content-Type'] = 'application/json';
+        text = JSON.stringify(reply.json);
+      }
+      res.writeHead(reply.status ?? 200, headers);
+      res.end(text);
+    });
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  return {
+    origin,
+    seen,
+    on(method, path, handler) {
+      routes.set(`${method} ${path}`, typeof handler === 'function' ? handler : () => handler);
+    },
+    async close() {
+      for (const drop of hanging) drop();
+      server.closeAllConnections();
+      await new Promise<void>((resolve) => server.close(() => resolve()));
+    },
+  };
+}
+
+/** Points the next fresh page's API origin at the stand-in. */
+export function useStandIn(api: StandInApi): void {
+  vi.stubEnv('VITE_QLN_API_URL', api.origin);
+}
+
+export const deviceToken = 'd1.branch-9.till-4.sig';
+
+export async function registerTestDevice(): Promise<void> {
+  const { registerDevice } = await import('../src/device/device');
+  registerDevice({ token: deviceToken, branchId: 'b9', branchName: 'Ikeja', tillName: 'Till 2' });
+}

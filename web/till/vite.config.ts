@@ -1,0 +1,28 @@
+import { defineConfig } from 'vitest/config';
+import { routePages } from './build/routePages';
+import { pageRoutes } from './src/app/routes';
+
+export default defineConfig({
+  base: '/',
+  esbuild: { jsx: 'automatic' },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+    rollupOptions: {
+      input: 'page.html',
+      onwarn(warning, warn) {
+        // the libraries' "use client" markers mean nothing to a page bundle
+        if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
+      },
+    },
+  },
+  plugins: [routePages('page.html', pageRoutes)],
+  test: {
+    environment: 'jsdom',
+    include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
+    setupFiles: ['test/setup.ts'],
+    testTimeout: 30000,
+    hookTimeout: 60000,
+  },
+});
