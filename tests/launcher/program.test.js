@@ -209,10 +209,9 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     await sink.waitFor(showing("offline"));
     sink.click("#offline-till");
     const till = (r) => r.event === "state" && r.url === "quillon://localhost/sign-in/offline";
-    // Without the till pages in this build the launcher stands in for this one;
-    // it has settled on its offline panel, and no online event comes, so
-    // nothing but the connectivity script's 60 s timer checks again.
-    await sink.waitFor((r) => till(r) && showing("offline")(r));
+    // The hosted app was down when the page loaded, and no online event comes:
+    // only the connectivity script's 60 s timer checks again.
+    await sink.waitFor(till);
     await hosted.setMode("normal");
     const withBar = await sink.waitFor((r) => till(r) && r.bar !== null, 80000);
     assert.equal(
