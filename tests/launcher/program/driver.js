@@ -1,6 +1,7 @@
 // Evaluated by the automation build of the program after each page load in the
 // window. Reports what the page shows to the test's sink on the hosted API's
-// port (which the local pages' policy admits) and runs the clicks it is given.
+// port (which the local pages' policy admits) and runs the clicks and window
+// events it is given.
 (() => {
   if (window.__quillonDriven) return;
   window.__quillonDriven = true;
@@ -14,9 +15,14 @@
   const state = () => {
     const error = document.getElementById("update-error");
     const bar = document.querySelector('[role="status"]');
+    const shown = [...document.querySelectorAll("main > section")].filter((s) => !s.hidden);
     return {
       title: document.title,
-      panels: [...document.querySelectorAll("main > section")].filter((s) => !s.hidden).map((s) => s.id),
+      panels: shown.map((s) => s.id),
+      // What the visible panels say, one entry per heading, line and button.
+      texts: shown.flatMap((s) =>
+        [...s.querySelectorAll("h1, p, button")].filter((e) => !e.hidden).map((e) => e.textContent),
+      ),
       bar: bar ? bar.textContent : null,
       error: error && !error.hidden ? error.textContent : null,
       onLine: navigator.onLine,
@@ -37,6 +43,9 @@
         const target = document.querySelector(command.click);
         if (target) target.click();
         post("clicked", { selector: command.click, found: Boolean(target) });
+      } else if (command && command.dispatch) {
+        window.dispatchEvent(new Event(command.dispatch));
+        post("dispatched", { type: command.dispatch });
       }
     } catch {}
     setTimeout(tick, 150);
