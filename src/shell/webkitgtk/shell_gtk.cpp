@@ -248,10 +248,15 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   context::ServedAsset served = shell->context.serve(url->path());
-  GBytes* bytes = g_bytes_new(served.body.data(), served.body.size());
+  // The stream takes the decoded body over instead of a second copy of it;
+  // the body lives only until WebKit has read it.
+  auto* body = new std::string(std::move(served.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
+      body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(served.body.size()));
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
