@@ -99,9 +99,10 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
   test("hang: connecting, then the offline panel after the probe's time-out; Try Again opens the app", async () => {
     await launch("hang");
     await sink.waitFor(showing("connecting"));
+    // The probe started with the page; the screenshot below may take a while.
+    const started = Date.now();
     await painted();
     await screenshot(xvfb.display, "connecting");
-    const started = Date.now();
     await sink.waitFor(showing("offline"), 20000);
     assert.ok(Date.now() - started >= 6000, "waited for the time-out");
     await hosted.setMode("normal");
