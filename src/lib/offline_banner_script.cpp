@@ -58,7 +58,8 @@ std::string offline_banner_script(std::string_view hosted_address) {
   std::string script;
   script.reserve(script_template.size() + literal.size());
   std::string_view rest = script_template;
-  for (auto at = rest.find(placeholder); at != std::string_view::npos; at = rest.find(placeholder)) {
+  for (auto at = rest.find(placeholder); at != std::string_view::npos;
+       at = rest.find(placeholder)) {
     script.append(rest.substr(0, at));
     script.append(literal);
     rest.remove_prefix(at + placeholder.size());

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "lib/setup.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
+#include "update/update.hpp"
 
 namespace quillon::lib {
 
@@ -28,10 +30,28 @@ shell::Plugin url_opener_plugin() {
           nullptr};
 }
 
+// The compiled-in updater settings in the form the updater reads them.
+update::UpdaterSettings compiled_updater_settings() {
+  auto compiled = context::updater_settings();
+  update::UpdaterSettings settings{
+      std::move(compiled.endpoints), std::move(compiled.pubkey),
+      update::install_mode_named(compiled.windows.installMode).value_or(update::InstallMode::passive)};
+#if defined(QLN_AUTOMATION_HARNESS)
+  // The test harness points the updater at its own loopback service and key.
+  const char* endpoint = std::getenv("QLN_TEST_UPDATE_ENDPOINT");
+  const char* pubkey = std::getenv("QLN_TEST_UPDATE_PUBKEY");
+  if (endpoint && *endpoint && pubkey && *pubkey) {
+    settings.endpoints = {endpoint};
+    settings.pubkey = pubkey;
+  }
+#endif
+  return settings;
+}
+
 shell::Plugin updater_plugin() {
   return {"updater",
           [](shell::AppHandle& app) -> std::expected<void, std::string> {
-            app.manage(std::make_shared<context::UpdaterSettings>(context::updater_settings()));
+            app.manage(std::make_shared<update::UpdaterSettings>(compiled_updater_settings()));
             return {};
           },
           nullptr};

@@ -110,8 +110,10 @@ function shellStandIn(plan) {
 
 // A page with the stand-in shell API (its calls land in `page.shellCalls`) and,
 // when `connectivityFor` is given, the connectivity script filled with it.
-async function newPage(browser, plan, { connectivityFor } = {}) {
+// `prepare` runs first, for what must precede both (a fake clock).
+async function newPage(browser, plan, { connectivityFor, prepare } = {}) {
   const page = await browser.context.newPage();
+  if (prepare) await prepare(page);
   page.shellCalls = [];
   await page.exposeFunction("recordShellCall", (command, url) => page.shellCalls.push({ command, url }));
   await page.addInitScript(shellStandIn, plan);

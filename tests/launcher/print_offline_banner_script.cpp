@@ -1,9 +1,9 @@
 // Prints the connectivity script filled for the address given as argv[1], so the
 // browser tests inject exactly what the program installs.
-#include "lib/offline_banner_script.hpp"
-
 #include <cstdio>
 #include <string>
+
+#include "lib/offline_banner_script.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -9,7 +9,8 @@ namespace {
 
 std::size_t count(std::string_view text, std::string_view part) {
   std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) {
+  for (auto at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
     ++n;
   }
   return n;
@@ -47,8 +48,9 @@ TEST(OfflineBannerScript, FillsTheAddressAsAJsonStringLiteral) {
 
 TEST(OfflineBannerScript, CarriesTheBarTexts) {
   const std::string script = offline_banner_script("https://app.quillon.ng/");
-  EXPECT_NE(script.find("The connection is back. Finish the sale on screen, then open the full app to sync "
-                        "this till\u2019s offline sales."),
+  EXPECT_NE(script.find(
+                "The connection is back. Finish the sale on screen, then open the full app to sync "
+                "this till\u2019s offline sales."),
             std::string::npos);
   EXPECT_NE(script.find("\"Open Full App\""), std::string::npos);
 }

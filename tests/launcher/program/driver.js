@@ -1,0 +1,45 @@
+// Evaluated by the automation build of the program after each page load in the
+// window. Reports what the page shows to the test's sink on the hosted API's
+// port (which the local pages' policy admits) and runs the clicks it is given.
+(() => {
+  if (window.__quillonDriven) return;
+  window.__quillonDriven = true;
+  const sink = "http://localhost:3001";
+  const post = (event, extra) =>
+    fetch(`${sink}/report`, {
+      method: "POST",
+      mode: "no-cors",
+      body: JSON.stringify({ event, url: location.href, ...extra }),
+    }).catch(() => {});
+  const state = () => {
+    const error = document.getElementById("update-error");
+    const bar = document.querySelector('[role="status"]');
+    return {
+      title: document.title,
+      panels: [...document.querySelectorAll("main > section")].filter((s) => !s.hidden).map((s) => s.id),
+      bar: bar ? bar.textContent : null,
+      error: error && !error.hidden ? error.textContent : null,
+      onLine: navigator.onLine,
+      desktop: window.isQuillonDesktop === true,
+    };
+  };
+  let last = "";
+  const tick = async () => {
+    const now = state();
+    const text = JSON.stringify(now);
+    if (text !== last) {
+      last = text;
+      post("state", now);
+    }
+    try {
+      const command = await (await fetch(`${sink}/command`, { cache: "no-store" })).json();
+      if (command && command.click) {
+        const target = document.querySelector(command.click);
+        if (target) target.click();
+        post("clicked", { selector: command.click, found: Boolean(target) });
+      }
+    } catch {}
+    setTimeout(tick, 150);
+  };
+  tick();
+})();
