@@ -38,16 +38,17 @@ const std::string measure = R"js(
   }
 )js";
 
-double bare_result = 0;
+std::vector<double> bare_rounds;
+constexpr int rounds_wanted = 7;
 
 gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
                          WebKitScriptMessageReply* reply, gpointer loop) {
   char* text = jsc_value_to_string(value);
   std::string message(text);
   g_free(text);
-  if (message.starts_with("done:")) {
-    bare_result = std::stod(message.substr(5));
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+  if (message.starts_with("round:")) {
+    bare_rounds.push_back(std::stod(message.substr(6)));
+    if (bare_rounds.size() == rounds_wanted) g_main_loop_quit(static_cast<GMainLoop*>(loop));
     return FALSE;
   }
   // The same shape of answer the shell's relay receives.
@@ -58,7 +59,8 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-double bare_round_trip() {
+// The baseline's rounds, measured before the shell starts.
+void bare_round_trips() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message),
@@ -71,15 +73,18 @@ double bare_round_trip() {
   gtk_window_present(GTK_WINDOW(window));
   std::string page = "<html><body><script>" + measure + R"js(
     const handler = window.webkit.messageHandlers.bare;
-    measure(() => handler.postMessage(JSON.stringify({ id: 1, cmd: "store_get",
-        args: { part: "local", key: "bench" }, url: document.URL })).then((t) => JSON.parse(t)))
-      .then((us) => handler.postMessage("done:" + us));
+    (async () => {
+      for (let round = 0; round < )js" + std::to_string(rounds_wanted) + R"js(; ++round) {
+        const us = await measure(() => handler.postMessage(JSON.stringify({ id: 1,
+            cmd: "store_get", args: { part: "local", key: "bench" }, url: document.URL }))
+          .then((t) => JSON.parse(t)));
+        handler.postMessage("round:" + us);
+      }
+    })();
   </script></body></html>)js";
   webkit_web_view_load_html(view, page.c_str(), "http://bench.localhost/");
   g_main_loop_run(loop);
   gtk_window_destroy(GTK_WINDOW(window));
-  g_main_loop_unref(loop);
-  return bare_result;
 }
 
 }  // namespace
@@ -97,6 +102,8 @@ int main() {
   setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
 
+  bare_round_trips();
+
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
   auto builder = shell::Builder::with_defaults();
@@ -107,26 +114,26 @@ int main() {
           call.responder.resolve("http://127.0.0.1:9");
           return true;
         }
+        if (call.name == "check_update") {  // no update service here
+          call.responder.resolve(nullptr);
+          return true;
+        }
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-result") {
-          // Each shell round is followed by a bare one, so load on a busy
-          // machine weighs on both sides alike; the median ratio counts.
-          static std::vector<std::pair<double, double>> rounds;
-          const double ours = (*args)["value"].get<double>();
-          const double theirs = bare_round_trip();
-          rounds.emplace_back(ours, theirs);
+          static std::vector<double> ours;
+          ours.push_back((*args)["value"].get<double>());
           call.responder.resolve(nullptr);
-          if (rounds.size() < 7) return true;
-          std::vector<double> ratios;
-          for (auto [a, b] : rounds) {
-            std::printf("  round: shell %.1f us, bare %.1f us, ratio %.2f\n", a, b, a / b);
-            ratios.push_back(a / b);
-          }
-          std::sort(ratios.begin(), ratios.end());
+          if (ours.size() < rounds_wanted) return true;
+          auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+          };
+          const double shell_us = median(ours);
+          const double bare_us = median(bare_rounds);
           std::printf(
-              "store_get round trip through the shell / bare WebKit reply: median ratio "
-              "%.2f (goal <= 1.3)\n",
-              ratios[ratios.size() / 2]);
+              "store_get round trip: shell %.1f us, bare WebKit reply %.1f us (medians of %d "
+              "rounds), ratio %.2f (goal <= 1.3)\n",
+              shell_us, bare_us, rounds_wanted, shell_us / bare_us);
           std::fflush(stdout);
           std::filesystem::remove_all(root);
           std::_Exit(0);

@@ -103,6 +103,10 @@ int run_shell() {
           call.responder.resolve("http://127.0.0.1:9");
           return true;
         }
+        if (call.name == "check_update") {  // no update service here
+          call.responder.resolve(nullptr);
+          return true;
+        }
         return lib::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {

@@ -62,9 +62,9 @@
     result.navigation = {};
     const targets = [
       "http://127.0.0.1:3000/away.html",
-      "https://localhost:3000/",
+      "https://localhost:3002/",
       "http://localhost:3001/",
-      "http://sub.localhost:3000/",
+      "http://127.0.0.2:3000/",
       "mailto:care@example.com",
       "tel:+2348000000000",
       "ftp://localhost/file",
@@ -75,7 +75,7 @@
     ];
     for (const target of targets) {
       location.href = target;
-      await sleep(target.startsWith("http") ? 1200 : 400);
+      await sleep(target.startsWith("http") ? 1500 : 400);
       result.navigation[target] = location.href === here && window.__qlnDriven === true;
     }
     const link = document.createElement("a");

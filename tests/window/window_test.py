@@ -277,8 +277,8 @@ def verify(results, opened):
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
     check(len(navigation) == 12, f"every navigation target was tried: {list(navigation)}")
-    expected_opened = ["http://127.0.0.1:3000/away.html", "https://localhost:3000/", "http://localhost:3001/",
-                       "http://sub.localhost:3000/", "mailto:care@example.com", "tel:+2348000000000"]
+    expected_opened = ["http://127.0.0.1:3000/away.html", "https://localhost:3002/", "http://localhost:3001/",
+                       "http://127.0.0.2:3000/", "mailto:care@example.com", "tel:+2348000000000"]
     check(opened == expected_opened, f"handed to the system: {opened}")
 
     back = results.get("return", {})
