@@ -2,7 +2,7 @@
 // reads back what the pages sent.
 import { createServer, type IncomingHttpHeaders, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
-import { vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
 
 export interface Seen {
   method: string;
@@ -81,6 +81,20 @@ export async function startStandInApi(): Promise<StandInApi> {
       await new Promise<void>((resolve) => server.close(() => resolve()));
     },
   };
+}
+
+/** One stand-in API for a whole suite: each test starts with an empty log and the pages pointed at it. */
+export function standInApiForSuite(): StandInApi {
+  const api = {} as StandInApi;
+  beforeAll(async () => {
+    Object.assign(api, await startStandInApi());
+  });
+  afterAll(() => api.close());
+  beforeEach(() => {
+    api.seen.length = 0;
+    useStandIn(api);
+  });
+  return api;
 }
 
 /** Points the next fresh page's API origin at the stand-in. */

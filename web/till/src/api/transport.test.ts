@@ -1,15 +1,7 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deviceToken, registerTestDevice, startStandInApi, useStandIn, type StandInApi } from '../../test/standInApi';
+import { describe, expect, it, vi } from 'vitest';
+import { deviceToken, registerTestDevice, standInApiForSuite } from '../../test/standInApi';
 
-let server: StandInApi;
-beforeAll(async () => {
-  server = await startStandInApi();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.seen.length = 0;
-  useStandIn(server);
-});
+const server = standInApiForSuite();
 
 const load = () => import('./index');
 const refreshes = () => server.seen.filter((s) => s.path === '/auth/refresh').length;

@@ -1,16 +1,8 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { registerTestDevice, startStandInApi, useStandIn, type StandInApi } from '../../test/standInApi';
+import { describe, expect, it } from 'vitest';
+import { registerTestDevice, standInApiForSuite } from '../../test/standInApi';
 import type { PriceListProduct, Session } from './records';
 
-let server: StandInApi;
-beforeAll(async () => {
-  server = await startStandInApi();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.seen.length = 0;
-  useStandIn(server);
-});
+const server = standInApiForSuite();
 
 const load = async () => {
   const cache = await import('./offlineCache');

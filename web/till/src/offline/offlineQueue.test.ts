@@ -1,19 +1,11 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type Call } from '../../test/fakeShell';
-import { registerTestDevice, startStandInApi, useStandIn, type StandInApi } from '../../test/standInApi';
+import { registerTestDevice, standInApiForSuite } from '../../test/standInApi';
 import type { OfflineSale, QueuedOperation, SyncResult } from './queueRecords';
 
-let server: StandInApi;
-beforeAll(async () => {
-  server = await startStandInApi();
-});
-afterAll(() => server.close());
-beforeEach(() => {
-  server.seen.length = 0;
-  useStandIn(server);
-});
+const server = standInApiForSuite();
 
 const load = async () => {
   await registerTestDevice();
