@@ -17,6 +17,7 @@
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "shell/shell.hpp"
+#include "shell_bench_support.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -74,7 +75,8 @@ void bare_round_trips() {
   std::string page = "<html><body><script>" + measure + R"js(
     const handler = window.webkit.messageHandlers.bare;
     (async () => {
-      for (let round = 0; round < )js" + std::to_string(rounds_wanted) + R"js(; ++round) {
+      for (let round = 0; round < )js" +
+                     std::to_string(rounds_wanted) + R"js(; ++round) {
         const us = await measure(() => handler.postMessage(JSON.stringify({ id: 1,
             cmd: "store_get", args: { part: "local", key: "bench" }, url: document.URL }))
           .then((t) => JSON.parse(t)));
@@ -95,12 +97,7 @@ int main() {
     std::fputs("shell_bridge_bench needs a display\n", stderr);
     return 1;
   }
-  auto root =
-      std::filesystem::temp_directory_path() / ("qln-bridge-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  auto root = quillon::bench::use_temporary_home("qln-bridge-bench");
 
   bare_round_trips();
 
@@ -141,14 +138,7 @@ int main() {
         return lib::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
-        auto hosted = lib::Url::parse("http://localhost:3000").value();
-        auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
-        if (!store) return std::unexpected(store.error().message);
-        app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
-        if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
-          return std::unexpected(granted.error());
-        auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
-        spec.main_frame_scripts.push_back(measure + R"js(
+        return quillon::bench::set_up_with_script(app, measure + R"js(
           addEventListener("DOMContentLoaded", async () => {
             const shell = window.quillonShell;
             await shell.invoke("store_set", { part: "local", key: "bench", value: { n: 1 } });
@@ -158,7 +148,6 @@ int main() {
             }
           });
         )js");
-        return app->build_window(std::move(spec));
       });
   auto shell = builder.build(std::move(*context));
   if (!shell) return 1;

@@ -22,6 +22,7 @@
 #include "lib/startup.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
+#include "shell_bench_support.hpp"
 #include "store/store.hpp"
 
 extern char** environ;
@@ -110,19 +111,10 @@ int run_shell() {
         return lib::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
-        // The set-up step's own work, with the paint probe beside the script.
-        auto hosted = lib::Url::parse("http://localhost:3000").value();
-        auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
-        if (!store) return std::unexpected(store.error().message);
-        app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
-        if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
-          return std::unexpected(granted.error());
-        auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
-        spec.main_frame_scripts.push_back(
-            std::string("const __painted = () => window.quillonShell.invoke('store_set', "
-                        "{ part: 'local', key: 'bench-paint', value: 1 });") +
-            paint_probe);
-        return app->build_window(std::move(spec));
+        return quillon::bench::set_up_with_script(
+            app, std::string("const __painted = () => window.quillonShell.invoke('store_set', "
+                             "{ part: 'local', key: 'bench-paint', value: 1 });") +
+                     paint_probe);
       });
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
@@ -165,12 +157,7 @@ int main(int argc, char** argv) {
     std::fputs("shell_launch_bench needs a display\n", stderr);
     return 1;
   }
-  auto root =
-      std::filesystem::temp_directory_path() / ("qln-launch-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  auto root = quillon::bench::use_temporary_home("qln-launch-bench");
   const std::string self = std::filesystem::canonical("/proc/self/exe");
   launch(self, "--bare");  // warm the file cache for both
   launch(self, "--shell");

@@ -20,6 +20,7 @@
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "shell/shell.hpp"
+#include "shell_bench_support.hpp"
 #include "store/store.hpp"
 
 namespace {
@@ -135,12 +136,7 @@ int main() {
     std::fputs("shell_serving_bench needs a display\n", stderr);
     return 1;
   }
-  auto root =
-      std::filesystem::temp_directory_path() / ("qln-serving-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(root);
-  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  auto root = quillon::bench::use_temporary_home("qln-serving-bench");
 
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
@@ -200,14 +196,7 @@ int main() {
         return lib::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
-        auto hosted = lib::Url::parse("http://localhost:3000").value();
-        auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
-        if (!store) return std::unexpected(store.error().message);
-        app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
-        if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
-          return std::unexpected(granted.error());
-        auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
-        spec.main_frame_scripts.push_back(measure_script(R"js(
+        return quillon::bench::set_up_with_script(app, measure_script(R"js(
           addEventListener("DOMContentLoaded", async () => {
             const shell = window.quillonShell;
             for (;;) {
@@ -216,7 +205,6 @@ int main() {
             }
           });
         )js"));
-        return app->build_window(std::move(spec));
       });
   auto shell = builder.build(std::move(*context));
   if (!shell) return 1;

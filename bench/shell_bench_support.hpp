@@ -1,0 +1,44 @@
+#pragma once
+// What the shell benchmarks share: a throw-away home for the program's
+// folders, and the set-up step's own work with one extra page script beside
+// the connectivity script.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "lib/setup.hpp"
+#include "shell/shell.hpp"
+#include "store/store.hpp"
+
+namespace quillon::bench {
+
+// Points the XDG folders at a new temporary folder and gives it.
+inline std::filesystem::path use_temporary_home(const std::string& name) {
+  auto root = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  return root;
+}
+
+// The set-up step against the development hosted address, plus `script`.
+inline std::expected<void, std::string> set_up_with_script(std::shared_ptr<shell::AppHandle> app,
+                                                           std::string script) {
+  auto hosted = lib::Url::parse("http://localhost:3000").value();
+  auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
+  if (!store) return std::unexpected(store.error().message);
+  app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
+  if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
+    return std::unexpected(granted.error());
+  auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
+  spec.main_frame_scripts.push_back(std::move(script));
+  return app->build_window(std::move(spec));
+}
+
+}  // namespace quillon::bench
