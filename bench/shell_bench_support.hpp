@@ -3,8 +3,10 @@
 // folders, and the set-up step's own work with one extra page script beside
 // the connectivity script.
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
@@ -12,10 +14,32 @@
 #include <string>
 
 #include "lib/setup.hpp"
+#include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 
 namespace quillon::bench {
+
+// GTK on a display, or a line saying the bench needs one.
+inline bool open_display(const char* bench_name) {
+  if (gtk_init_check()) return true;
+  std::fprintf(stderr, "%s needs a display\n", bench_name);
+  return false;
+}
+
+// Keeps the launcher on its own page: nothing answers at the hosted address it
+// is given, and no update is offered. True when `call` was one of those.
+inline bool answer_without_network(const shell::CommandCall& call) {
+  if (call.name == "hosted_url") {
+    call.responder.resolve("http://127.0.0.1:9");
+    return true;
+  }
+  if (call.name == "check_update") {
+    call.responder.resolve(nullptr);
+    return true;
+  }
+  return false;
+}
 
 // Points the XDG folders at a new temporary folder and gives it.
 inline std::filesystem::path use_temporary_home(const std::string& name) {

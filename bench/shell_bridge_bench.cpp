@@ -93,10 +93,7 @@ void bare_round_trips() {
 
 int main() {
   using namespace quillon;
-  if (!gtk_init_check()) {
-    std::fputs("shell_bridge_bench needs a display\n", stderr);
-    return 1;
-  }
+  if (!quillon::bench::open_display("shell_bridge_bench")) return 1;
   auto root = quillon::bench::use_temporary_home("qln-bridge-bench");
 
   bare_round_trips();
@@ -106,15 +103,7 @@ int main() {
   auto builder = shell::Builder::with_defaults();
   builder
       .command_handler([root](shell::CommandCall call) {
-        // Keep the launcher on its own page: nothing answers at this address.
-        if (call.name == "hosted_url") {
-          call.responder.resolve("http://127.0.0.1:9");
-          return true;
-        }
-        if (call.name == "check_update") {  // no update service here
-          call.responder.resolve(nullptr);
-          return true;
-        }
+        if (quillon::bench::answer_without_network(call)) return true;
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-result") {
           static std::vector<double> ours;

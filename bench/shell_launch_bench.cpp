@@ -99,15 +99,7 @@ int run_shell() {
       .command_handler([](shell::CommandCall call) {
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-paint") painted();
-        // Keep the launcher on its own page: nothing answers at this address.
-        if (call.name == "hosted_url") {
-          call.responder.resolve("http://127.0.0.1:9");
-          return true;
-        }
-        if (call.name == "check_update") {  // no update service here
-          call.responder.resolve(nullptr);
-          return true;
-        }
+        if (quillon::bench::answer_without_network(call)) return true;
         return lib::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {

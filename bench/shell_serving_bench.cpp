@@ -132,10 +132,7 @@ double bare_round() {
 
 int main() {
   using namespace quillon;
-  if (!gtk_init_check()) {
-    std::fputs("shell_serving_bench needs a display\n", stderr);
-    return 1;
-  }
+  if (!quillon::bench::open_display("shell_serving_bench")) return 1;
   auto root = quillon::bench::use_temporary_home("qln-serving-bench");
 
   auto context = lib::build_context_on_thread(context::compiled_asset_table());
@@ -159,11 +156,7 @@ int main() {
   auto builder = shell::Builder::with_defaults();
   builder
       .command_handler([root](shell::CommandCall call) {
-        // Keep the launcher on its own page: nothing answers at this address.
-        if (call.name == "hosted_url") {
-          call.responder.resolve("http://127.0.0.1:9");
-          return true;
-        }
+        if (quillon::bench::answer_without_network(call)) return true;
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "serve-result") {
           // Each shell round is followed by a bare one, so load on a busy
