@@ -2,7 +2,7 @@
 // The connectivity script, as the program fills it, on local till pages served
 // under the local host name (http://quillon.localhost:PORT, mapped to 127.0.0.1).
 
-const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
+const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const h = require("./harness.js");
 
@@ -24,22 +24,7 @@ let local;
 let browser;
 let page;
 
-before(async () => {
-  hosted = await h.startHostedApp({});
-  local = await h.startLocalPages();
-  browser = await h.launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await local?.close();
-  await hosted?.close();
-});
-
-beforeEach(async () => {
-  await hosted.setMode("normal");
-  hosted.requests.length = 0;
-});
+h.browserSuite((suite) => ({ hosted, local, browser } = suite));
 
 afterEach(async () => {
   await page?.close();

@@ -9,6 +9,7 @@ const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
+const { before, after, beforeEach } = require("node:test");
 const { chromium } = require("playwright-core");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
 
@@ -130,7 +131,30 @@ async function visiblePanels(page) {
   return page.$$eval("main > section", (sections) => sections.filter((s) => !s.hidden).map((s) => s.id));
 }
 
+// One stand-in hosted app, local page server and browser for a whole suite,
+// handed to `receive` once started; each test starts with the stand-in
+// answering normally and an empty request log.
+function browserSuite(receive) {
+  const suite = {};
+  before(async () => {
+    suite.hosted = await startHostedApp({});
+    suite.local = await startLocalPages();
+    suite.browser = await launchBrowser();
+    receive(suite);
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.local?.close();
+    await suite.hosted?.close();
+  });
+  beforeEach(async () => {
+    await suite.hosted.setMode("normal");
+    suite.hosted.requests.length = 0;
+  });
+}
+
 module.exports = {
+  browserSuite,
   LOCAL_HOST,
   TILL_PATHS,
   startHostedApp,

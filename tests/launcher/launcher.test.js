@@ -1,7 +1,7 @@
 "use strict";
 // The launcher page in Chromium against the stand-in hosted app on 127.0.0.1.
 
-const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
+const { describe, test, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const h = require("./harness.js");
 
@@ -14,22 +14,7 @@ let local;
 let browser;
 let page;
 
-before(async () => {
-  hosted = await h.startHostedApp({});
-  local = await h.startLocalPages();
-  browser = await h.launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await local?.close();
-  await hosted?.close();
-});
-
-beforeEach(async () => {
-  await hosted.setMode("normal");
-  hosted.requests.length = 0;
-});
+h.browserSuite((suite) => ({ hosted, local, browser } = suite));
 
 afterEach(async () => {
   await page?.close();
