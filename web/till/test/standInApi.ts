@@ -21,6 +21,11 @@ export interface Reply {
   /** Never answer (a network that drops packets). */
   hang?: boolean;
   delayMs?: number;
+  /** Sent one by one after the headers, one every chunkEveryMs (a slow line). */
+  chunks?: string[];
+  chunkEveryMs?: number;
+  /** After the headers and any chunks, send nothing more and never end. */
+  stall?: boolean;
 }
 
 type Handler = (seen: Seen) => Reply | Promise<Reply>;
@@ -64,6 +69,18 @@ export async function startStandInApi(): Promise<StandInApi> {
         text = JSON.stringify(reply.json);
       }
       res.writeHead(reply.status ?? 200, headers);
+      if (reply.chunks || reply.stall) {
+        res.flushHeaders();
+        for (const chunk of reply.chunks ?? []) {
+          await new Promise((r) => setTimeout(r, reply.chunkEveryMs ?? 0));
+          if (res.destroyed) return;
+          res.write(chunk);
+        }
+        if (reply.stall) {
+          hanging.add(() => res.destroy());
+          return;
+        }
+      }
       res.end(text);
     });
   });
