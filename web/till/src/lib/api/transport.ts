@@ -38,7 +38,8 @@ export function setRequestTimeout(ms: number): void {
 const DOT_SEGMENT = /^(?:\.|%2e){1,2}$/i;
 
 function address(path: string, query?: Record<string, unknown>): string {
-  if (path.split('/').some((segment) => DOT_SEGMENT.test(segment))) throw new ApiError('bad_request', UNEXPECTED_MESSAGE);
+  if (path.split('/').some((segment) => DOT_SEGMENT.test(segment)))
+    throw new ApiError('bad_request', UNEXPECTED_MESSAGE);
   const url = new URL(API_ORIGIN + path);
   for (const [name, value] of Object.entries(query ?? {})) {
     if (value === undefined || value === '') continue;
@@ -155,14 +156,14 @@ function jsonBody(text: string): Record<string, unknown> | null {
   }
 }
 
-
 /** Sends with refresh and step-up, and answers the first 2xx answer or rejects with ApiError. */
 async function exchange(path: string, options: RequestOptions): Promise<Answer> {
   let answer = await send(path, options);
   if (answer.status === 401 && !options.noRefresh) {
     const outcome = await sharedRefresh();
     if (outcome.kind === 'ok') answer = await send(path, options);
-    else if (outcome.kind === 'expired') throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
+    else if (outcome.kind === 'expired')
+      throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
   }
   if (succeeded(answer)) return answer;
   let body = jsonBody(answer.text);
@@ -186,7 +187,10 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   return JSON.parse(answer.text) as T;
 }
 
-export async function apiDownload(path: string, options: RequestOptions = {}): Promise<{ text: string; fileName: string }> {
+export async function apiDownload(
+  path: string,
+  options: RequestOptions = {},
+): Promise<{ text: string; fileName: string }> {
   const answer = await exchange(path, options);
   const match = /filename="([^"]*)"/.exec(answer.headers.get('Content-Disposition') ?? '');
   return { text: answer.text, fileName: match ? match[1] : 'export.csv' };
@@ -217,7 +221,7 @@ export function apiUpload(
         reject(new ApiError('validation_failed', 'The file was refused. Check it is a PDF, JPEG or PNG under 10 MB.'));
         return;
       }
-      resolve(xhr.responseText === '' ? undefined : jsonBody(xhr.responseText) ?? undefined);
+      resolve(xhr.responseText === '' ? undefined : (jsonBody(xhr.responseText) ?? undefined));
     };
     xhr.send(form);
   });

@@ -63,7 +63,10 @@ async function write(part: StorePart, make: (store: IDBObjectStore) => IDBReques
 }
 
 const absentForNull = (value: unknown) => (value === null ? undefined : value);
-const or = <T>(fallback: T) => () => fallback;
+const or =
+  <T>(fallback: T) =>
+  () =>
+    fallback;
 
 export const browserStore = {
   get: (part: StorePart, key: IDBValidKey) => browserStore.strict.get(part, key).catch(or(undefined)),
@@ -72,7 +75,8 @@ export const browserStore = {
   all: (part: StorePart) => read(part, (s) => s.getAll()).then((r) => r as unknown[], or([] as unknown[])),
   keys: async (part: StorePart) => (await browserStore.rawKeys(part)).map((k) => String(k)),
   /** Keys as stored (a number stays a number), for reading their values back. */
-  rawKeys: (part: StorePart) => read(part, (s) => s.getAllKeys()).then((r) => r as IDBValidKey[], or([] as IDBValidKey[])),
+  rawKeys: (part: StorePart) =>
+    read(part, (s) => s.getAllKeys()).then((r) => r as IDBValidKey[], or([] as IDBValidKey[])),
   /** Rejects with "store_failed" when the database is missing or refuses the call. */
   strict: {
     get: async (part: StorePart, key: IDBValidKey) => absentForNull(await read(part, (s) => s.get(key))),
