@@ -11,6 +11,7 @@ export interface Notice {
   title: string;
   body?: string;
 }
+export type Notify = (notice: Notice) => void;
 
 interface Transfer {
   id: string;

@@ -31,9 +31,6 @@ export function headSubtitle(online: boolean, status: SyncStatus): string {
   return 'Back online · nothing pending';
 }
 
-export const conflictWarning = (n: number) =>
-  `${conflictsText(n)}: decision required. While this till was offline, the last unit of a product was also sold elsewhere. Both sales are kept. Decide what happens to the stock.`;
-
 export type SaleOutcome = { tone: 'danger' | 'warning' | 'success'; text: string };
 
 export function saleOutcome(result: SyncResult): SaleOutcome {

@@ -11,6 +11,10 @@ const post = (body?: unknown) => ({ method: 'POST', body });
 
 export interface SyncClash {
   id: string;
+  productName: string;
+  stockBefore: number;
+  stockAfter: number;
+  saleIds: string[];
   [more: string]: unknown;
 }
 type Loose = Record<string, unknown>;
