@@ -40,9 +40,7 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
       <KeyValueList
         items={[
           ['Stock before the outage', clash.stockBefore],
-          ...mine.map(
-            (s) => [`Sold on this till (${s.offlineNumber}, ${clockTime(s.clientAt)})`, itemsOf(s)] as const,
-          ),
+          ...mine.map((s) => [`Sold on this till (${s.offlineNumber}, ${clockTime(s.clientAt)})`, itemsOf(s)] as const),
           ['Sales involved', clash.saleIds.length],
           ['Stock now', <span className="clash-now">{clash.stockAfter}</span>],
         ]}
@@ -52,10 +50,7 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
           Outcome
         </span>
         {outcomeChoices(permissions).map((option) => (
-          <label
-            key={option.resolution}
-            className={option.disabled ? 'clash-choice clash-choice-off' : 'clash-choice'}
-          >
+          <label key={option.resolution} className={option.disabled ? 'clash-choice clash-choice-off' : 'clash-choice'}>
             <input
               type="radio"
               name={group}
@@ -71,7 +66,11 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
           </label>
         ))}
       </div>
-      <Button disabled={choice === undefined} loading={resolve.isPending} onClick={() => choice && resolve.mutate(choice)}>
+      <Button
+        disabled={choice === undefined}
+        loading={resolve.isPending}
+        onClick={() => choice && resolve.mutate(choice)}
+      >
         Resolve
       </Button>
     </article>
