@@ -3,22 +3,13 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
-import type { Cart, CartLine, CartPrescription } from '../../lib/cart';
+import type { Cart } from '../../lib/cart';
+import { counterLine, heldLine, heldSale, prescription as rx } from './testRecords';
 
 const server = standInApiForSuite();
 afterEach(cleanup);
 
-const line: CartLine = {
-  key: 'pk1-1',
-  productId: 'p1',
-  packId: 'pk1',
-  name: 'Paracetamol 500mg tablet',
-  packName: 'Box',
-  packUnits: 16,
-  unitPriceKobo: 50000,
-  qty: 2,
-  department: 'medicines',
-};
+const line = counterLine();
 
 async function mount(make: (m: typeof import('./index')) => ReactNode, cart: Cart = { lines: [] }) {
   const features = await import('./index');
@@ -71,25 +62,7 @@ describe('the customer dialog', () => {
 });
 
 describe('held sales', () => {
-  const held = {
-    id: 'h1',
-    label: 'Blue bag',
-    items: 2,
-    totalKobo: 100000,
-    patient: { number: 'P-0042', name: 'Chidi Eze' },
-    heldBy: { name: 'Ngozi' },
-    till: { name: 'Till 2' },
-    heldAt: '2026-12-16T09:15:00.000Z',
-  };
-  const heldLine = {
-    productId: 'p1',
-    packId: 'pk1',
-    name: 'Paracetamol 500mg tablet',
-    packName: 'Box',
-    packUnits: 16,
-    unitPriceKobo: 50000,
-    qty: 2,
-  };
+  const held = { ...heldSale, items: 2, totalKobo: 100000 };
 
   it('will not resume while the cart has sale items, and resumes into an empty cart', async () => {
     server.on('GET', '/held-sales', { json: [held] });
@@ -177,26 +150,6 @@ describe('held sales', () => {
 });
 
 describe('prescriptions to pay', () => {
-  const rx = (id: string, patient: string): CartPrescription => ({
-    prescriptionId: id,
-    number: `RX-${id}`,
-    patient: { id: `pt-${patient}`, number: `P-${patient}`, name: patient },
-    lines: [
-      {
-        lineId: 'l1',
-        name: 'Amoxicillin 500mg',
-        packName: 'Box',
-        packUnits: 21,
-        batchNumber: 'B1',
-        packs: 1,
-        unitPriceKobo: 120000,
-        totalKobo: 120000,
-      },
-    ],
-    totalKobo: 120000,
-    signOff: { by: { name: 'Pharm. Bello' }, at: '2026-12-16T08:30:00.000Z' },
-  });
-
   it('adds one patient’s prescription and refuses another patient’s', async () => {
     server.on('GET', '/counter-sales/prescriptions', { json: [rx('1', 'Ada'), rx('2', 'Bayo')] });
     const notify = vi.fn();
