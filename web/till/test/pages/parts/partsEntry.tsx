@@ -1,0 +1,66 @@
+// A harness page for the counter's parts that the counter page will place:
+// the sync chip, held sales, prescriptions to pay, "Hold Sale" and the
+// customer dialog, with the cart and online flag a test gives.
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { Button } from '../../../src/components/ui';
+import { cartStore, type Cart } from '../../../src/lib/cart';
+import {
+  CustomerDialog,
+  HeldSales,
+  HoldReasons,
+  HoldSaleButton,
+  PrescriptionsToPay,
+  type Notice,
+} from '../../../src/features/customers';
+import { SyncChip } from '../../../src/features/sync';
+
+declare global {
+  interface Window {
+    qlnParts?: { cart?: Cart; customer?: boolean };
+  }
+}
+
+const BRANCH = 'b9';
+
+function Parts() {
+  const setup = window.qlnParts ?? {};
+  const [customer, setCustomer] = useState(setup.customer === true);
+  const [notices, setNotices] = useState<Notice[]>([]);
+  const notify = (n: Notice) => setNotices((list) => [...list, n]);
+  const online = navigator.onLine;
+  const props = { branchId: BRANCH, online, notify };
+  return (
+    <main style={{ padding: 24, display: 'flex', flexDirection: 'column', gap: 16 }}>
+      <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', alignItems: 'center' }}>
+        <Button variant="secondary" onClick={() => setCustomer(true)}>
+          Add Customer
+        </Button>
+        <HeldSales {...props} />
+        <PrescriptionsToPay {...props} />
+        <HoldSaleButton {...props} />
+      </div>
+      <HoldReasons {...props} />
+      <div>
+        <SyncChip />
+      </div>
+      <div className="toasts" aria-live="polite">
+        {notices.map((n, i) => (
+          <div key={i} role="status">
+            <strong>{n.title}</strong>
+            {n.body ? ` · ${n.body}` : null}
+          </div>
+        ))}
+      </div>
+      <CustomerDialog open={customer} onClose={() => setCustomer(false)} branchId={BRANCH} />
+    </main>
+  );
+}
+
+if (window.qlnParts?.cart) cartStore.set(BRANCH, window.qlnParts.cart);
+createRoot(document.getElementById('root')!).render(
+  <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+    <Parts />
+  </QueryClientProvider>,
+);
