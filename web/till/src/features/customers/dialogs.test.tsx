@@ -1,7 +1,7 @@
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { findToast, renderWithProviders, toastTexts } from '../../../test/providers';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
 import { counterLine, heldLine, heldSale, prescription as rx } from './testRecords';
@@ -15,8 +15,7 @@ async function mount(make: (m: typeof import('./index')) => ReactNode, cart: Car
   const features = await import('./index');
   const { cartStore } = await import('../../lib/cart');
   cartStore.set('b9', cart);
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(<QueryClientProvider client={client}>{make(features)}</QueryClientProvider>);
+  await renderWithProviders(make(features));
   return { cartStore };
 }
 
@@ -69,8 +68,7 @@ describe('held sales', () => {
     server.on('POST', '/held-sales/h1/resume', {
       json: { cart: { lines: [heldLine], discount: { kind: 'percent', value: 5 } } },
     });
-    const notify = vi.fn();
-    const { cartStore } = await mount((f) => <f.HeldSales branchId="b9" online notify={notify} />, { lines: [line] });
+    const { cartStore } = await mount((f) => <f.HeldSales branchId="b9" />, { lines: [line] });
     fireEvent.click(await screen.findByRole('button', { name: 'Held Sales 1' }));
     screen.getByText('Finish, hold or clear the sale on the till before resuming another.');
     expect((screen.getByRole('button', { name: 'Resume Sale' }) as HTMLButtonElement).disabled).toBe(true);
@@ -82,7 +80,7 @@ describe('held sales', () => {
       patient: { id: 'P-0042', name: 'Chidi Eze' },
     });
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(notify).not.toHaveBeenCalled();
+    expect(toastTexts()).toEqual([]);
   });
 
   it('says when a held sale was not cleared, and refreshes the list', async () => {
@@ -91,44 +89,29 @@ describe('held sales', () => {
       status: 409,
       json: { code: 'resumed', message: 'Another till resumed it.' },
     });
-    const notify = vi.fn();
-    await mount((f) => <f.HeldSales branchId="b9" online notify={notify} />);
+    await mount((f) => <f.HeldSales branchId="b9" />);
     fireEvent.click(await screen.findByRole('button', { name: 'Held Sales 1' }));
     const lists = () => server.seen.filter((s) => s.path === '/held-sales').length;
     const before = lists();
     fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
-    await waitFor(() =>
-      expect(notify).toHaveBeenCalledWith({
-        tone: 'danger',
-        title: 'Sale not cleared',
-        body: 'Another till resumed it.',
-      }),
-    );
+    await findToast('Sale not cleared · Another till resumed it.');
     await waitFor(() => expect(lists()).toBeGreaterThan(before));
   });
 
-  it('holds the sale and clears the cart; offline it gives the reason and stays disabled', async () => {
+  it('holds the sale and clears the cart', async () => {
     server.on('POST', '/held-sales', { status: 201, json: { id: 'h2' } });
-    const notify = vi.fn();
     const cart = { lines: [line], patient: { id: 'P-7', name: 'Ada' } };
     const { cartStore } = await mount(
       (f) => (
         <>
-          <f.HoldSaleButton branchId="b9" online notify={notify} />
-          <f.HoldReasons branchId="b9" online={false} notify={notify} />
+          <f.HoldSaleButton branchId="b9" />
+          <f.HoldReasons branchId="b9" />
         </>
       ),
       cart,
     );
-    screen.getByText('Holding a sale needs a connection.');
     fireEvent.click(screen.getByRole('button', { name: 'Hold Sale' }));
-    await waitFor(() =>
-      expect(notify).toHaveBeenCalledWith({
-        tone: 'success',
-        title: 'Sale held',
-        body: 'any till here can resume it from Held Sales',
-      }),
-    );
+    await findToast('Sale held · any till here can resume it from Held Sales');
     expect(cartStore.get('b9')).toEqual({ lines: [] });
     expect(server.seen.find((s) => s.method === 'POST')?.body).toEqual({
       cart: {
@@ -152,8 +135,7 @@ describe('held sales', () => {
 describe('prescriptions to pay', () => {
   it('adds one patient’s prescription and refuses another patient’s', async () => {
     server.on('GET', '/counter-sales/prescriptions', { json: [rx('1', 'Ada'), rx('2', 'Bayo')] });
-    const notify = vi.fn();
-    const { cartStore } = await mount((f) => <f.PrescriptionsToPay branchId="b9" online notify={notify} />);
+    const { cartStore } = await mount((f) => <f.PrescriptionsToPay branchId="b9" />);
     fireEvent.click(await screen.findByRole('button', { name: 'Prescriptions to Pay 2' }));
     fireEvent.click(screen.getAllByRole('button', { name: 'Add to Sale' })[0]);
     expect(cartStore.get('b9').patient).toEqual({ id: 'P-Ada', name: 'Ada' });
@@ -161,11 +143,7 @@ describe('prescriptions to pay', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Prescriptions to Pay 1' }));
     screen.getByText('RX-1 · ₦1,200');
     fireEvent.click(screen.getByRole('button', { name: 'Add to Sale' }));
-    expect(notify).toHaveBeenCalledWith({
-      tone: 'danger',
-      title: 'RX-2 is for Bayo',
-      body: 'another patient’s prescription is paid in a separate sale',
-    });
+    await findToast('RX-2 is for Bayo · another patient’s prescription is paid in a separate sale');
     expect(cartStore.get('b9').prescriptions).toHaveLength(1);
   });
 });

@@ -1,7 +1,8 @@
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../../test/fakeShell';
+import { findToast, renderWithProviders } from '../../../test/providers';
+import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite, standInClashes, type StandInClash } from '../../../test/standInApi';
 import type { QueuedSale } from '../../lib/offline/queueRecords';
 import { clockTime } from '../../utils/format/timeText';
@@ -45,20 +46,13 @@ const clash: StandInClash = {
 async function open(permissions: string[]) {
   installFakeShell({ queue: Object.fromEntries(sales.map((s) => [s.clientOpId, s])) });
   const { SyncClashes } = await import('./index');
-  const notify = vi.fn();
-  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(
-    <QueryClientProvider client={client}>
-      <SyncClashes permissions={permissions} notify={notify} />
-    </QueryClientProvider>,
-  );
-  return { notify };
+  await renderWithProviders(<SyncClashes />, makeSession({ permissions }));
 }
 
 describe('the sync page', () => {
   it('lists synced sales newest first and resolves a conflict', async () => {
     const { resolved } = standInClashes(server, [clash]);
-    const { notify } = await open(['refund']);
+    await open(['refund']);
     const rows = await screen.findAllByRole('row');
     expect(rows.slice(1).map((r) => r.textContent)).toEqual([
       `IK-T2-0003${clockTime(sales[2].clientAt)}3₦1,350Refused · Pack withdrawn`,
@@ -79,11 +73,7 @@ describe('the sync page', () => {
     fireEvent.click(resolve);
     await screen.findByText('No sync conflicts.');
     expect(resolved).toEqual([{ id: 'c1', body: { resolution: 'refund_customer' } }]);
-    expect(notify).toHaveBeenCalledWith({
-      tone: 'success',
-      title: 'Conflict resolved',
-      body: 'refund recorded; contact the customer',
-    });
+    await findToast('Conflict resolved · refund recorded; contact the customer');
     expect(screen.queryByText(/decision required/)).toBeNull();
   });
 
@@ -92,18 +82,12 @@ describe('the sync page', () => {
       status: 403,
       json: { code: 'forbidden', message: 'Only a manager can record found stock.' },
     });
-    const { notify } = await open(['approve_count', 'refund']);
+    await open(['approve_count', 'refund']);
     const block = await screen.findByRole('article', { name: 'Amoxicillin 500mg' });
     const [found] = within(block).getAllByRole('radio') as HTMLInputElement[];
     fireEvent.click(found);
     fireEvent.click(within(block).getByRole('button', { name: 'Resolve' }));
-    await waitFor(() =>
-      expect(notify).toHaveBeenCalledWith({
-        tone: 'danger',
-        title: 'Conflict not resolved',
-        body: 'Only a manager can record found stock.',
-      }),
-    );
+    await findToast('Conflict not resolved · Only a manager can record found stock.');
     expect(found.checked).toBe(true);
     expect((within(block).getByRole('button', { name: 'Resolve' }) as HTMLButtonElement).disabled).toBe(false);
   });

@@ -4,7 +4,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useState } from 'react';
 import { createRoot } from 'react-dom/client';
-import { Button } from '../../../src/components/ui';
+import { Button, ToastProvider } from '../../../src/components/ui';
 import { cartStore, type Cart } from '../../../src/lib/cart';
 import {
   CustomerDialog,
@@ -12,7 +12,6 @@ import {
   HoldReasons,
   HoldSaleButton,
   PrescriptionsToPay,
-  type Notice,
 } from '../../../src/features/customers';
 import { SyncChip } from '../../../src/features/sync';
 
@@ -27,10 +26,7 @@ const BRANCH = 'b9';
 function Parts() {
   const setup = window.qlnParts ?? {};
   const [customer, setCustomer] = useState(setup.customer === true);
-  const [notices, setNotices] = useState<Notice[]>([]);
-  const notify = (n: Notice) => setNotices((list) => [...list, n]);
-  const online = navigator.onLine;
-  const props = { branchId: BRANCH, online, notify };
+  const props = { branchId: BRANCH };
   return (
     <main style={{ padding: 24, display: 'flex', flexDirection: 'column', gap: 16 }}>
       <div style={{ display: 'flex', gap: 12, flexWrap: 'wrap', alignItems: 'center' }}>
@@ -45,14 +41,6 @@ function Parts() {
       <div>
         <SyncChip />
       </div>
-      <div className="toasts" aria-live="polite">
-        {notices.map((n, i) => (
-          <div key={i} role="status">
-            <strong>{n.title}</strong>
-            {n.body ? ` · ${n.body}` : null}
-          </div>
-        ))}
-      </div>
       <CustomerDialog open={customer} onClose={() => setCustomer(false)} branchId={BRANCH} />
     </main>
   );
@@ -61,6 +49,8 @@ function Parts() {
 if (window.qlnParts?.cart) cartStore.set(BRANCH, window.qlnParts.cart);
 createRoot(document.getElementById('root')!).render(
   <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
-    <Parts />
+    <ToastProvider>
+      <Parts />
+    </ToastProvider>
   </QueryClientProvider>,
 );
