@@ -3,7 +3,7 @@
 // resolve, and offline as the compiled-in pages always are.
 import { describe, expect, it } from 'vitest';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
-import { makeSession } from '../../../test/sessions';
+import { deviceRecordText, makeSession } from '../../../test/sessions';
 import { standInApiForSuite, standInClashes } from '../../../test/standInApi';
 import type { QueuedSale } from '../../lib/offline/queueRecords';
 
@@ -80,8 +80,23 @@ describe('the sync page', () => {
     await till.close();
   });
 
-  it('offline shows the synced sales, newest first, and leaves conflicts for later', async () => {
-    const till = await pages.open('/pos/sync', { ...seed, offline: true });
+  it('offline shows the synced sales, newest first, and syncs by itself once online', async () => {
+    api.on('POST', '/sync', (seen) => ({
+      json: {
+        results: (seen.body as { ops: { clientOpId: string }[] }).ops.map((op) => ({
+          clientOpId: op.clientOpId,
+          status: 'clash',
+        })),
+      },
+    }));
+    standInClashes(api, []);
+    // the till of the session's branch, where the frame syncs by itself while online
+    const till = await pages.open('/pos/sync', {
+      ...seed,
+      localStorage: { ...seed.localStorage, 'quillon.device': deviceRecordText() },
+      offline: true,
+      api,
+    });
     const { page } = till;
     await page.getByText('Offline · sales are saved on this till').waitFor();
     await page.getByRole('cell', { name: /R-20431/ }).waitFor();
@@ -90,6 +105,12 @@ describe('the sync page', () => {
     expect(await page.getByRole('row').nth(1).textContent()).toContain('Refused · This pack was withdrawn.');
     await shot(page, 'sync-offline');
     expect(api.seen.filter((s) => s.path.startsWith('/sync'))).toEqual([]);
+
+    await till.setOnline(true);
+    await page.getByText(/^Back online · 1 sale synced \d\d:\d\d$/).waitFor();
+    expect(api.seen.filter((s) => s.path === '/sync')).toHaveLength(1);
+    await page.getByRole('cell', { name: /IK-T2-0005/ }).waitFor();
+    expect(await page.getByRole('row').nth(1).textContent()).toContain('Sync conflict');
     expect(till.violations).toEqual([]);
     await till.close();
   });
