@@ -105,6 +105,6 @@ export function useStandIn(api: StandInApi): void {
 export const deviceToken = 'd1.branch-9.till-4.sig';
 
 export async function registerTestDevice(): Promise<void> {
-  const { registerDevice } = await import('../src/device/device');
+  const { registerDevice } = await import('../src/lib/device/device');
   registerDevice({ token: deviceToken, branchId: 'b9', branchName: 'Ikeja', tillName: 'Till 2' });
 }

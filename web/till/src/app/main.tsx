@@ -2,7 +2,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
-import { ApiError } from '../api/apiError';
+import { ApiError } from '../lib/api/apiError';
 import { PagePlaceholder } from './PagePlaceholder';
 import { pageRoutes } from './routes';
 

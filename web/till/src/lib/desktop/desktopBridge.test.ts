@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeShell } from '../../test/fakeShell';
+import { installFakeShell } from '../../../test/fakeShell';
 
 const load = () => import('./desktopBridge');
 

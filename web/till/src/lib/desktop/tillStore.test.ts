@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeShell, seedBrowserDatabase } from '../../test/fakeShell';
+import { installFakeShell, seedBrowserDatabase } from '../../../test/fakeShell';
 
 const load = () => import('./tillStore');
 const storeCommands = (commands: string[]) => commands.filter((c) => c.startsWith('store_'));

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { deviceToken, registerTestDevice, standInApiForSuite } from '../../test/standInApi';
+import { deviceToken, registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
 
 const server = standInApiForSuite();
 

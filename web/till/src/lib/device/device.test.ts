@@ -1,7 +1,7 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describe, expect, it, vi } from 'vitest';
-import { installFakeShell } from '../../test/fakeShell';
+import { installFakeShell } from '../../../test/fakeShell';
 
 const load = () => import('./device');
 const KEY = 'quillon.device';

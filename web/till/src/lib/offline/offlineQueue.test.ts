@@ -1,8 +1,8 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describe, expect, it, vi } from 'vitest';
-import { installFakeShell, type Call } from '../../test/fakeShell';
-import { registerTestDevice, standInApiForSuite } from '../../test/standInApi';
+import { installFakeShell, type Call } from '../../../test/fakeShell';
+import { registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
 import type { OfflineSale, QueuedOperation, SyncResult } from './queueRecords';
 
 const server = standInApiForSuite();

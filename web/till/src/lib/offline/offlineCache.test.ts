@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { registerTestDevice, standInApiForSuite } from '../../test/standInApi';
+import { registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
 import type { PriceListProduct, Session } from './records';
 
 const server = standInApiForSuite();

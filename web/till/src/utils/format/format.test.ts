@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ApiError } from '../api/apiError';
+import { ApiError } from '../../lib/api/apiError';
 import { countText, errorText, firstName, stockText, unitName } from './counterFormat';
 import { amountInputText, formatNaira, koboText, payText, priceText, receiptAmount, wholeNairaText } from './money';
 import { parseNaira } from './naira';

@@ -1,2 +1,0 @@
-export { desktopBridge, DesktopError, type PrinterSettings, type Receipt, type StoreEntry, type StorePart } from './desktopBridge';
-export { tillStore, durableStore, moveFromBrowser } from './tillStore';
