@@ -2,9 +2,30 @@
 import type { PriceListProduct } from '../src/lib/offline/records';
 
 const WORDS = [
-  'amlodipine', 'amoxicillin', 'artemether', 'azithromycin', 'ciprofloxacin', 'cetirizine', 'diclofenac', 'doxycycline',
-  'ibuprofen', 'lisinopril', 'loratadine', 'metformin', 'metronidazole', 'omeprazole', 'paracetamol', 'salbutamol',
-  'vitamin', 'zinc', 'ferrous', 'folic', 'glibenclamide', 'hydrochlorothiazide', 'losartan', 'nifedipine',
+  'amlodipine',
+  'amoxicillin',
+  'artemether',
+  'azithromycin',
+  'ciprofloxacin',
+  'cetirizine',
+  'diclofenac',
+  'doxycycline',
+  'ibuprofen',
+  'lisinopril',
+  'loratadine',
+  'metformin',
+  'metronidazole',
+  'omeprazole',
+  'paracetamol',
+  'salbutamol',
+  'vitamin',
+  'zinc',
+  'ferrous',
+  'folic',
+  'glibenclamide',
+  'hydrochlorothiazide',
+  'losartan',
+  'nifedipine',
 ];
 const BRANDS = ['Emzor', 'Fidson', 'May & Baker', 'GSK', 'Swipha', 'Juhel', 'Evans', null];
 
@@ -29,12 +50,40 @@ export function priceList(size: number): PriceListProduct[] {
     form: 'Tablet',
     department: 'medicines',
     packs: [
-      { id: `pack-${i}-a`, gtin: String(5_000_000_000_000 + i * 7), units: 1, name: 'Tablet', canSell: true, price: { priceKobo: 50 } },
-      { id: `pack-${i}-b`, gtin: String(6_000_000_000_000 + i * 7), units: 20, name: 'Box', canSell: true, price: { priceKobo: 900 } },
+      {
+        id: `pack-${i}-a`,
+        gtin: String(5_000_000_000_000 + i * 7),
+        units: 1,
+        name: 'Tablet',
+        canSell: true,
+        price: { priceKobo: 50 },
+      },
+      {
+        id: `pack-${i}-b`,
+        gtin: String(6_000_000_000_000 + i * 7),
+        units: 20,
+        name: 'Box',
+        canSell: true,
+        price: { priceKobo: 900 },
+      },
     ],
     stock: [
-      { batchId: `b-${i}-1`, batchNumber: 'L1', expiresOn: '2028-01-31', locationId: 'l1', locationName: 'Shelf', units: 80 },
-      { batchId: `b-${i}-2`, batchNumber: 'L2', expiresOn: '2028-06-30', locationId: 'l1', locationName: 'Shelf', units: 40 },
+      {
+        batchId: `b-${i}-1`,
+        batchNumber: 'L1',
+        expiresOn: '2028-01-31',
+        locationId: 'l1',
+        locationName: 'Shelf',
+        units: 80,
+      },
+      {
+        batchId: `b-${i}-2`,
+        batchNumber: 'L2',
+        expiresOn: '2028-06-30',
+        locationId: 'l1',
+        locationName: 'Shelf',
+        units: 40,
+      },
     ],
   }));
 }

@@ -44,7 +44,15 @@ export const saleTiming = {
   /** kind "scan", "search", or anything else for a quick add */
   added(kind: string): void {
     if (!counters) {
-      counters = { firstItemAt: Date.now(), taps: 0, keys: 0, tapsAfterLastItem: 0, scans: 0, searches: 0, quickAdds: 0 };
+      counters = {
+        firstItemAt: Date.now(),
+        taps: 0,
+        keys: 0,
+        tapsAfterLastItem: 0,
+        scans: 0,
+        searches: 0,
+        quickAdds: 0,
+      };
     }
     counters.tapsAfterLastItem = 0;
     if (kind === 'scan') counters.scans += 1;

@@ -5,7 +5,12 @@ import type { Session, TillState } from '../offline/records';
 const server = standInApiForSuite();
 const state: TillState = {
   till: { name: 'Till 2' },
-  shift: { openedBy: { id: 'u1', name: 'Ada Obi' }, openedAt: '2026-12-16T07:30:00.000Z', floatCountedKobo: 500_000, leftOpen: false },
+  shift: {
+    openedBy: { id: 'u1', name: 'Ada Obi' },
+    openedAt: '2026-12-16T07:30:00.000Z',
+    floatCountedKobo: 500_000,
+    leftOpen: false,
+  },
   floatKobo: 500_000,
   sharedTills: true,
 };
@@ -36,7 +41,10 @@ describe('loadTillState', () => {
   });
 
   it('a refusal of the server stands even with a cached state', async () => {
-    server.on('GET', '/tills/current/shift', { status: 403, json: { code: 'device_not_registered', message: 'Not a till' } });
+    server.on('GET', '/tills/current/shift', {
+      status: 403,
+      json: { code: 'device_not_registered', message: 'Not a till' },
+    });
     const { offlineCache } = await import('../offline/offlineCache');
     await offlineCache.tillState.set(state);
     const { loadTillState } = await import('./tillState');
@@ -46,7 +54,13 @@ describe('loadTillState', () => {
 
 describe('pharmacistOnDuty', () => {
   const session = (onDuty: boolean, branchOnDuty: boolean | null) =>
-    ({ onDuty, branch: branchOnDuty === null ? null : { id: 'b1', name: 'Ikeja', live: true, kind: 'shop', pharmacistOnDuty: branchOnDuty } }) as Session;
+    ({
+      onDuty,
+      branch:
+        branchOnDuty === null
+          ? null
+          : { id: 'b1', name: 'Ikeja', live: true, kind: 'shop', pharmacistOnDuty: branchOnDuty },
+    }) as Session;
   it.each([
     ['no session', null, false],
     ['the user is on duty', session(true, false), true],
