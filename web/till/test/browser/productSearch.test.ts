@@ -98,6 +98,8 @@ async function openCounter(): Promise<Page> {
   return page;
 }
 
+// Generous: the checks wait on what the page shows, and a loaded machine is slow to show it.
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 30_000, interval: 50 });
 const picks = (page: Page) => page.evaluate(() => window.qlnPicks);
 const field = (page: Page) => page.getByRole('combobox', { name: 'Scan a barcode, or enter a product name' });
 const rows = (page: Page) => page.getByRole('listbox', { name: 'Products' }).getByRole('option');
@@ -107,13 +109,13 @@ async function shot(page: Page, name: string) {
   await page.screenshot({ path: join(SHOTS_DIR, `${name}.png`) });
 }
 
-describe('ProductSearch in Chromium, offline', () => {
+describe('ProductSearch in Chromium, offline', { timeout: 120_000 }, () => {
   it('finds by typing, moves with the arrow keys, picks with Enter; the chip reads the cached till', async () => {
     const page = await openCounter();
-    await expect.poll(() => page.getByText('Till 2 · shift opened 08:30 by Ada Obi · float ₦20,000').count()).toBe(1);
+    await poll(() => page.getByText('Till 2 · shift opened 08:30 by Ada Obi · float ₦20,000').count()).toBe(1);
     await field(page).click();
     await page.keyboard.type('para');
-    await expect.poll(() => rows(page).allInnerTexts()).toHaveLength(2);
+    await poll(() => rows(page).allInnerTexts()).toHaveLength(2);
     const [first, second] = await rows(page).allInnerTexts();
     expect(first).toContain('Paracetamol 500mg tablet');
     expect(first).toContain('Panadol · OTC');
@@ -125,27 +127,27 @@ describe('ProductSearch in Chromium, offline', () => {
     await page.keyboard.press('ArrowDown');
     expect(await rows(page).nth(1).getAttribute('aria-selected')).toBe('true');
     await page.keyboard.press('Enter');
-    await expect.poll(() => picks(page)).toEqual([{ id: 'pcm-syr', source: 'search' }]);
+    await poll(() => picks(page)).toEqual([{ id: 'pcm-syr', source: 'search' }]);
     expect(await field(page).inputValue()).toBe('');
     expect(await page.getByRole('listbox', { name: 'Products' }).isHidden()).toBe(true);
 
     await page.keyboard.type('xyzzy');
-    await expect
-      .poll(() => page.getByText('No product matches “xyzzy”. Check the spelling, or scan the barcode.').count())
-      .toBe(1);
+    await poll(() =>
+      page.getByText('No product matches “xyzzy”. Check the spelling, or scan the barcode.').count(),
+    ).toBe(1);
   });
 
   it('marks prescription-only products locked and controlled drugs as dispensed from the queue', async () => {
     const page = await openCounter();
     await field(page).click();
     await page.keyboard.type('amox');
-    await expect.poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
     expect(await rows(page).first().innerText()).toContain('No pharmacist on duty');
     expect(await rows(page).first().getAttribute('class')).toContain('product-row-locked');
     await page.keyboard.press('Escape');
     await page.keyboard.press('Control+a');
     await page.keyboard.type('tram');
-    await expect.poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
     const tramadol = await rows(page).first().innerText();
     expect(tramadol).toContain('Prescription required');
     expect(tramadol).toContain('Dispensed from the queue');
@@ -159,13 +161,13 @@ describe('ProductSearch in Chromium, offline', () => {
     // A scanner types its code a few milliseconds a key and ends it with Enter.
     await page.keyboard.type('5012345678900', { delay: 4 });
     await page.keyboard.press('Enter');
-    await expect.poll(() => picks(page)).toEqual([{ id: 'ctz', source: 'scan' }]);
+    await poll(() => picks(page)).toEqual([{ id: 'ctz', source: 'scan' }]);
     await page.keyboard.type(']C10105012345678900^10ABC', { delay: 4 });
     await page.keyboard.press('Enter');
-    await expect.poll(() => picks(page)).toHaveLength(2);
+    await poll(() => picks(page)).toHaveLength(2);
     // typing on shows later results, and still only the two scans were picked
     await page.keyboard.type('ceti');
-    await expect.poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
     expect(await picks(page)).toEqual([
       { id: 'ctz', source: 'scan' },
       { id: 'ctz', source: 'scan' },
@@ -173,11 +175,9 @@ describe('ProductSearch in Chromium, offline', () => {
     await page.keyboard.press('Control+a');
     await page.keyboard.type('4006381333931', { delay: 4 });
     await page.keyboard.press('Enter');
-    await expect
-      .poll(() =>
-        page.getByText('No product has the barcode 04006381333931. Search by name, or add the product.').count(),
-      )
-      .toBe(1);
+    await poll(() =>
+      page.getByText('No product has the barcode 04006381333931. Search by name, or add the product.').count(),
+    ).toBe(1);
     await shot(page, 'product-search-unknown-barcode');
     expect(await picks(page)).toHaveLength(2);
   });

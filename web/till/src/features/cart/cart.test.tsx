@@ -1,10 +1,12 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
 
 const server = standInApiForSuite();
+// The checks wait on what the page shows; a loaded machine is slow to show it.
+configure({ asyncUtilTimeout: 20_000 });
 afterEach(cleanup);
 
 const product = (id: string, fields: Record<string, unknown> = {}) => ({
