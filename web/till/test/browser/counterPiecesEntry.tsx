@@ -7,8 +7,10 @@ import { useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { DutyLine, ProductSearch, TillStatusChip } from '../../src/features/cart';
 import type { SearchResult } from '../../src/lib/catalogue';
+import { AuthProvider, sessionStore } from '../../src/lib/session';
 import { DutyContext } from '../../src/lib/till';
 import { installFakeShell } from '../fakeShell';
+import { makeSession } from '../sessions';
 
 declare global {
   interface Window {
@@ -18,6 +20,7 @@ declare global {
 }
 
 installFakeShell({ cache: window.qlnSeed });
+sessionStore.set({ session: makeSession(), locked: false, keep: false });
 window.qlnPicks = [];
 
 function Counter() {
@@ -65,6 +68,8 @@ function Counter() {
 const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
 createRoot(document.getElementById('root')!).render(
   <QueryClientProvider client={client}>
-    <Counter />
+    <AuthProvider>
+      <Counter />
+    </AuthProvider>
   </QueryClientProvider>,
 );

@@ -2,7 +2,9 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
+import type { Session } from '../../lib/offline/records';
 
 const server = standInApiForSuite();
 // The checks wait on what the page shows; a loaded machine is slow to show it.
@@ -26,15 +28,26 @@ const product = (id: string, fields: Record<string, unknown> = {}) => ({
   ...fields,
 });
 
-function withQueries(children: ReactNode, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
-  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+// The page's providers around `children`, with `session` signed in.
+async function withProviders(
+  children: ReactNode,
+  session: Session | null = makeSession(),
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+) {
+  const { AuthProvider, sessionStore } = await import('../../lib/session');
+  if (session) sessionStore.set({ session, locked: false, keep: false });
+  return (
+    <QueryClientProvider client={client}>
+      <AuthProvider>{children}</AuthProvider>
+    </QueryClientProvider>
+  );
 }
 
 async function renderSearch(props: Record<string, unknown> = {}) {
   const { ProductSearch } = await import('./ProductSearch');
   const onPick = vi.fn();
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(withQueries(<ProductSearch branchId="b1" onPick={onPick} {...props} />, client));
+  render(await withProviders(<ProductSearch branchId="b1" onPick={onPick} {...props} />, makeSession(), client));
   const field = screen.getByRole('combobox');
   const enter = (text: string) => {
     fireEvent.change(field, { target: { value: text } });
@@ -115,7 +128,29 @@ describe('ProductSearch online', () => {
   });
 });
 
+describe('ProductSearch offline', () => {
+  it('searches the price list of the session’s branch when no branch is given', async () => {
+    vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
+    const { tillStore } = await import('../../lib/desktop/tillStore');
+    await tillStore.set('cache', 'prices:b-ikeja', { asOf: 'now', products: [product('Cetirizine')] });
+    const { ProductSearch } = await import('./ProductSearch');
+    render(await withProviders(<ProductSearch onPick={() => {}} />));
+    const field = screen.getByRole('combobox', { name: 'Search or scan a product' });
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'ceti' } });
+    expect((await screen.findByRole('option')).textContent).toContain('Cetirizine 10mg');
+  });
+});
+
 describe('TillStatusChip', () => {
+  it('says a branch that is not live yet', async () => {
+    server.on('GET', '/tills/current/shift', { json: {} });
+    const { TillStatusChip } = await import('./TillStatusChip');
+    const session = makeSession();
+    render(await withProviders(<TillStatusChip />, { ...session, branch: { ...session.branch!, live: false } }));
+    expect(screen.getByText('Branch not live yet')).toBeTruthy();
+  });
+
   const state = (shift: Record<string, unknown> | null) => ({
     till: { name: 'Till 2' },
     shift: shift && { openedBy: { id: 'u1', name: 'Ada Obi' }, floatCountedKobo: 1_500_000, ...shift },
@@ -145,7 +180,7 @@ describe('TillStatusChip', () => {
   ])('%s', async (_name, reply, text, on) => {
     server.on('GET', '/tills/current/shift', reply);
     const { TillStatusChip } = await import('./TillStatusChip');
-    const { container } = render(withQueries(<TillStatusChip />));
+    const { container } = render(await withProviders(<TillStatusChip />));
     await screen.findByText(text);
     expect(container.querySelector('.till-chip-dot-on') !== null).toBe(on);
   });
