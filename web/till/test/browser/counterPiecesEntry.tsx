@@ -1,7 +1,6 @@
 // The search box, till chip and duty line on a bare page, as the counter shows
 // them, over a stand-in store seeded by the test.
-import '@fontsource-variable/manrope';
-import '@fontsource-variable/oswald';
+import '../../src/app/fonts.css';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';

@@ -91,7 +91,9 @@ afterAll(() => chromium?.close());
 async function openCounter(): Promise<Page> {
   const page = await chromium.context.newPage();
   await page.setViewportSize({ width: 1280, height: 800 });
-  await page.setContent('<!doctype html><html lang="en"><body><div id="root"></div></body></html>');
+  await page.setContent(
+    '<!doctype html><html lang="en" class="font-manrope font-oswald"><body><div id="root"></div></body></html>',
+  );
   await page.evaluate((seed) => (window.qlnSeed = seed), { 'prices:b1': PRICES, 'till-state': TILL_STATE });
   await page.addStyleTag({ content: style });
   await page.addScriptTag({ content: script });
@@ -141,13 +143,18 @@ describe('ProductSearch in Chromium, offline', { timeout: 120_000 }, () => {
     const page = await openCounter();
     await field(page).click();
     await page.keyboard.type('amox');
-    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    await poll(() => rows(page).allInnerTexts()).toEqual([expect.stringContaining('Amoxicillin 250mg capsule')]);
     expect(await rows(page).first().innerText()).toContain('No pharmacist on duty');
     expect(await rows(page).first().getAttribute('class')).toContain('product-row-locked');
+    await shot(page, 'product-search-locked');
     await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Duty Status' }).click();
+    await shot(page, 'duty-status-popover');
+    await field(page).click();
     await page.keyboard.press('Control+a');
     await page.keyboard.type('tram');
-    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    // the earlier answer stays on screen until the new one is in
+    await poll(() => rows(page).allInnerTexts()).toEqual([expect.stringContaining('Tramadol 50mg capsule')]);
     const tramadol = await rows(page).first().innerText();
     expect(tramadol).toContain('Prescription required');
     expect(tramadol).toContain('Dispensed from the queue');
@@ -167,7 +174,7 @@ describe('ProductSearch in Chromium, offline', { timeout: 120_000 }, () => {
     await poll(() => picks(page)).toHaveLength(2);
     // typing on shows later results, and still only the two scans were picked
     await page.keyboard.type('ceti');
-    await poll(() => rows(page).allInnerTexts()).toHaveLength(1);
+    await poll(() => rows(page).allInnerTexts()).toEqual([expect.stringContaining('Cetirizine 10mg tablet')]);
     expect(await picks(page)).toEqual([
       { id: 'ctz', source: 'scan' },
       { id: 'ctz', source: 'scan' },
