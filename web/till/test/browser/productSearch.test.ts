@@ -2,42 +2,23 @@
 // The counter's search box in Chromium with no connection: the cached price
 // list answers, the keyboard chooses, a scanner's burst adds one product.
 import { build } from 'esbuild';
+import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { PriceListProduct } from '../../src/lib/offline/records';
 import { SHOTS_DIR } from '../pages/harness';
+import { pack, priceListProduct, stockBatch, tillState } from '../priceLists';
 import { launchChromium, type Chromium } from './chromium';
-import { mkdir } from 'node:fs/promises';
 
-const pack = (id: string, gtin: string | null, units: number, name: string, priceKobo: number) => ({
-  id,
-  gtin,
-  units,
-  name,
-  canSell: true,
-  price: { priceKobo },
-});
-const stock = (batchId: string, units: number) => ({
-  batchId,
-  batchNumber: `L-${batchId}`,
-  expiresOn: '2028-03-31',
-  locationId: 'shelf',
-  locationName: 'Shelf A',
-  units,
-});
-const product = (id: string, genericName: string, fields: Record<string, unknown>) => ({
-  id,
-  genericName,
-  strength: '500mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [pack(`${id}-card`, null, 12, 'Card of 12', 45_000)],
-  stock: [stock(`${id}-1`, 240)],
-  ...fields,
-});
+// Every product: a card of 12 at ₦450, with 240 tablets on the shelf unless told otherwise.
+const product = (id: string, genericName: string, fields: Partial<PriceListProduct>) =>
+  priceListProduct(id, {
+    genericName,
+    packs: [pack(`${id}-card`, null, 12, 'Card of 12', 45_000)],
+    stock: [stockBatch(`${id}-1`, 240)],
+    ...fields,
+  });
 const PRICES = {
   asOf: '2026-12-16T08:00:00.000Z',
   products: [
@@ -51,17 +32,6 @@ const PRICES = {
     product('trm', 'Tramadol', { schedule: 'cd', strength: '50mg', form: 'Capsule' }),
     product('par-old', 'Paraffin', { status: 'discontinued' }),
   ],
-};
-const TILL_STATE = {
-  till: { name: 'Till 2' },
-  shift: {
-    openedBy: { id: 'u1', name: 'Ada Obi' },
-    openedAt: '2026-12-16T07:30:00.000Z',
-    floatCountedKobo: 2_000_000,
-    leftOpen: false,
-  },
-  floatKobo: 2_000_000,
-  sharedTills: true,
 };
 
 let script = '';
@@ -94,7 +64,7 @@ async function openCounter(): Promise<Page> {
   await page.setContent(
     '<!doctype html><html lang="en" class="font-manrope font-oswald"><body><div id="root"></div></body></html>',
   );
-  await page.evaluate((seed) => (window.qlnSeed = seed), { 'prices:b1': PRICES, 'till-state': TILL_STATE });
+  await page.evaluate((seed) => (window.qlnSeed = seed), { 'prices:b1': PRICES, 'till-state': tillState() });
   await page.addStyleTag({ content: style });
   await page.addScriptTag({ content: script });
   return page;

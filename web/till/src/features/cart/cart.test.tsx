@@ -2,28 +2,18 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { pack, priceListProduct, tillState } from '../../../test/priceLists';
 import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
-import type { Session } from '../../lib/offline/records';
+import type { PriceListProduct, Session } from '../../lib/offline/records';
 
 const server = standInApiForSuite();
 // The checks wait on what the page shows; a loaded machine is slow to show it.
 configure({ asyncUtilTimeout: 20_000 });
 afterEach(cleanup);
 
-const product = (id: string, fields: Record<string, unknown> = {}) => ({
-  id,
-  genericName: id,
-  strength: '10mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [
-    { id: `${id}-box`, gtin: '05012345678900', units: 10, name: 'Box', canSell: true, price: { priceKobo: 70_000 } },
-  ],
-  stock: [],
+const product = (id: string, fields: Partial<PriceListProduct> = {}) => ({
+  ...priceListProduct(id, { strength: '10mg', packs: [pack(`${id}-box`, '05012345678900', 10, 'Box', 70_000)] }),
   availableUnits: 0,
   ...fields,
 });
@@ -56,7 +46,7 @@ async function renderSearch(props: Record<string, unknown> = {}) {
   return { onPick, field, enter, client };
 }
 
-describe('ProductSearch online', () => {
+describe('ProductSearch online', { timeout: 90_000 }, () => {
   it('lists the server’s answer and picks the active row with Enter', async () => {
     server.on('GET', '/products', { json: [product('Cetirizine'), product('Cetirizine syrup')] });
     const { onPick, field } = await renderSearch();
@@ -128,7 +118,7 @@ describe('ProductSearch online', () => {
   });
 });
 
-describe('ProductSearch offline', () => {
+describe('ProductSearch offline', { timeout: 90_000 }, () => {
   it('searches the price list of the session’s branch when no branch is given', async () => {
     vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
     const { tillStore } = await import('../../lib/desktop/tillStore');
@@ -142,7 +132,7 @@ describe('ProductSearch offline', () => {
   });
 });
 
-describe('TillStatusChip', () => {
+describe('TillStatusChip', { timeout: 90_000 }, () => {
   it('says a branch that is not live yet', async () => {
     server.on('GET', '/tills/current/shift', { json: {} });
     const { TillStatusChip } = await import('./TillStatusChip');
@@ -151,26 +141,20 @@ describe('TillStatusChip', () => {
     expect(screen.getByText('Branch not live yet')).toBeTruthy();
   });
 
-  const state = (shift: Record<string, unknown> | null) => ({
-    till: { name: 'Till 2' },
-    shift: shift && { openedBy: { id: 'u1', name: 'Ada Obi' }, floatCountedKobo: 1_500_000, ...shift },
-    floatKobo: 500_000,
-    sharedTills: true,
-  });
   it.each([
     [
       'an open shift',
-      { json: state({ openedAt: '2026-12-16T07:30:00.000Z', leftOpen: false }) },
+      { json: tillState({ floatCountedKobo: 1_500_000 }) },
       /^Till 2 · shift opened \d\d:30 by Ada Obi · float ₦15,000$/,
       true,
     ],
     [
       'a shift left open',
-      { json: state({ openedAt: '2026-12-15T07:30:00.000Z', leftOpen: true }) },
+      { json: tillState({ openedAt: '2026-12-15T07:30:00.000Z', leftOpen: true, floatCountedKobo: 1_500_000 }) },
       /^Till 2 · opened Tue 15 Dec, \d\d:30 · left open by Ada Obi · float ₦15,000$/,
       false,
     ],
-    ['no shift', { json: state(null) }, /^Till 2 · no shift open · float ₦5,000$/, false],
+    ['no shift', { json: tillState(null) }, /^Till 2 · no shift open · float ₦20,000$/, false],
     [
       'a refusal',
       { status: 403, json: { code: 'device_not_registered', message: 'No' } },
@@ -186,7 +170,7 @@ describe('TillStatusChip', () => {
   });
 });
 
-describe('duty notices', () => {
+describe('duty notices', { timeout: 90_000 }, () => {
   async function renderDuty(duty: { show: boolean; canSignOn: boolean }, onSwitchUser?: () => void) {
     const { DutyLine, DutyLock } = await import('./DutyNotice');
     const { DutyContext } = await import('../../lib/till');
