@@ -1,7 +1,6 @@
 // @vitest-environment node
 // The counter's search box in Chromium with no connection: the cached price
 // list answers, the keyboard chooses, a scanner's burst adds one product.
-import { build } from 'esbuild';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -9,6 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { PriceListProduct } from '../../src/lib/offline/records';
 import { SHOTS_DIR } from '../pages/harness';
 import { pack, priceListProduct, stockBatch, tillState } from '../priceLists';
+import { bundleForBrowser } from './bundle';
 import { launchChromium, type Chromium } from './chromium';
 
 // Every product: a card of 12 at ₦450, with 240 tablets on the shelf unless told otherwise.
@@ -38,20 +38,7 @@ let script = '';
 let style = '';
 let chromium: Chromium;
 beforeAll(async () => {
-  const out = await build({
-    entryPoints: [join(__dirname, 'counterPiecesEntry.tsx')],
-    bundle: true,
-    write: false,
-    outdir: 'out',
-    format: 'iife',
-    target: 'es2022',
-    jsx: 'automatic',
-    loader: { '.woff2': 'dataurl', '.woff': 'dataurl' },
-    define: { 'process.env.NODE_ENV': '"production"', 'import.meta.env': '{}' },
-    logLevel: 'silent',
-  });
-  script = out.outputFiles.find((f) => f.path.endsWith('.js'))!.text;
-  style = out.outputFiles.find((f) => f.path.endsWith('.css'))!.text;
+  ({ script, style } = await bundleForBrowser(join(__dirname, 'counterPiecesEntry.tsx')));
   chromium = await launchChromium('Africa/Lagos');
   // No connection: every request off the page fails, so the API client reports "offline".
   await chromium.context.route(/^https?:/, (route) => route.abort('internetdisconnected'));
