@@ -44,9 +44,8 @@ export function searchPriceList(list: readonly PriceListProduct[], text: string,
   const offered = (p: PriceListProduct) => p.status !== 'discontinued';
   if (/^\d{8,14}$/.test(q)) {
     const wanted = gtinKey(q);
-    return list
-      .filter((p) => offered(p) && (p.packs ?? []).some((pack) => gtinKey(pack.gtin) === wanted))
-      .map(withUnits);
+    const same = (gtin: unknown) => typeof gtin === 'string' && gtin.endsWith(wanted) && gtinKey(gtin) === wanted;
+    return list.filter((p) => offered(p) && (p.packs ?? []).some((pack) => same(pack.gtin))).map(withUnits);
   }
   const found: SearchResult[] = [];
   for (const p of list) {
