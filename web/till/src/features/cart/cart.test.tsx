@@ -173,7 +173,7 @@ describe('TillStatusChip', { timeout: 90_000 }, () => {
 describe('duty notices', { timeout: 90_000 }, () => {
   async function renderDuty(duty: { show: boolean; canSignOn: boolean }, onSwitchUser?: () => void) {
     const { DutyLine, DutyLock } = await import('./DutyNotice');
-    const { DutyContext } = await import('../../lib/till');
+    const { DutyContext } = await import('../../components/layouts/duty');
     const signOn = vi.fn();
     render(
       <DutyContext.Provider value={{ ...duty, signOn }}>
