@@ -2,8 +2,11 @@
 // printer settings, local application data for the web view's own.
 #include "platform/folders.hpp"
 
-#include <shlobj.h>
+// windows.h comes first.
+// clang-format off
 #include <windows.h>
+#include <shlobj.h>
+// clang-format on
 
 namespace quillon::platform {
 

@@ -1,8 +1,11 @@
 // The shell's "open" action hands an address to its default handler.
 #include "platform/opener.hpp"
 
-#include <shellapi.h>
+// windows.h comes first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <cstdint>
 

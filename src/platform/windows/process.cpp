@@ -2,8 +2,11 @@
 // arguments joined by single spaces, as the installers' command lines expect.
 #include "platform/process.hpp"
 
-#include <shellapi.h>
+// windows.h comes first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <cstdint>
 

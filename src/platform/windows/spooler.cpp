@@ -2,8 +2,11 @@
 // local and connected printers' names.
 #include "platform/spooler.hpp"
 
+// windows.h comes first.
+// clang-format off
 #include <windows.h>
 #include <winspool.h>
+// clang-format on
 
 #include "platform/windows/utf16.hpp"
 

@@ -19,7 +19,7 @@ TEST(WindowsSpooler, AnUnknownPrinterDoesNotTakeTheReceipt) {
   for (const std::string name : {"No Such Printer 7f3a", " No Such Printer 7f3a ", "Kassé 2"}) {
     auto sent = send_to_printer(Connection{Connection::System{name}}, DRAWER_KICK);
     ASSERT_FALSE(sent.has_value()) << name;
-    EXPECT_EQ(sent.error(), lib::errors::printer_refused_receipt(name)) << name;
+    EXPECT_EQ(sent.error(), base::errors::printer_refused_receipt(name)) << name;
     EXPECT_EQ(sent.error().message, "The printer \"" + name +
                                         "\" didn't take the receipt. Check it is switched on and "
                                         "has paper.");

@@ -80,12 +80,12 @@ TEST(WindowsTcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const auto v4 = closed_port(asio::ip::address_v4::loopback());
   auto result = send_over_tcp(" 127.0.0.1 ", v4, DRAWER_KICK);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("127.0.0.1", v4));
+  EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", v4));
 
   const auto v6 = closed_port(asio::ip::address_v6::loopback());
   result = send_over_tcp("\t::1", v6, DRAWER_KICK);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("::1", v6));
+  EXPECT_EQ(result.error(), base::errors::printer_unreachable("::1", v6));
 }
 
 TEST(WindowsTcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
@@ -98,7 +98,7 @@ TEST(WindowsTcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
   auto result = send_over_tcp("127.0.0.1", port, flood);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("127.0.0.1", port));
+  EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", port));
   EXPECT_GE(waited, std::chrono::seconds(4));
 }
 

@@ -1,7 +1,10 @@
 // A stand-in installer: writes its arguments, one a line in UTF-8, to
 // "<its own path>.args", whole or not at all.
-#include <shellapi.h>
+// windows.h comes first.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <string>
 
