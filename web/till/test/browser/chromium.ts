@@ -4,8 +4,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium, type BrowserContext } from 'playwright-core';
 
-const CHROMIUM = '/usr/bin/chromium';
-const FLAGS = [
+export const CHROMIUM = '/usr/bin/chromium';
+export const FLAGS = [
   '--headless',
   '--no-sandbox',
   '--disable-gpu',
@@ -30,6 +30,8 @@ export async function launchChromium(timezoneId = 'UTC'): Promise<Chromium> {
     timezoneId,
     locale: 'en-US',
   });
+  // A last guard, long enough for a loaded two-core machine.
+  context.setDefaultTimeout(120000);
   return {
     context,
     async close() {
