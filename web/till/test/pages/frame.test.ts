@@ -61,7 +61,7 @@ describe('the counter layout', () => {
           'Patients',
         ]);
         if (close === 'Escape') await shot(page, 'counter-menu');
-      if (close === 'Escape') await page.keyboard.press('Escape');
+        if (close === 'Escape') await page.keyboard.press('Escape');
         else await page.mouse.click(20, 400);
         await drawer.waitFor({ state: 'detached' });
         await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Open the full menu');
