@@ -3,7 +3,12 @@
 import type { OfflineCredential, Session } from '../src/lib/offline/records';
 import { referenceHash, type HashSettings } from './argon2Cli';
 
-export const TILL = { token: 'd1.branch-ikeja.till-4.sig', branchId: 'b-ikeja', branchName: 'Ikeja Branch', tillName: 'Till 4' };
+export const TILL = {
+  token: 'd1.branch-ikeja.till-4.sig',
+  branchId: 'b-ikeja',
+  branchName: 'Ikeja Branch',
+  tillName: 'Till 4',
+};
 export const TILL_ID = 'till-4';
 
 export interface PersonSeed {
@@ -52,9 +57,17 @@ export function cachedSession(p: PersonSeed): Session {
 }
 
 export function cachedCredential(p: PersonSeed): OfflineCredential {
-  const claims: OfflineCredential['claims'] = { sub: p.id, dev: p.tillId ?? TILL_ID, pin: referenceHash(p.pin, p.hash ?? CHEAP) };
+  const claims: OfflineCredential['claims'] = {
+    sub: p.id,
+    dev: p.tillId ?? TILL_ID,
+    pin: referenceHash(p.pin, p.hash ?? CHEAP),
+  };
   if (p.licenceValidTo !== undefined) claims.licenceValidTo = p.licenceValidTo;
-  return { credential: `h.${p.id}.s`, expiresAt: p.expiresAt ?? new Date(Date.now() + 86_400_000).toISOString(), claims };
+  return {
+    credential: `h.${p.id}.s`,
+    expiresAt: p.expiresAt ?? new Date(Date.now() + 86_400_000).toISOString(),
+    claims,
+  };
 }
 
 /** Cache entries for the people, as the store's part "cache" holds them. */

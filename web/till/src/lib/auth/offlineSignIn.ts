@@ -47,7 +47,11 @@ export async function offlinePeople(now: number = Date.now()): Promise<OfflinePe
 }
 
 /** The cached session, marked for step-up, or null for a wrong PIN. */
-export async function signInOffline(person: OfflinePerson, pin: string, now: number = Date.now()): Promise<Session | null> {
+export async function signInOffline(
+  person: OfflinePerson,
+  pin: string,
+  now: number = Date.now(),
+): Promise<Session | null> {
   if (!(await pinMatches(pin, person.credential.claims.pin))) return null;
   const session: Session = { ...person.session, needsStepUp: true };
   const validTo: unknown = person.credential.claims.licenceValidTo;

@@ -8,7 +8,15 @@ const HOUR = 3_600_000;
 const stored = () => localStorage.getItem(RETURN_TO_KEY);
 
 describe('takeReturnTo', () => {
-  const CASES: [string, { path?: unknown; userId?: string; branchId?: string | null; at?: number }, string, string | null, number, string | null, boolean][] = [
+  const CASES: [
+    string,
+    { path?: unknown; userId?: string; branchId?: string | null; at?: number },
+    string,
+    string | null,
+    number,
+    string | null,
+    boolean,
+  ][] = [
     // label, saved record changes, user, branch, time after saving, answer, record left stored
     ['the same user within four hours', {}, 'u1', 'b1', 4 * HOUR, '/pos/pay?method=card', false],
     ['another user', {}, 'u2', 'b1', HOUR, null, true],
@@ -29,14 +37,15 @@ describe('takeReturnTo', () => {
     expect(stored() !== null).toBe(left);
   });
 
-  it.each([['not JSON', '{oops'], ['no user', JSON.stringify({ path: '/pos', branchId: 'b1', at: T })], ['null', 'null']])(
-    'answers null for a record that does not parse: %s',
-    async (_label, text) => {
-      localStorage.setItem(RETURN_TO_KEY, text);
-      const { takeReturnTo } = await load();
-      expect(takeReturnTo('u1', 'b1', T)).toBeNull();
-    },
-  );
+  it.each([
+    ['not JSON', '{oops'],
+    ['no user', JSON.stringify({ path: '/pos', branchId: 'b1', at: T })],
+    ['null', 'null'],
+  ])('answers null for a record that does not parse: %s', async (_label, text) => {
+    localStorage.setItem(RETURN_TO_KEY, text);
+    const { takeReturnTo } = await load();
+    expect(takeReturnTo('u1', 'b1', T)).toBeNull();
+  });
 
   it('answers the same path again within 10 seconds, for the same user and branch only', async () => {
     const { saveReturnTo, takeReturnTo } = await load();
@@ -58,14 +67,20 @@ describe('takeReturnTo', () => {
 });
 
 describe('saveReturnTo', () => {
-  it.each(['/sign-in', '/sign-in/offline', '/sign-in?next=x', '/locked', '/branch', '/branch/new', '/accept-invite', '/reset?t=1'])(
-    'never remembers %s',
-    async (path) => {
-      const { saveReturnTo } = await load();
-      saveReturnTo(path, 'u1', 'b1', T);
-      expect(stored()).toBeNull();
-    },
-  );
+  it.each([
+    '/sign-in',
+    '/sign-in/offline',
+    '/sign-in?next=x',
+    '/locked',
+    '/branch',
+    '/branch/new',
+    '/accept-invite',
+    '/reset?t=1',
+  ])('never remembers %s', async (path) => {
+    const { saveReturnTo } = await load();
+    saveReturnTo(path, 'u1', 'b1', T);
+    expect(stored()).toBeNull();
+  });
 
   it('remembers other paths, the latest lock replacing the record', async () => {
     const { saveReturnTo } = await load();
