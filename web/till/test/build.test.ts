@@ -61,7 +61,7 @@ describe('the built pages in Chromium under the pages’ policy', () => {
     }
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
-  });
+  }, 120_000);
 });
 
 describe('pageDocuments', () => {

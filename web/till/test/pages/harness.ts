@@ -135,15 +135,18 @@ export function pagesForSuite(): Pages {
         },
       );
       await context.addInitScript(harnessInit, { offlineName: OFFLINE_NAME, desktop: options.desktop !== false });
-      await context.route('**/*', async (route) => {
-        const url = route.request().url();
-        if (url.startsWith(origin + '/')) return route.continue();
-        if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
-          const response = await route.fetch({ url: options.api.origin + url.slice(PAGES_API_ORIGIN.length) });
-          return route.fulfill({ response });
-        }
-        return route.abort('internetdisconnected');
-      });
+      // Only requests off the pages' origin are intercepted; the pages' own load untouched.
+      await context.route(
+        (url) => url.origin !== origin,
+        async (route) => {
+          const url = route.request().url();
+          if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
+            const response = await route.fetch({ url: options.api.origin + url.slice(PAGES_API_ORIGIN.length) });
+            return route.fulfill({ response });
+          }
+          return route.abort('internetdisconnected');
+        },
+      );
       const page = await context.newPage();
       page.on('pageerror', (error) => errors.push(error.message));
 
