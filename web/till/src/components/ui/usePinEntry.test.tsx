@@ -41,8 +41,12 @@ describe('usePinEntry', () => {
     expect(entry.digits).toBe('13');
     type('5', '7');
     expect(onSubmit).toHaveBeenCalledExactlyOnceWith('1357');
-    type('9');
+    type('9', 'Backspace');
+    act(() => entry.press('delete'));
     expect(entry.digits).toBe('1357');
+    act(() => entry.clear());
+    type('2');
+    expect(entry.digits).toBe('2');
   });
 
   it('takes pad keys, hands other keys to the page, and clears the error on any key', () => {

@@ -28,11 +28,11 @@ export function usePinEntry(options: {
 
   const press = useCallback((key: string) => {
     const { blocked, onSubmit, onAction } = latest.current;
-    if (blocked) return;
+    // four digits are being checked until the page clears them
+    if (blocked || typed.current.length >= PIN_LENGTH) return;
     setError(null);
     const now = typed.current;
     if (/^\d$/.test(key)) {
-      if (now.length >= PIN_LENGTH) return;
       typed.current = now + key;
       setDigits(typed.current);
       if (typed.current.length === PIN_LENGTH) onSubmit(typed.current);
