@@ -1,6 +1,7 @@
 // Locking the till: remember the page for its user, mark the session locked,
 // go to the locked page. The frame runs it on idle and offers it as "Switch User".
 import { useCallback, useEffect, useRef } from 'react';
+import { useLocation } from 'react-router';
 import { startIdleTimer } from '../../lib/session/idleTimer';
 import { tillLockApplies } from '../../lib/session/lockCondition';
 import { useDevice } from '../../lib/device/device';
@@ -13,13 +14,13 @@ export const IDLE_LOCK_MS = authRules.idleLockMinutes * 60_000;
 export function useLockTill(branchId?: string | null): () => void {
   const { session, lock } = useAuth();
   const router = useOfflineRouter();
+  const { pathname, search } = useLocation();
   return useCallback(() => {
     if (!session) return;
-    const { pathname, search } = window.location;
     saveReturnTo(pathname + search, session.user.id, branchId ?? session.branch?.id ?? null);
     lock();
     router.replace('/locked');
-  }, [session, lock, router, branchId]);
+  }, [session, lock, router, branchId, pathname, search]);
 }
 
 /** Locks after two idle minutes, only on a shared till of the user's branches. */

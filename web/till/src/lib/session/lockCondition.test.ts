@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
-import { describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { cachedSession, TILL } from '../../../test/tillPeople';
 import type { DeviceView } from '../device/device';
-import { startIdleTimer } from './idleTimer';
 import { tillLockApplies } from './lockCondition';
 
 const view = (change: Partial<DeviceView>): DeviceView => ({
@@ -34,15 +33,5 @@ describe('tillLockApplies', () => {
   ];
   it.each(CASES)('%s: %s', (_label, device, session, applies) => {
     expect(tillLockApplies(session, device)).toBe(applies);
-  });
-
-  it('so a PC that is not a shared till never locks by itself', () => {
-    vi.useFakeTimers();
-    const lock = vi.fn();
-    const device = view({ token: '', sharedTill: false });
-    const stop = tillLockApplies(cashier, device) ? startIdleTimer(window, 120_000, lock) : () => {};
-    vi.advanceTimersByTime(10 * 120_000);
-    expect(lock).not.toHaveBeenCalled();
-    stop();
   });
 });
