@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act } from 'react';
+import { act, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { MemoryRouter, useLocation } from 'react-router';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -17,9 +17,11 @@ afterEach(() => unmount());
 function Probe() {
   const lockTill = useLockTill();
   useIdleLock(lockTill);
-  const location = useLocation();
-  where = location.pathname + location.search;
-  lockNow = lockTill;
+  const { pathname, search } = useLocation();
+  useEffect(() => {
+    where = pathname + search;
+    lockNow = lockTill;
+  });
   return null;
 }
 
