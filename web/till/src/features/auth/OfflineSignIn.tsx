@@ -112,15 +112,15 @@ export function OfflineSignIn() {
               <button
                 key={p.session.user.id}
                 type="button"
-                className="person"
+                className="pin-person person"
                 aria-pressed={p.session.user.id === chosenId}
                 onClick={() => choose(p)}
               >
-                <span className="person-initials" aria-hidden="true">
+                <span className="pin-initials" aria-hidden="true">
                   {p.session.user.initials}
                 </span>
-                <span className="person-name">{p.session.user.name.split(/\s+/)[0]}</span>
-                <span className="person-role">{p.session.user.roleLabel}</span>
+                <span className="pin-person-name">{p.session.user.name.split(/\s+/)[0]}</span>
+                <span className="pin-person-role">{p.session.user.roleLabel}</span>
               </button>
             ))}
           </div>
@@ -143,16 +143,16 @@ export function OfflineSignIn() {
         >
           {chosen ? (
             <div className="pin-who">
-              <span className="person-initials person-initials-lg" aria-hidden="true">
+              <span className="pin-initials pin-initials-lg" aria-hidden="true">
                 {chosen.session.user.initials}
               </span>
-              <strong className="pin-name">{chosen.session.user.name}</strong>
+              <strong className="pin-who-name">{chosen.session.user.name}</strong>
               <span className="signin-muted">Enter your 4-digit PIN</span>
             </div>
           ) : (
             <div className="pin-who">
-              <span className="person-initials person-initials-lg person-initials-empty" aria-hidden="true" />
-              <strong className="pin-name">Tap your name first.</strong>
+              <span className="pin-initials pin-initials-lg pin-initials-empty" aria-hidden="true" />
+              <strong className="pin-who-name">Tap your name first.</strong>
             </div>
           )}
         </PinPad>

@@ -141,7 +141,7 @@ export function TillLocked() {
                 <button
                   key={m.id}
                   type="button"
-                  className="locked-person"
+                  className="pin-person locked-person"
                   aria-pressed={m.id === chosen?.id}
                   onClick={() => {
                     setTappedId(m.id);
@@ -149,11 +149,11 @@ export function TillLocked() {
                     entry.setError(null);
                   }}
                 >
-                  <span className="locked-initials" aria-hidden="true">
+                  <span className="pin-initials" aria-hidden="true">
                     {m.initials}
                   </span>
-                  <span className="locked-name">{m.name}</span>
-                  <span className="locked-role">
+                  <span className="pin-person-name">{m.name}</span>
+                  <span className="pin-person-role">
                     {m.roleLabel}
                     {m.id === own?.id && lastAt && sameDay(new Date(lastAt), new Date())
                       ? ` · last at ${clockTime(lastAt)}`
@@ -176,15 +176,15 @@ export function TillLocked() {
             disabled={!chosen || checking}
             error={entry.error}
           >
-            <div className="locked-who">
+            <div className="pin-who">
               {staff.isPending || !chosen ? (
                 <Skeleton width={160} height={64} />
               ) : (
                 <>
-                  <span className="locked-initials locked-initials-lg" aria-hidden="true">
+                  <span className="pin-initials pin-initials-lg" aria-hidden="true">
                     {chosen.initials}
                   </span>
-                  <strong className="locked-who-name">{chosen.name}</strong>
+                  <strong className="pin-who-name">{chosen.name}</strong>
                   <span className="locked-muted">Enter your 4-digit PIN</span>
                 </>
               )}
