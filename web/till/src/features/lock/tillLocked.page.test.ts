@@ -32,6 +32,17 @@ function lockedTill(extra: Record<string, string> = {}) {
   };
 }
 
+function unlockedTill() {
+  const till = lockedTill();
+  return {
+    ...till,
+    localStorage: {
+      ...till.localStorage,
+      'qln-session': JSON.stringify({ session: cachedSession(owner), locked: false }),
+    },
+  };
+}
+
 describe('the locked till offline', () => {
   it(
     'refuses a wrong PIN, then lets the owner back to the page they locked',
@@ -96,6 +107,60 @@ describe('the locked till offline', () => {
           'Tunde Bello hasn’t signed in on this tablet while online in the last 7 days, so can’t sign in offline.',
         )
         .waitFor();
+    },
+    PAGE_TEST_MS,
+  );
+
+  it(
+    'locks from “Switch person” on the counter and brings the owner back to the page and query they left',
+    async () => {
+      const till = await pages.open('/pos/pay?method=card', unlockedTill());
+      const { page } = till;
+      await page.getByRole('button', { name: 'Signed in as Ngozi Eze, cashier. Switch person' }).click();
+      await page.waitForURL('**/locked');
+      await page.getByRole('button', { name: /Tunde Bello/ }).waitFor();
+      await page.keyboard.type('4821');
+      await page.waitForURL('**/pos/pay?method=card');
+      expect(till.errors).toEqual([]);
+    },
+    PAGE_TEST_MS,
+  );
+
+  it(
+    'locks a signed-in counter after two minutes without use',
+    async () => {
+      const till = await pages.open('/offline', unlockedTill());
+      const { page } = till;
+      await page.clock.install();
+      await till.goto('/pos/sync');
+      await page.getByRole('button', { name: /Switch person/ }).waitFor();
+      await page.clock.runFor(119_000);
+      await page.keyboard.press('Shift');
+      await page.clock.runFor(119_000);
+      expect(page.url()).toMatch(/\/pos\/sync$/);
+      await page.clock.runFor(1_000);
+      await expect.poll(() => page.url(), { timeout: 30_000 }).toMatch(/\/locked$/);
+      await page.getByRole('heading', { name: 'Till Locked' }).waitFor();
+      expect(await page.evaluate(() => JSON.parse(localStorage.getItem('orbel.returnTo')!).path)).toBe('/pos/sync');
+    },
+    PAGE_TEST_MS,
+  );
+
+  it(
+    'never locks a counter on a PC that is not a shared till',
+    async () => {
+      const { localStorage: stored } = unlockedTill();
+      const till = await pages.open('/offline', {
+        offline: true,
+        localStorage: { 'qln-session': stored['qln-session'] },
+      });
+      const { page } = till;
+      await page.clock.install();
+      await till.goto('/pos/sync');
+      await page.getByRole('link', { name: 'View Pending Sales' }).waitFor();
+      await page.clock.runFor(10 * 60_000);
+      expect(page.url()).toMatch(/\/pos\/sync$/);
+      expect(await page.getByRole('button', { name: /Switch person/ }).count()).toBe(0);
     },
     PAGE_TEST_MS,
   );
