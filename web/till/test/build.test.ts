@@ -64,7 +64,8 @@ describe('the built pages in Chromium under the pages’ policy', () => {
     }
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
-  }, 120_000);
+    // some twenty document loads in one browser
+  }, 240_000);
 });
 
 describe('pageDocuments', () => {
