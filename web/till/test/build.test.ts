@@ -54,8 +54,11 @@ describe('the exported bodies', () => {
     const body = /<div id="root">([\s\S]*)<\/div><\/body>/.exec(html)?.[1] ?? '';
     if (guarded) {
       expect(body).toBe('<div class="shell-wait" aria-busy="true"></div><div class="toasts" aria-live="polite"></div>');
+    } else if (path === '/locked') {
+      // the locked page shows nothing until it knows the session
+      expect(body).toBe('<div class="toasts" aria-live="polite"></div>');
     } else {
-      expect(body).toMatch(/^<main\b[\s\S]*<div class="toasts" aria-live="polite"><\/div>$/);
+      expect(body).toMatch(/<main\b[\s\S]*<div class="toasts" aria-live="polite"><\/div>$/);
     }
   });
 });

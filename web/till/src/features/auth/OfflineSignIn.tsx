@@ -35,6 +35,8 @@ export function OfflineSignIn() {
   const [checking, setChecking] = useState(false);
   const failures = useRef(0);
   const [usedUp, setUsedUp] = useState(false);
+  // a right PIN opens the role home itself; the guard must not open it again
+  const leaving = useRef(false);
   const chosen = people?.find((p) => p.session.user.id === chosenId) ?? null;
 
   useEffect(() => {
@@ -46,6 +48,7 @@ export function OfflineSignIn() {
   }, []);
 
   useEffect(() => {
+    if (leaving.current) return;
     if (ready && session?.branch) router.replace(reachableRoleHome(session, device));
     else if (online) router.replace('/sign-in');
     // the guard runs again only when what it reads changes
@@ -64,6 +67,7 @@ export function OfflineSignIn() {
       if (failures.current >= codeAttempts) setUsedUp(true);
       return;
     }
+    leaving.current = true;
     update(signedIn);
     toast({
       tone: 'success',

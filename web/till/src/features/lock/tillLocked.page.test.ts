@@ -114,7 +114,9 @@ describe('the locked till offline', () => {
     await page.clock.install();
     await till.goto('/pos/sync');
     await page.getByRole('button', { name: /Switch person/ }).waitFor();
-    await page.clock.runFor(119_000);
+    // from here the page's time moves only when the test says
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+    await page.clock.runFor(114_000);
     await page.keyboard.press('Shift');
     await page.clock.runFor(119_000);
     expect(page.url()).toMatch(/\/pos\/sync$/);
