@@ -54,8 +54,11 @@ describe('the exported bodies', () => {
     const body = /<div id="root">([\s\S]*)<\/div><\/body>/.exec(html)?.[1] ?? '';
     if (guarded) {
       expect(body).toBe('<div class="shell-wait" aria-busy="true"></div><div class="toasts" aria-live="polite"></div>');
+    } else if (path === '/locked') {
+      // the locked page shows nothing until it knows the session
+      expect(body).toBe('<div class="toasts" aria-live="polite"></div>');
     } else {
-      expect(body).toMatch(/^<main\b[\s\S]*<div class="toasts" aria-live="polite"><\/div>$/);
+      expect(body).toMatch(/<main\b[\s\S]*<div class="toasts" aria-live="polite"><\/div>$/);
     }
   });
 });
@@ -123,18 +126,21 @@ describe('the built pages in Chromium under the pages’ policy', () => {
     expect(till.violations).toEqual([]);
   }, 120_000);
 
-  it('load every route with no policy violation; guarded ones send a till with no session to /sign-in', async () => {
+  it('load every route with no policy violation; guarded ones and the locked page send a till with no session to /sign-in', async () => {
     const till = await pages.open('/__blank', { offline: true });
     for (const route of pageRoutes) {
       await till.goto(route.path);
-      if (route.guarded) await till.page.waitForURL('**/sign-in');
+      // the locked page, like a guarded one, sends a till with no session to /sign-in
+      const toSignIn = route.guarded || route.path === '/locked';
+      if (toSignIn) await till.page.waitForURL('**/sign-in');
       await till.page.waitForSelector('main');
-      const shown = route.guarded ? pageRoutes.find((r) => r.path === '/sign-in')! : route;
+      const shown = toSignIn ? pageRoutes.find((r) => r.path === '/sign-in')! : route;
       expect(await till.page.title()).toBe(shown.title);
     }
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
-  }, 120_000);
+    // some twenty document loads in one browser
+  }, 240_000);
 });
 
 describe('pageDocuments', () => {

@@ -4,9 +4,11 @@
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
 import { DutyLine } from '../features/cart';
+import { useIdleLock } from '../features/lock/idleLock';
 import { useAutoSync } from '../features/sync';
 
 export const frameSeams: Partial<FrameSeams> = {
   DutyNotice: ({ switchPerson }) => createElement(DutyLine, { onSwitchUser: switchPerson ?? undefined }),
   useAutoSync,
+  useIdleLock,
 };

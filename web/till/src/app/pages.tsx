@@ -1,15 +1,18 @@
 // Which page each route shows: one line per route; the route modules join features.
 import type { ReactNode } from 'react';
+import { OfflineSignIn } from '../features/auth/OfflineSignIn';
+import { SignIn } from '../features/auth/SignIn';
 import { TillStatusChip } from '../features/cart';
+import { TillLocked } from '../features/lock/TillLocked';
 import { SyncClashes } from '../features/sync';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
-  '/sign-in': <PagePlaceholder title="Sign In" />,
-  '/sign-in/offline': <PagePlaceholder title="Sign In Offline" />,
+  '/sign-in': <SignIn />,
+  '/sign-in/offline': <OfflineSignIn />,
   '/sign-in/verify': <PagePlaceholder title="Enter Your Code" />,
-  '/locked': <PagePlaceholder title="Till Locked" />,
+  '/locked': <TillLocked />,
   '/pos': <PagePlaceholder title="Point of Sale" />,
   '/pos/pay': <PagePlaceholder title="Take Payment" />,
   '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,

@@ -1,0 +1,88 @@
+// @vitest-environment node
+// The sign-in road of a till with no connection, on the built pages in Chromium.
+import { describe, expect, it } from 'vitest';
+import { pagesForSuite, shot } from '../../../test/pages/harness';
+import { cacheEntries, TILL, type PersonSeed } from '../../../test/tillPeople';
+
+const pages = pagesForSuite();
+const ada: PersonSeed = { id: 'u-ada', name: 'Ada Obi', pin: '1357' };
+const bayo: PersonSeed = {
+  id: 'u-bayo',
+  name: 'Bayo Martins',
+  role: 'pharmacist',
+  roleLabel: 'Pharmacist',
+  pin: '2468',
+};
+const offlineTill = () => ({
+  offline: true,
+  store: { cache: cacheEntries([ada, bayo]) },
+  localStorage: { 'quillon.device': JSON.stringify(TILL) },
+});
+
+describe('signing in on a till with no connection', () => {
+  it('leads from the sign-in page to the PIN sign-in', async () => {
+    const till = await pages.open('/sign-in', offlineTill());
+    const { page } = till;
+    await page.getByText('No internet connection').waitFor();
+    await shot(page, 'sign-in-offline');
+    await page.getByRole('button', { name: 'Sign In', exact: true }).click();
+    await page.getByText('Enter your email or phone number and your password.').waitFor();
+    await page.getByLabel('Email or phone number').fill('ada@example.ng');
+    await page.getByLabel('Password', { exact: true }).fill('secret');
+    await page.getByRole('button', { name: 'Sign In', exact: true }).click();
+    await page
+      .getByText('Offline. Staff who signed in on this tablet in the last 7 days can still sign in with their PIN.')
+      .waitFor();
+    await page.getByRole('button', { name: 'Sign In Offline with Your PIN' }).click();
+    await page.waitForURL('**/sign-in/offline');
+    expect(await page.title()).toBe('Sign In Offline · Quillon Pharmacy');
+    expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+  });
+
+  it('allows five wrong PINs per visit, then not even another person; a right PIN opens the counter', async () => {
+    const till = await pages.open('/sign-in/offline', offlineTill());
+    const { page } = till;
+    const people = page.locator('.person');
+    await page.getByRole('button', { name: /Ada/ }).waitFor();
+    expect(await people.allInnerTexts()).toEqual(['AO\nAda\nCashier', 'BM\nBayo\nPharmacist']);
+    await expect.poll(() => page.getByRole('button', { name: '1' }).isDisabled()).toBe(true);
+    await page.getByRole('button', { name: /Ada/ }).click();
+    await page.keyboard.type('13');
+    await page.getByText('2 of 4 digits entered').waitFor();
+    await shot(page, 'sign-in-offline-pin');
+
+    const texts = [
+      'Incorrect PIN. 4 attempts remaining.',
+      'Incorrect PIN. 3 attempts remaining.',
+      'Incorrect PIN. 2 attempts remaining.',
+      'Incorrect PIN. 1 attempt remaining.',
+      'Too many attempts. Wait for the connection, then sign in with your password.',
+    ];
+    await page.keyboard.type('00');
+    for (const [i, text] of texts.entries()) {
+      if (i > 0) {
+        // keypad and keyboard both count
+        for (const key of ['9', '9', '0']) await page.getByRole('button', { name: key, exact: true }).click();
+        await page.keyboard.press(String(i));
+      }
+      await page.getByText(text).waitFor();
+      await page.getByText('0 of 4 digits entered').waitFor();
+    }
+    await page.getByRole('button', { name: /Bayo/ }).click();
+    await page.keyboard.type('2468');
+    await page.getByRole('button', { name: '2', exact: true }).click({ force: true });
+    expect(await page.getByText('0 of 4 digits entered').count()).toBe(1);
+    expect(page.url()).toMatch(/\/sign-in\/offline$/);
+
+    await till.goto('/sign-in/offline');
+    await page.getByRole('button', { name: /Bayo/ }).click();
+    await page.keyboard.type('2468');
+    await page.waitForURL('**/pos');
+    const stored = await page.evaluate(() => JSON.parse(sessionStorage.getItem('qln-session') ?? 'null'));
+    expect(stored).toMatchObject({ locked: false, session: { user: { id: 'u-bayo' }, needsStepUp: true } });
+    expect(await page.evaluate(() => localStorage.getItem('qln-session'))).toBeNull();
+    expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+  });
+});

@@ -1,0 +1,207 @@
+// The locked till: whoever comes next taps their name and enters their PIN.
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useState } from 'react';
+import { Icon, LoadError, Logo, Skeleton, useToast } from '../../components/ui';
+import { DIGIT_KEYS, PinPad, type PadKey } from '../../components/ui/PinPad';
+import { usePinEntry } from '../../components/ui/usePinEntry';
+import { api } from '../../lib/api/api';
+import { ApiError } from '../../lib/api/apiError';
+import { offlinePeople, signInOffline } from '../../lib/session/offlineSignIn';
+import { isSharedTillFor, useDevice } from '../../lib/device/device';
+import { offlineCache } from '../../lib/offline/offlineCache';
+import type { Session, TillStaffMember } from '../../lib/offline/records';
+import { reachableRoleHome } from '../../lib/navigation/roleHome';
+import { useOfflineRouter, useOnline } from '../../lib/online';
+import { authRules, takeReturnTo, useAuth } from '../../lib/session';
+import { clockTime, useClockText } from '../../utils/format/timeText';
+import './tillLocked.css';
+
+const KEYS: PadKey[] = [
+  ...DIGIT_KEYS,
+  { key: 'fingerprint', label: 'Fingerprint' },
+  { key: '0', label: '0' },
+  { key: 'delete', label: 'Delete' },
+];
+const { idleLockMinutes, offlinePinDays } = authRules;
+
+async function tillStaff(branchId: string): Promise<TillStaffMember[]> {
+  try {
+    return await api.listTillStaff(branchId);
+  } catch (error) {
+    if (error instanceof ApiError && error.code === 'offline')
+      return (await offlineCache.tillStaff.get(branchId)) ?? [];
+    throw error;
+  }
+}
+
+const sameDay = (a: Date, b: Date) => a.toDateString() === b.toDateString();
+
+/** A new session from the PIN, or a message; a failure never yields a session. */
+async function checkPin(online: boolean, person: { id: string; name: string }, pin: string): Promise<Session | string> {
+  if (online) {
+    const session = await api.switchUser(person.id, pin);
+    return session && typeof session === 'object' && session.user ? session : 'Action failed. Try again.';
+  }
+  const cached = (await offlinePeople()).find((p) => p.session.user.id === person.id);
+  if (!cached) {
+    return `${person.name} hasn’t signed in on this tablet while online in the last ${offlinePinDays} days, so can’t sign in offline.`;
+  }
+  return (await signInOffline(cached, pin)) ?? 'Incorrect PIN.';
+}
+
+export function TillLocked() {
+  const { ready, session, locked, update, signOut } = useAuth();
+  const device = useDevice();
+  const online = useOnline();
+  const router = useOfflineRouter();
+  const toast = useToast();
+  const clock = useClockText();
+  const branchId = session?.branch?.id ?? null;
+  const qualifies = !!session && isSharedTillFor(device, session.user.branchIds ?? []);
+  const [tappedId, setTappedId] = useState<string | null>(null);
+  const [checking, setChecking] = useState(false);
+
+  useEffect(() => {
+    if (!ready) return;
+    if (!session) router.replace('/sign-in');
+    else if (!session.branch) router.replace('/branch');
+    else if (!qualifies) {
+      if (locked) update(session);
+      router.replace('/dashboard');
+    }
+    // the guard runs again only when what it reads changes
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ready, session, locked, qualifies]);
+
+  const staff = useQuery({
+    queryKey: ['till-staff', branchId],
+    queryFn: () => tillStaff(branchId!),
+    enabled: ready && !!branchId,
+  });
+
+  const own = session?.user;
+  const tapped = staff.data?.find((m) => m.id === tappedId) ?? null;
+  const chosen = tapped ?? (own ? { id: own.id, name: own.name, initials: own.initials } : null);
+
+  async function submit(pin: string) {
+    if (!chosen) return;
+    setChecking(true);
+    let result: Session | string;
+    try {
+      result = await checkPin(online, chosen, pin);
+    } catch (error) {
+      result = error instanceof Error && error.message ? error.message : 'Action failed. Try again.';
+    }
+    setChecking(false);
+    if (typeof result === 'string') {
+      entry.clear();
+      entry.setError(result);
+      return;
+    }
+    update(result);
+    toast({ tone: 'success', title: `Signed in as ${result.user.name}` });
+    router.replace(takeReturnTo(result.user.id, result.branch?.id ?? null) ?? reachableRoleHome(result, device));
+  }
+
+  const entry = usePinEntry({
+    blocked: !chosen || checking,
+    onSubmit: (pin) => void submit(pin),
+    onAction: (key) => {
+      if (key === 'fingerprint') entry.setError('Fingerprint not set up on this till. Enter your PIN.');
+    },
+  });
+
+  if (!ready || !session?.branch || !qualifies) return null;
+
+  const place = [device.branchName || session.branch.name, device.tillName].filter((t) => t).join(' · ');
+  const lastAt = own?.id && staff.data?.find((m) => m.id === own.id)?.lastActiveAt;
+  return (
+    <div className="locked-page">
+      <header className="locked-head">
+        <Logo height={22} />
+        <span className="locked-place">{clock ? `${place} · ${clock}` : place}</span>
+      </header>
+      <main className="locked-body">
+        <section className="locked-people">
+          <h1>Till Locked</h1>
+          <p className="locked-muted">
+            Tap your name and enter your PIN. Everything you do is recorded under your name.
+          </p>
+          {staff.isPending ? (
+            <div className="locked-grid" aria-busy="true">
+              {[0, 1, 2, 3].map((i) => (
+                <Skeleton key={i} height={76} />
+              ))}
+            </div>
+          ) : staff.isError ? (
+            <LoadError error={staff.error} onRetry={() => void staff.refetch()} />
+          ) : (
+            <div className="locked-grid">
+              {staff.data.map((m) => (
+                <button
+                  key={m.id}
+                  type="button"
+                  className="pin-person locked-person"
+                  aria-pressed={m.id === chosen?.id}
+                  onClick={() => {
+                    setTappedId(m.id);
+                    entry.clear();
+                    entry.setError(null);
+                  }}
+                >
+                  <span className="pin-initials" aria-hidden="true">
+                    {m.initials}
+                  </span>
+                  <span className="pin-person-name">{m.name}</span>
+                  <span className="pin-person-role">
+                    {m.roleLabel}
+                    {m.id === own?.id && lastAt && sameDay(new Date(lastAt), new Date())
+                      ? ` · last at ${clockTime(lastAt)}`
+                      : ''}
+                  </span>
+                </button>
+              ))}
+            </div>
+          )}
+          <p className="locked-note">
+            <Icon name="help" size={18} />
+            {`The till locks after ${idleLockMinutes} minutes without use. A sale in progress is kept for the next person who signs in.`}
+          </p>
+        </section>
+        <section className="locked-pin">
+          <PinPad
+            entered={entry.digits.length}
+            keys={KEYS}
+            onKey={entry.press}
+            disabled={!chosen || checking}
+            error={entry.error}
+          >
+            <div className="pin-who">
+              {staff.isPending || !chosen ? (
+                <Skeleton width={160} height={64} />
+              ) : (
+                <>
+                  <span className="pin-initials pin-initials-lg" aria-hidden="true">
+                    {chosen.initials}
+                  </span>
+                  <strong className="pin-who-name">{chosen.name}</strong>
+                  <span className="locked-muted">Enter your 4-digit PIN</span>
+                </>
+              )}
+            </div>
+          </PinPad>
+          <button
+            type="button"
+            className="locked-link"
+            onClick={async () => {
+              await signOut();
+              window.location.assign('/sign-in');
+            }}
+          >
+            Sign In with Password
+          </button>
+        </section>
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,143 @@
+// @vitest-environment node
+// The locked till with no connection, on the built pages in Chromium.
+import { describe, expect, it } from 'vitest';
+import { pagesForSuite, shot } from '../../../test/pages/harness';
+import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../../../test/tillPeople';
+
+const pages = pagesForSuite();
+const owner: PersonSeed = { id: 'u-owner', name: 'Ngozi Eze', roleLabel: 'Cashier', pin: '4821' };
+const other: PersonSeed = { id: 'u-other', name: 'Tunde Bello', roleLabel: 'Cashier', pin: '1111' };
+const staff = [owner, other].map((p) => ({
+  id: p.id,
+  name: p.name,
+  initials: p.name
+    .split(' ')
+    .map((w) => w[0])
+    .join(''),
+  roleLabel: p.roleLabel,
+  lastActiveAt: null,
+}));
+
+function lockedTill(extra: Record<string, string> = {}) {
+  return {
+    offline: true,
+    store: { cache: { ...cacheEntries([owner, other]), [`staff:${TILL.branchId}`]: staff } },
+    localStorage: {
+      'quillon.device': JSON.stringify(TILL),
+      'qln-session': JSON.stringify({ session: cachedSession(owner), locked: true }),
+      ...extra,
+    },
+  };
+}
+
+function unlockedTill() {
+  const till = lockedTill();
+  return {
+    ...till,
+    localStorage: {
+      ...till.localStorage,
+      'qln-session': JSON.stringify({ session: cachedSession(owner), locked: false }),
+    },
+  };
+}
+
+describe('the locked till offline', () => {
+  it('refuses a wrong PIN, then lets the owner back to the page they locked', async () => {
+    const returnTo = { path: '/pos/pay?method=card', userId: owner.id, branchId: TILL.branchId, at: Date.now() };
+    const till = await pages.open('/locked', lockedTill({ 'orbel.returnTo': JSON.stringify(returnTo) }));
+    const { page } = till;
+    await page.getByRole('button', { name: /Tunde Bello/ }).waitFor();
+    await shot(page, 'locked');
+    await page.keyboard.type('4820');
+    await page.getByText('Incorrect PIN.', { exact: true }).waitFor();
+    await page.getByText('0 of 4 digits entered').waitFor();
+    expect(page.url()).toMatch(/\/locked$/);
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!).locked)).toBe(true);
+
+    await page.getByRole('button', { name: 'Fingerprint' }).click();
+    await page.getByText('Fingerprint not set up on this till. Enter your PIN.').waitFor();
+    await page.keyboard.type('4821');
+    await page.waitForURL('**/pos/pay?method=card');
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
+      locked: false,
+      session: { user: { id: owner.id }, needsStepUp: true },
+    });
+    expect(await page.evaluate(() => localStorage.getItem('orbel.returnTo'))).toBeNull();
+    expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+  });
+
+  it('sends another person to their role home and keeps the record for its owner', async () => {
+    const returnTo = { path: '/pos/sync', userId: owner.id, branchId: TILL.branchId, at: Date.now() };
+    const till = await pages.open('/locked', lockedTill({ 'orbel.returnTo': JSON.stringify(returnTo) }));
+    const { page } = till;
+    await page.getByRole('button', { name: /Tunde Bello/ }).click();
+    await page.keyboard.type('1111');
+    await page.waitForURL('**/pos');
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('orbel.returnTo')!))).toEqual(returnTo);
+  });
+
+  it('tells a listed person without an offline credential on this till', async () => {
+    const till = await pages.open('/locked', {
+      ...lockedTill(),
+      store: {
+        cache: {
+          ...cacheEntries([owner]),
+          [`staff:${TILL.branchId}`]: staff,
+        },
+      },
+    });
+    const { page } = till;
+    await page.getByRole('button', { name: /Tunde Bello/ }).click();
+    await page.keyboard.type('1111');
+    await page
+      .getByText(
+        'Tunde Bello hasn’t signed in on this tablet while online in the last 7 days, so can’t sign in offline.',
+      )
+      .waitFor();
+  });
+
+  it('locks from “Switch person” on the counter and brings the owner back to the page and query they left', async () => {
+    const till = await pages.open('/pos/pay?method=card', unlockedTill());
+    const { page } = till;
+    await page.getByRole('button', { name: 'Signed in as Ngozi Eze, cashier. Switch person' }).click();
+    await page.waitForURL('**/locked');
+    await page.getByRole('button', { name: /Tunde Bello/ }).waitFor();
+    await page.keyboard.type('4821');
+    await page.waitForURL('**/pos/pay?method=card');
+    expect(till.errors).toEqual([]);
+  });
+
+  it('locks a signed-in counter after two minutes without use', async () => {
+    const till = await pages.open('/offline', unlockedTill());
+    const { page } = till;
+    await page.clock.install();
+    await till.goto('/pos/sync');
+    await page.getByRole('button', { name: /Switch person/ }).waitFor();
+    // from here the page's time moves only when the test says
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
+    await page.clock.runFor(114_000);
+    await page.keyboard.press('Shift');
+    await page.clock.runFor(119_000);
+    expect(page.url()).toMatch(/\/pos\/sync$/);
+    await page.clock.runFor(1_000);
+    await expect.poll(() => page.url(), { timeout: 30_000 }).toMatch(/\/locked$/);
+    await page.getByRole('heading', { name: 'Till Locked' }).waitFor();
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('orbel.returnTo')!).path)).toBe('/pos/sync');
+  });
+
+  it('never locks a counter on a PC that is not a shared till', async () => {
+    const { localStorage: stored } = unlockedTill();
+    const till = await pages.open('/offline', {
+      offline: true,
+      localStorage: { 'qln-session': stored['qln-session'] },
+    });
+    const { page } = till;
+    await page.clock.install();
+    await till.goto('/pos/sync');
+    await page.getByRole('link', { name: 'View Pending Sales' }).waitFor();
+    await page.clock.runFor(10 * 60_000);
+    expect(page.url()).toMatch(/\/pos\/sync$/);
+    expect(await page.getByRole('button', { name: /Switch person/ }).count()).toBe(0);
+  });
+});
