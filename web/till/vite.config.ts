@@ -21,7 +21,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
+    benchmark: { include: ['bench/**/*.bench.ts'] },
     setupFiles: ['test/setup.ts'],
+    globalSetup: ['test/pages/serve.ts'],
     testTimeout: 30000,
     hookTimeout: 60000,
   },

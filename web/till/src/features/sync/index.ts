@@ -1,0 +1,5 @@
+// The sync feature: the counter's chip, the sync page and the automatic sync.
+export { SyncChip } from './SyncChip';
+export { SyncClashes } from './SyncClashes';
+export { useAutoSync } from './useAutoSync';
+export type { Notice, Notify } from './notice';
