@@ -2,13 +2,14 @@
 import type { ReactNode } from 'react';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
+import { PosPage } from './PosPage';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in': <PagePlaceholder title="Sign In" />,
   '/sign-in/offline': <PagePlaceholder title="Sign In Offline" />,
   '/sign-in/verify': <PagePlaceholder title="Enter Your Code" />,
   '/locked': <PagePlaceholder title="Till Locked" />,
-  '/pos': <PagePlaceholder title="Point of Sale" />,
+  '/pos': <PosPage />,
   '/pos/pay': <PagePlaceholder title="Take Payment" />,
   '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,
   '/pos/sync': <PagePlaceholder title="Offline Sync" />,
