@@ -41,7 +41,7 @@ export const PRICES = {
     product('ctz', 'Cetirizine', {
       strength: '10mg',
       packs: [pack('ctz-box', '05012345678900', 10, 'Box', 70_000)],
-      stock: [stock('ctz-1', 30), stock('ctz-2', 100, '2029-01-31')],
+      stock: [stock('ctz-1', 10), stock('ctz-2', 100, '2029-01-31')],
     }),
     product('vtc', 'Vitamin C', {
       strength: '1000mg',

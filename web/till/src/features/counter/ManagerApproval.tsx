@@ -6,7 +6,7 @@ import { Alert, Button, Dialog, LoadError, Skeleton, TextField } from '../../com
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import type { TillStaffMember } from '../../lib/offline/records';
-import { koboText } from '../../utils/format/money';
+import { saleMoney } from './counterTexts';
 import {
   approvalIntro,
   isPin,
@@ -135,7 +135,7 @@ export function ManagerApproval(props: ManagerApprovalProps) {
             Cancel
           </Button>
           <Button variant="primary" disabled={!ready} loading={busy} onClick={() => void approve()}>
-            Approve {koboText(amountKobo)}
+            Approve {saleMoney(amountKobo)}
           </Button>
         </>
       }

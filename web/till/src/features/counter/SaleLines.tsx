@@ -4,8 +4,7 @@ import { memo } from 'react';
 import { IconButton, Icon } from '../../components/ui';
 import { departmentStyles, type Cart, type CartLine } from '../../lib/cart';
 import type { BatchPick } from '../../lib/catalogue';
-import { koboText } from '../../utils/format/money';
-import { batchText, checkedText, firstTwoWords, lineTag, packLabel, type OutOfStock } from './counterTexts';
+import { batchText, checkedText, firstTwoWords, lineTag, packLabel, saleMoney, type OutOfStock } from './counterTexts';
 import { shortBranchName } from '../../utils/format/productLabels';
 
 const styles = departmentStyles();
@@ -60,8 +59,8 @@ const SaleLine = memo(function SaleLine({ line, picks, outOfStock, onQty, onRemo
           </span>
         )}
       </td>
-      <td className="sale-line-money">{koboText(line.unitPriceKobo)}</td>
-      <td className="sale-line-money sale-line-total">{koboText(line.qty * line.unitPriceKobo)}</td>
+      <td className="sale-line-money">{saleMoney(line.unitPriceKobo)}</td>
+      <td className="sale-line-money sale-line-total">{saleMoney(line.qty * line.unitPriceKobo)}</td>
       <td className="sale-line-remove">
         <IconButton icon="close" label={`Remove ${line.name}`} onClick={() => onRemove(line)} />
       </td>
@@ -116,8 +115,8 @@ export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
                   <Icon name="lock" size={16} /> {l.packs} · set by pharmacist
                 </span>
               </td>
-              <td className="sale-line-money">{koboText(l.unitPriceKobo)}</td>
-              <td className="sale-line-money sale-line-total">{koboText(l.totalKobo)}</td>
+              <td className="sale-line-money">{saleMoney(l.unitPriceKobo)}</td>
+              <td className="sale-line-money sale-line-total">{saleMoney(l.totalKobo)}</td>
               <td />
             </tr>
           )),

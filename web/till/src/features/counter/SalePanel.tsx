@@ -10,8 +10,7 @@ import {
   unitCount,
   type Cart,
 } from '../../lib/cart';
-import { koboText } from '../../utils/format/money';
-import { countRowText, discountAmountText, discountLabel, initials } from './counterTexts';
+import { countRowText, discountAmountText, discountLabel, initials, saleMoney } from './counterTexts';
 import { PaymentMethods, type PaymentMethod } from './PaymentMethods';
 import type { ReactNode } from 'react';
 
@@ -53,7 +52,7 @@ export function SalePanel(p: SalePanelProps) {
       <dl className="sale-sums">
         <div className="sale-sum">
           <dt>{countRowText(itemCount(cart), unitCount(cart))}</dt>
-          <dd>{koboText(cartGross(cart))}</dd>
+          <dd>{saleMoney(cartGross(cart))}</dd>
         </div>
         <div className="sale-sum">
           <dt>{discountLabel(cart)}</dt>
@@ -64,7 +63,7 @@ export function SalePanel(p: SalePanelProps) {
         )}
         <div className="sale-sum sale-total">
           <dt>Total</dt>
-          <dd data-testid="sale-total">{koboText(toPay)}</dd>
+          <dd data-testid="sale-total">{saleMoney(toPay)}</dd>
         </div>
       </dl>
       <PaymentMethods value={p.method} onChange={p.onMethod} />
@@ -84,7 +83,7 @@ export function SalePanel(p: SalePanelProps) {
         <span>Take Payment</span>
         {items && (
           <>
-            <span className="take-payment-amount">{koboText(toPay)}</span>
+            <span className="take-payment-amount">{saleMoney(toPay)}</span>
             <kbd className="key-hint">F8</kbd>
           </>
         )}
@@ -97,7 +96,7 @@ export function TotalBar({ cart, canPay, onPay }: { cart: Cart; canPay: boolean;
   return (
     <div className="total-bar">
       <span className="total-bar-label">Total</span>
-      <span className="total-bar-amount">{koboText(amountToPay(cart))}</span>
+      <span className="total-bar-amount">{saleMoney(amountToPay(cart))}</span>
       <Button variant="primary" size="lg" disabled={!canPay} onClick={onPay}>
         Take Payment
       </Button>

@@ -1,9 +1,10 @@
 // Texts of the dialogs that ask the server: manager approval, not-in-stock,
 // referral and quick add.
 import { ApiError } from '../../lib/api/apiError';
-import { koboText, wholeNairaText } from '../../utils/format/money';
+import { wholeNairaText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 import { firstName } from '../../utils/format/counterFormat';
+import { saleMoney } from './counterTexts';
 
 export type ApprovalAction = 'shift_difference' | 'discount' | 'refund' | 'price';
 
@@ -28,7 +29,7 @@ export const MANAGER_ROLES = ['branch_manager', 'area_manager', 'regional_manage
 export const roleWord = (role: string) => ROLE_WORDS[role] ?? role.replace(/_/g, ' ');
 
 export function approvalIntro(action: ApprovalAction, amountKobo: number, roles?: readonly string[]): string {
-  let text = `A manager approves ${ACTION_WORDS[action]} of ${koboText(amountKobo)} on this till with their PIN. You stay signed in.`;
+  let text = `A manager approves ${ACTION_WORDS[action]} of ${saleMoney(amountKobo)} on this till with their PIN. You stay signed in.`;
   if (roles && roles.length > 0) text += ` Approvers: ${roles.map(roleWord).join(', ')}.`;
   return text;
 }
