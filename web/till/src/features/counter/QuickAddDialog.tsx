@@ -86,6 +86,7 @@ function QuickAdd({ gtin, online, branchId, userId, onClose, onAdded }: QuickAdd
   return (
     <Dialog
       open
+      centered
       width={560}
       onClose={onClose}
       title="Barcode not recognised"
