@@ -51,13 +51,14 @@ describe('the built pages', () => {
 describe('the built pages in Chromium under the pages’ policy', () => {
   const pages = pagesForSuite();
 
-  it('render every route with no policy violation', async () => {
-    const till = await pages.open('/__blank');
+  it('load every route with no policy violation; guarded ones send a till with no session to /sign-in', async () => {
+    const till = await pages.open('/__blank', { offline: true });
     for (const route of pageRoutes) {
       await till.goto(route.path);
-      await till.page.waitForSelector('h1');
-      expect(await till.page.title()).toBe(route.title);
-      expect(await till.page.textContent('h1')).toBe(route.title.replace(' · Quillon Pharmacy', ''));
+      if (route.guarded) await till.page.waitForURL('**/sign-in');
+      await till.page.waitForSelector('main');
+      const shown = route.guarded ? pageRoutes.find((r) => r.path === '/sign-in')! : route;
+      expect(await till.page.title()).toBe(shown.title);
     }
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
