@@ -1,5 +1,6 @@
 // A made-up price list the size of a large pharmacy's, the same on every run.
 import type { PriceListProduct } from '../src/lib/offline/records';
+import { pack, priceListProduct, stockBatch } from '../test/priceLists';
 
 const WORDS = [
   'amlodipine',
@@ -40,52 +41,20 @@ function random(seed: number): () => number {
 export function priceList(size: number): PriceListProduct[] {
   const next = random(42);
   const pick = <T>(items: readonly T[]) => items[Math.floor(next() * items.length)];
-  return Array.from({ length: size }, (_, i) => ({
-    id: `prod-${i}`,
-    genericName: `${pick(WORDS)} ${pick(WORDS)} ${i}`,
-    strength: `${Math.ceil(next() * 1000)}mg`,
-    brand: pick(BRANDS),
-    status: next() < 0.05 ? 'discontinued' : 'active',
-    schedule: pick(['otc', 'pom', 'cd'] as const),
-    form: 'Tablet',
-    department: 'medicines',
-    packs: [
-      {
-        id: `pack-${i}-a`,
-        gtin: String(5_000_000_000_000 + i * 7),
-        units: 1,
-        name: 'Tablet',
-        canSell: true,
-        price: { priceKobo: 50 },
-      },
-      {
-        id: `pack-${i}-b`,
-        gtin: String(6_000_000_000_000 + i * 7),
-        units: 20,
-        name: 'Box',
-        canSell: true,
-        price: { priceKobo: 900 },
-      },
-    ],
-    stock: [
-      {
-        batchId: `b-${i}-1`,
-        batchNumber: 'L1',
-        expiresOn: '2028-01-31',
-        locationId: 'l1',
-        locationName: 'Shelf',
-        units: 80,
-      },
-      {
-        batchId: `b-${i}-2`,
-        batchNumber: 'L2',
-        expiresOn: '2028-06-30',
-        locationId: 'l1',
-        locationName: 'Shelf',
-        units: 40,
-      },
-    ],
-  }));
+  return Array.from({ length: size }, (_, i) =>
+    priceListProduct(`prod-${i}`, {
+      genericName: `${pick(WORDS)} ${pick(WORDS)} ${i}`,
+      strength: `${Math.ceil(next() * 1000)}mg`,
+      brand: pick(BRANDS),
+      status: next() < 0.05 ? 'discontinued' : 'active',
+      schedule: pick(['otc', 'pom', 'cd'] as const),
+      packs: [
+        pack(`pack-${i}-a`, String(5_000_000_000_000 + i * 7), 1, 'Tablet', 50),
+        pack(`pack-${i}-b`, String(6_000_000_000_000 + i * 7), 20, 'Box', 900),
+      ],
+      stock: [stockBatch(`b-${i}-1`, 80, '2028-01-31'), stockBatch(`b-${i}-2`, 40, '2028-06-30')],
+    }),
+  );
 }
 
 export function scans(count: number): string[] {

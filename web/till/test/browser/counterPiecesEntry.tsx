@@ -1,14 +1,15 @@
 // The search box, till chip and duty line on a bare page, as the counter shows
 // them, over a stand-in store seeded by the test.
-import '@fontsource-variable/manrope';
-import '@fontsource-variable/oswald';
+import '../../src/app/fonts.css';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { DutyLine, ProductSearch, TillStatusChip } from '../../src/features/cart';
 import type { SearchResult } from '../../src/lib/catalogue';
+import { AuthProvider, sessionStore } from '../../src/lib/session';
 import { DutyContext } from '../../src/lib/till';
 import { installFakeShell } from '../fakeShell';
+import { makeSession } from '../sessions';
 
 declare global {
   interface Window {
@@ -18,6 +19,7 @@ declare global {
 }
 
 installFakeShell({ cache: window.qlnSeed });
+sessionStore.set({ session: makeSession(), locked: false, keep: false });
 window.qlnPicks = [];
 
 function Counter() {
@@ -65,6 +67,8 @@ function Counter() {
 const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
 createRoot(document.getElementById('root')!).render(
   <QueryClientProvider client={client}>
-    <Counter />
+    <AuthProvider>
+      <Counter />
+    </AuthProvider>
   </QueryClientProvider>,
 );

@@ -16,10 +16,10 @@ import { Icon, Pill } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
+import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
 import { priceText } from '../../utils/format/money';
 import { elsewhereText, nameWithStrength, scheduleShort } from '../../utils/format/productLabels';
-import { useSessionBranchId } from './session';
 import './cart.css';
 
 export type PickSource = 'search' | 'scan';
@@ -134,7 +134,7 @@ export function ProductSearch({
   onReference,
   addon,
 }: ProductSearchProps) {
-  const sessionBranch = useSessionBranchId();
+  const sessionBranch = useAuth().session?.branch?.id;
   const offlineBranch = branchId ?? sessionBranch ?? '';
   const [text, setText] = useState('');
   const [wantsList, setWantsList] = useState(false);

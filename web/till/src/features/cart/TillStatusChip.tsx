@@ -1,13 +1,13 @@
 // Which till this is and how its shift stands, at the head of the counter.
 import { Skeleton } from '../../components/ui';
+import { useAuth } from '../../lib/session';
 import { useTillState } from '../../lib/till';
 import { koboText } from '../../utils/format/money';
 import { shiftText } from '../../utils/format/timeText';
-import { useSession } from './session';
 import './cart.css';
 
 export function TillStatusChip() {
-  const session = useSession();
+  const { session } = useAuth();
   const state = useTillState();
   if (session?.branch && session.branch.live === false) {
     return <Chip on={false}>Branch not live yet</Chip>;

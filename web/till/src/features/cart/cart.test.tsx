@@ -1,38 +1,43 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { pack, priceListProduct, tillState } from '../../../test/priceLists';
+import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
+import type { PriceListProduct, Session } from '../../lib/offline/records';
 
 const server = standInApiForSuite();
+// The checks wait on what the page shows; a loaded machine is slow to show it.
+configure({ asyncUtilTimeout: 20_000 });
 afterEach(cleanup);
 
-const product = (id: string, fields: Record<string, unknown> = {}) => ({
-  id,
-  genericName: id,
-  strength: '10mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [
-    { id: `${id}-box`, gtin: '05012345678900', units: 10, name: 'Box', canSell: true, price: { priceKobo: 70_000 } },
-  ],
-  stock: [],
+const product = (id: string, fields: Partial<PriceListProduct> = {}) => ({
+  ...priceListProduct(id, { strength: '10mg', packs: [pack(`${id}-box`, '05012345678900', 10, 'Box', 70_000)] }),
   availableUnits: 0,
   ...fields,
 });
 
-function withQueries(children: ReactNode, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })) {
-  return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+// The page's providers around `children`, with `session` signed in.
+async function withProviders(
+  children: ReactNode,
+  session: Session | null = makeSession(),
+  client = new QueryClient({ defaultOptions: { queries: { retry: false } } }),
+) {
+  const { AuthProvider, sessionStore } = await import('../../lib/session');
+  if (session) sessionStore.set({ session, locked: false, keep: false });
+  return (
+    <QueryClientProvider client={client}>
+      <AuthProvider>{children}</AuthProvider>
+    </QueryClientProvider>
+  );
 }
 
 async function renderSearch(props: Record<string, unknown> = {}) {
   const { ProductSearch } = await import('./ProductSearch');
   const onPick = vi.fn();
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
-  render(withQueries(<ProductSearch branchId="b1" onPick={onPick} {...props} />, client));
+  render(await withProviders(<ProductSearch branchId="b1" onPick={onPick} {...props} />, makeSession(), client));
   const field = screen.getByRole('combobox');
   const enter = (text: string) => {
     fireEvent.change(field, { target: { value: text } });
@@ -41,7 +46,7 @@ async function renderSearch(props: Record<string, unknown> = {}) {
   return { onPick, field, enter, client };
 }
 
-describe('ProductSearch online', () => {
+describe('ProductSearch online', { timeout: 90_000 }, () => {
   it('lists the server’s answer and picks the active row with Enter', async () => {
     server.on('GET', '/products', { json: [product('Cetirizine'), product('Cetirizine syrup')] });
     const { onPick, field } = await renderSearch();
@@ -113,27 +118,43 @@ describe('ProductSearch online', () => {
   });
 });
 
-describe('TillStatusChip', () => {
-  const state = (shift: Record<string, unknown> | null) => ({
-    till: { name: 'Till 2' },
-    shift: shift && { openedBy: { id: 'u1', name: 'Ada Obi' }, floatCountedKobo: 1_500_000, ...shift },
-    floatKobo: 500_000,
-    sharedTills: true,
+describe('ProductSearch offline', { timeout: 90_000 }, () => {
+  it('searches the price list of the session’s branch when no branch is given', async () => {
+    vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
+    const { tillStore } = await import('../../lib/desktop/tillStore');
+    await tillStore.set('cache', 'prices:b-ikeja', { asOf: 'now', products: [product('Cetirizine')] });
+    const { ProductSearch } = await import('./ProductSearch');
+    render(await withProviders(<ProductSearch onPick={() => {}} />));
+    const field = screen.getByRole('combobox', { name: 'Search or scan a product' });
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: 'ceti' } });
+    expect((await screen.findByRole('option')).textContent).toContain('Cetirizine 10mg');
   });
+});
+
+describe('TillStatusChip', { timeout: 90_000 }, () => {
+  it('says a branch that is not live yet', async () => {
+    server.on('GET', '/tills/current/shift', { json: {} });
+    const { TillStatusChip } = await import('./TillStatusChip');
+    const session = makeSession();
+    render(await withProviders(<TillStatusChip />, { ...session, branch: { ...session.branch!, live: false } }));
+    expect(screen.getByText('Branch not live yet')).toBeTruthy();
+  });
+
   it.each([
     [
       'an open shift',
-      { json: state({ openedAt: '2026-12-16T07:30:00.000Z', leftOpen: false }) },
+      { json: tillState({ floatCountedKobo: 1_500_000 }) },
       /^Till 2 · shift opened \d\d:30 by Ada Obi · float ₦15,000$/,
       true,
     ],
     [
       'a shift left open',
-      { json: state({ openedAt: '2026-12-15T07:30:00.000Z', leftOpen: true }) },
+      { json: tillState({ openedAt: '2026-12-15T07:30:00.000Z', leftOpen: true, floatCountedKobo: 1_500_000 }) },
       /^Till 2 · opened Tue 15 Dec, \d\d:30 · left open by Ada Obi · float ₦15,000$/,
       false,
     ],
-    ['no shift', { json: state(null) }, /^Till 2 · no shift open · float ₦5,000$/, false],
+    ['no shift', { json: tillState(null) }, /^Till 2 · no shift open · float ₦20,000$/, false],
     [
       'a refusal',
       { status: 403, json: { code: 'device_not_registered', message: 'No' } },
@@ -143,13 +164,13 @@ describe('TillStatusChip', () => {
   ])('%s', async (_name, reply, text, on) => {
     server.on('GET', '/tills/current/shift', reply);
     const { TillStatusChip } = await import('./TillStatusChip');
-    const { container } = render(withQueries(<TillStatusChip />));
+    const { container } = render(await withProviders(<TillStatusChip />));
     await screen.findByText(text);
     expect(container.querySelector('.till-chip-dot-on') !== null).toBe(on);
   });
 });
 
-describe('duty notices', () => {
+describe('duty notices', { timeout: 90_000 }, () => {
   async function renderDuty(duty: { show: boolean; canSignOn: boolean }, onSwitchUser?: () => void) {
     const { DutyLine, DutyLock } = await import('./DutyNotice');
     const { DutyContext } = await import('../../lib/till');

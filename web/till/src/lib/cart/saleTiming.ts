@@ -2,15 +2,8 @@
 // only: a full page load between counter and payment loses it.
 import type { SaleTiming } from '../offline/queueRecords';
 
-interface Counters {
-  firstItemAt: number;
-  taps: number;
-  keys: number;
-  tapsAfterLastItem: number;
-  scans: number;
-  searches: number;
-  quickAdds: number;
-}
+/** The counters while a sale is timed; `firstItemAt` in milliseconds. */
+type Counters = Omit<SaleTiming, 'firstItemAt' | 'paidAt'> & { firstItemAt: number };
 
 // A scanner types a whole code within a few milliseconds; its burst counts as one key.
 const BURST_GAP_MS = 30;

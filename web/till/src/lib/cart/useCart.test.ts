@@ -88,7 +88,11 @@ describe('cart operations', () => {
     ]);
   });
 
-  const withLine = (cart: Partial<Cart> = {}): Cart => ({ lines: [line('k1')], discount: approved, ...cart });
+  const withLine = (cart: Partial<Cart> = {}): Cart => ({
+    lines: [line('k1'), { ...line('hold-H0'), hold: { ...hold, id: 'H0' } }],
+    discount: approved,
+    ...cart,
+  });
   it.each([
     ['add', (s: Ops) => s.add('b1', item('p9')), false],
     ['update', (s: Ops) => s.update('b1', 'k1', { qty: 4 }), false],
@@ -98,7 +102,11 @@ describe('cart operations', () => {
     ['restore', (s: Ops) => s.restore('b1', line('k2')), true],
     ['addRx', (s: Ops) => s.addRx('b1', rx('r1', 'pt1', 'P1')), true],
     ['removeRx', (s: Ops) => s.removeRx('b1', 'r1'), true],
-    ['update of a key not in the cart', (s: Ops) => s.update('b1', 'nope', { qty: 4 }), true],
+    [
+      'addHold of a held item already there',
+      (s: Ops) => s.addHold('b1', { ...item('p2'), qty: 1, hold: { ...hold, id: 'H0' } }),
+      false,
+    ],
   ])('%s', async (_name, run, kept) => {
     const { cartStore } = await load();
     cartStore.set('b1', withLine());
@@ -108,7 +116,7 @@ describe('cart operations', () => {
 
   it('drops the stored cart with its last line; after a page load the discount is gone', async () => {
     const first = await load();
-    first.cartStore.set('b1', withLine());
+    first.cartStore.set('b1', { lines: [line('k1')], discount: approved });
     expect(stored()).toMatchObject({ discount: approved });
     first.cartStore.remove('b1', 'k1');
     expect(first.cartStore.get('b1')).toEqual({ lines: [], discount: { kind: 'percent', value: 10 } });

@@ -1,29 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
+import { pack, priceListProduct, stockBatch } from '../../../test/priceLists';
 import type { PriceListProduct, StockBatch } from '../offline/records';
 
 const load = async () => ({ ...(await import('./offlinePicking')), ...(await import('../desktop/tillStore')) });
 
-const batch = (id: string, units: number, expiresOn = '2030-01-31'): StockBatch => ({
-  batchId: id,
-  batchNumber: `BN-${id}`,
-  expiresOn,
-  locationId: 'shelf',
-  locationName: 'Shelf A',
-  units,
-});
-const product = (id: string, fields: Partial<PriceListProduct> = {}): PriceListProduct => ({
-  id,
-  genericName: id,
-  strength: '500mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [{ id: `${id}-box`, gtin: null, units: 10, name: 'Box', canSell: true, price: { priceKobo: 1_200 } }],
-  stock: [],
-  ...fields,
-});
+const batch = stockBatch;
+const product = priceListProduct;
 const seed = async (products: PriceListProduct[], branchId = 'b1') => {
   const { tillStore } = await load();
   await tillStore.set('cache', `prices:${branchId}`, { asOf: '2026-12-16T08:00:00.000Z', products });
@@ -36,20 +18,20 @@ describe('searchOffline', () => {
     product('Paracetamol Syrup', { status: 'discontinued' }),
     ...Array.from({ length: 12 }, (_, i) => product(`Para extra ${i}`)),
     product('Amoxicillin', {
-      packs: [{ id: 'amx', gtin: '12345678', units: 21, name: 'Box', canSell: true, price: { priceKobo: 900 } }],
+      packs: [pack('amx', '12345678', 21, 'Box', 900)],
     }),
     product('Amoxil padded', {
-      packs: [{ id: 'amp', gtin: '00000012345678', units: 21, name: 'Box', canSell: true, price: { priceKobo: 900 } }],
+      packs: [pack('amp', '00000012345678', 21, 'Box', 900)],
     }),
     product('Near miss', {
-      packs: [{ id: 'nm', gtin: '123456780', units: 1, name: 'Box', canSell: true, price: { priceKobo: 1 } }],
+      packs: [pack('nm', '123456780', 1, 'Box', 1)],
     }),
     product('Gone', {
       status: 'discontinued',
-      packs: [{ id: 'g', gtin: '12345678', units: 1, name: 'Box', canSell: true, price: { priceKobo: 1 } }],
+      packs: [pack('g', '12345678', 1, 'Box', 1)],
     }),
     product('Cetirizine', {
-      packs: [{ id: 'ct', gtin: '05012345678900', units: 10, name: 'Box', canSell: true, price: { priceKobo: 700 } }],
+      packs: [pack('ct', '05012345678900', 10, 'Box', 700)],
     }),
   ];
 

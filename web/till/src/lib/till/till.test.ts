@@ -1,19 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
-import type { Session, TillState } from '../offline/records';
+import { tillState } from '../../../test/priceLists';
+import type { Session } from '../offline/records';
 
 const server = standInApiForSuite();
-const state: TillState = {
-  till: { name: 'Till 2' },
-  shift: {
-    openedBy: { id: 'u1', name: 'Ada Obi' },
-    openedAt: '2026-12-16T07:30:00.000Z',
-    floatCountedKobo: 500_000,
-    leftOpen: false,
-  },
-  floatKobo: 500_000,
-  sharedTills: true,
-};
+const state = tillState();
 // Nothing listens on port 1 of the loopback: every request fails for want of a connection.
 const goOffline = () => vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
 
