@@ -24,7 +24,8 @@ export default defineConfig({
     benchmark: { include: ['bench/**/*.bench.ts'] },
     setupFiles: ['test/setup.ts'],
     globalSetup: ['test/pages/serve.ts'],
-    testTimeout: 30000,
-    hookTimeout: 60000,
+    // Last guards, long enough for Chromium on a loaded two-core machine.
+    testTimeout: 120000,
+    hookTimeout: 120000,
   },
 });

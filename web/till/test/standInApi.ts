@@ -134,3 +134,35 @@ export async function registerTestDevice(): Promise<void> {
   const { registerDevice } = await import('../src/lib/device/device');
   registerDevice({ token: deviceToken, branchId: 'b9', branchName: 'Ikeja', tillName: 'Till 2' });
 }
+
+export interface StandInClash {
+  id: string;
+  productName: string;
+  stockBefore: number;
+  stockAfter: number;
+  saleIds: string[];
+}
+
+/**
+ * Open sync conflicts: GET /sync/clashes?status=open lists those not yet
+ * resolved, POST /sync/clashes/<id>/resolve resolves one (or answers `refuse`
+ * when given). The answer records each resolution the pages sent.
+ */
+export function standInClashes(
+  api: StandInApi,
+  clashes: StandInClash[],
+  refuse?: Reply,
+): { resolved: { id: string; body: unknown }[] } {
+  const open = new Map(clashes.map((c) => [c.id, c]));
+  const resolved: { id: string; body: unknown }[] = [];
+  api.on('GET', '/sync/clashes', (seen) => ({ json: seen.query.get('status') === 'open' ? [...open.values()] : [] }));
+  for (const clash of clashes) {
+    api.on('POST', `/sync/clashes/${encodeURIComponent(clash.id)}/resolve`, (seen) => {
+      if (refuse) return refuse;
+      resolved.push({ id: clash.id, body: seen.body });
+      open.delete(clash.id);
+      return { status: 204 };
+    });
+  }
+  return { resolved };
+}

@@ -2,9 +2,10 @@
 // known, then a redirect or the page.
 import { useEffect, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
-import { AppShell } from '../components/layouts';
+import { AppShell, FrameSeamsProvider } from '../components/layouts';
 import { useOfflineRouter } from '../lib/online';
 import { sessionRedirect, useAuth } from '../lib/session';
+import { frameSeams } from './frameSeams';
 
 export function ShellWait() {
   return <div className="shell-wait" aria-busy="true" />;
@@ -19,5 +20,9 @@ export function RequireSession({ children }: { children: ReactNode }) {
     if (redirect !== null && redirect !== 'wait') router.replace(redirect);
   }, [redirect, router]);
   if (redirect !== null || !auth.session) return <ShellWait />;
-  return <AppShell session={auth.session}>{children}</AppShell>;
+  return (
+    <FrameSeamsProvider seams={frameSeams}>
+      <AppShell session={auth.session}>{children}</AppShell>
+    </FrameSeamsProvider>
+  );
 }

@@ -1,11 +1,11 @@
 // Held sales: park the sale on the server, and resume one at any till here.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button, Dialog, EmptyState } from '../../components/ui';
+import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
+import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
-import type { Notify } from './collect';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
 import { heldCartOf, resumedCart, type HeldCart } from './heldSaleCarts';
 import './customers.css';
@@ -13,7 +13,8 @@ import './customers.css';
 const REFRESH_MS = 30_000;
 export const heldSalesKey = (branchId: string) => ['held-sales', branchId] as const;
 
-export function useHeldSales(branchId: string, online: boolean) {
+export function useHeldSales(branchId: string) {
+  const online = useOnline();
   return useQuery({
     queryKey: heldSalesKey(branchId),
     queryFn: async () => (await api.listHeldSales()) as unknown as HeldSale[],
@@ -24,15 +25,15 @@ export function useHeldSales(branchId: string, online: boolean) {
 
 interface Props {
   branchId: string;
-  online: boolean;
-  notify: Notify;
 }
 
 /** The counter's "Held Sales {count}" button with its dialog. */
-export function HeldSales({ branchId, online, notify }: Props) {
+export function HeldSales({ branchId }: Props) {
   const [open, setOpen] = useState(false);
+  const online = useOnline();
+  const notify = useToast();
   const { cart } = useCart(branchId);
-  const held = useHeldSales(branchId, online);
+  const held = useHeldSales(branchId);
   const queryClient = useQueryClient();
   const refresh = () => void queryClient.invalidateQueries({ queryKey: heldSalesKey(branchId) });
   const list = online ? (held.data ?? []) : [];
@@ -104,7 +105,9 @@ export function HeldSales({ branchId, online, notify }: Props) {
 }
 
 /** "Hold Sale" and, while the cart has lines, the reasons that forbid it. */
-export function useHoldSale({ branchId, online, notify }: Props) {
+export function useHoldSale({ branchId }: Props) {
+  const online = useOnline();
+  const notify = useToast();
   const { cart } = useCart(branchId);
   const queryClient = useQueryClient();
   const reasons = cart.lines.length > 0 ? holdReasons(cart, online) : [];

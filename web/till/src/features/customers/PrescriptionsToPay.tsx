@@ -1,23 +1,19 @@
 // Prescriptions that a pharmacist has prepared and signed off, paid at the till.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
-import { Button, Dialog, EmptyState } from '../../components/ui';
+import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
+import { useOnline } from '../../lib/online';
 import { saleTiming, useCart, type CartPrescription } from '../../lib/cart';
-import type { Notify } from './collect';
 import { notInCart, RX_INTRO, rxInSaleText, rxLinesText, rxSignedOffText, rxTitle } from './customerTexts';
 import './customers.css';
 
 const REFRESH_MS = 30_000;
 
-interface Props {
-  branchId: string;
-  online: boolean;
-  notify: Notify;
-}
-
 /** The counter's "Prescriptions to Pay {count}" button with its dialog. */
-export function PrescriptionsToPay({ branchId, online, notify }: Props) {
+export function PrescriptionsToPay({ branchId }: { branchId: string }) {
+  const online = useOnline();
+  const notify = useToast();
   const [open, setOpen] = useState(false);
   const { cart, addRx, removeRx } = useCart(branchId);
   const awaiting = useQuery({

@@ -1,17 +1,14 @@
 // Collecting at the till by reference: a stock transfer ("TO-…") that the
 // customer takes away with this sale, or an item another branch holds for the
 // customer here ("SH-…"). Nothing changes in the cart unless all of it can.
+import type { ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { cartStore, saleTiming, type CartHold, type CartItem } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { nameWithStrength } from '../../utils/format/productLabels';
 
-export interface Notice {
-  tone: 'success' | 'danger';
-  title: string;
-  body?: string;
-}
-export type Notify = (notice: Notice) => void;
+/** The toast the counter shows for a collection. */
+export type Notice = ToastInput;
 
 interface Transfer {
   id: string;

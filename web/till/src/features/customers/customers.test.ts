@@ -1,77 +1,23 @@
 import { describe, expect, it } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
-import type { Cart, CartLine, CartPrescription } from '../../lib/cart';
+import type { Cart } from '../../lib/cart';
 import { clockTime } from '../../utils/format/timeText';
-import {
-  HOLD_REASONS,
-  heldByText,
-  heldSummary,
-  holdReasons,
-  notInCart,
-  rxLinesText,
-  type HeldSale,
-} from './customerTexts';
+import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
 import { heldCartOf, resumedCart } from './heldSaleCarts';
+import { counterLine as line, heldSale as held, prescription } from './testRecords';
 
 const server = standInApiForSuite();
-
-const line = (over: Partial<CartLine> = {}): CartLine => ({
-  key: 'pk1-1',
-  productId: 'p1',
-  packId: 'pk1',
-  name: 'Paracetamol 500mg tablet',
-  packName: 'Box',
-  packUnits: 16,
-  unitPriceKobo: 50000,
-  qty: 2,
-  department: 'medicines',
-  ...over,
-});
-const rx = (id: string, patientId = 'pt1'): CartPrescription => ({
-  prescriptionId: id,
-  number: `RX-${id}`,
-  patient: { id: patientId, number: `P-${patientId}`, name: 'Ada Obi' },
-  lines: [
-    {
-      lineId: 'l1',
-      name: 'Amoxicillin 500mg',
-      packName: 'Box',
-      packUnits: 21,
-      batchNumber: 'B1',
-      packs: 1,
-      unitPriceKobo: 120000,
-      totalKobo: 120000,
-    },
-    {
-      lineId: 'l2',
-      name: 'Ibuprofen 200mg',
-      packName: 'Box',
-      packUnits: 12,
-      batchNumber: 'B2',
-      packs: 2,
-      unitPriceKobo: 30000,
-      totalKobo: 60000,
-    },
-  ],
-  totalKobo: 180000,
-  signOff: { by: { name: 'Pharm. Bello' }, at: '2026-12-16T08:30:00.000Z' },
-});
-const held: HeldSale = {
-  id: 'h1',
-  label: 'Blue bag',
-  items: 1,
-  totalKobo: 150000,
-  patient: { number: 'P-0042', name: 'Chidi Eze' },
-  heldBy: { name: 'Ngozi' },
-  till: { name: 'Till 2' },
-  heldAt: '2026-12-16T09:15:00.000Z',
-};
 
 describe('held sales', () => {
   it.each<[string, Cart, boolean, string[]]>([
     ['an ordinary sale online', { lines: [line()] }, true, []],
     ['an ordinary sale offline', { lines: [line()] }, false, [HOLD_REASONS.offline]],
-    ['a sale with a prescription', { lines: [line()], prescriptions: [rx('1')] }, true, [HOLD_REASONS.prescription]],
+    [
+      'a sale with a prescription',
+      { lines: [line()], prescriptions: [prescription('1', 'Ada Obi', true)] },
+      true,
+      [HOLD_REASONS.prescription],
+    ],
     [
       'a sale with a held item, offline',
       { lines: [line({ hold: { id: 'sh1', number: 'SH-IK-1', fromBranchName: 'Lekki', batches: [] } })] },
@@ -137,10 +83,13 @@ describe('held sales', () => {
 
 describe('prescriptions to pay', () => {
   it('lists its lines and leaves out those already in the sale', () => {
-    expect(rxLinesText(rx('1'))).toBe('Amoxicillin 500mg × 1, Ibuprofen 200mg × 2 · ₦1,800');
-    expect(notInCart([rx('1'), rx('2')], { lines: [], prescriptions: [rx('1')] }).map((r) => r.prescriptionId)).toEqual(
-      ['2'],
-    );
+    expect(rxLinesText(prescription('1', 'Ada', true))).toBe('Amoxicillin 500mg × 1, Ibuprofen 200mg × 2 · ₦1,800');
+    expect(
+      notInCart([prescription('1', 'Ada'), prescription('2', 'Ada')], {
+        lines: [],
+        prescriptions: [prescription('1', 'Ada')],
+      }).map((r) => r.prescriptionId),
+    ).toEqual(['2']);
   });
 });
 

@@ -2,16 +2,10 @@
 import { availableLines, type Cart, type CartLine } from '../../lib/cart';
 import type { HeldSale } from './customerTexts';
 
-export interface HeldLine {
-  productId: string;
-  packId: string;
-  name: string;
-  packName: string;
-  packUnits: number;
-  unitPriceKobo: number;
-  qty: number;
-  batch?: CartLine['batch'];
-}
+export type HeldLine = Pick<
+  CartLine,
+  'productId' | 'packId' | 'name' | 'packName' | 'packUnits' | 'unitPriceKobo' | 'qty' | 'batch'
+>;
 
 export interface HeldCart {
   lines: HeldLine[];

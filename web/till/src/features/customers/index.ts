@@ -2,4 +2,4 @@
 export { CustomerDialog } from './CustomerDialog';
 export { HeldSales, HoldSaleButton, HoldReasons, useHeldSales, useHoldSale } from './HeldSales';
 export { PrescriptionsToPay } from './PrescriptionsToPay';
-export { collectReference, collectHold, isTransferReference, type Notice, type Notify } from './collect';
+export { collectReference, collectHold, isTransferReference, type Notice } from './collect';

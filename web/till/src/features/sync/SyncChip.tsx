@@ -1,11 +1,11 @@
 // The chip in the counter's till row: online or not, and how many sales wait.
 import { useSyncStatus } from '../../lib/offline/offlineQueue';
 import { chipDotOff, chipText } from './syncTexts';
-import { useBrowserOnline } from './useBrowserOnline';
+import { useOnline } from '../../lib/online';
 import './sync.css';
 
 export function SyncChip() {
-  const online = useBrowserOnline();
+  const online = useOnline();
   const status = useSyncStatus();
   return (
     <a href="/pos/sync" className="sync-chip" aria-label="Offline sync">

@@ -6,23 +6,19 @@ import { Alert, Button } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { offlineQueue, useSyncStatus } from '../../lib/offline/offlineQueue';
 import type { QueuedSale } from '../../lib/offline/queueRecords';
-import type { Notify } from './notice';
 import { SyncConflicts, OPEN_CLASHES_KEY } from './SyncConflicts';
 import { SyncedSales } from './SyncedSales';
 import { conflictsText, headSubtitle, syncedSales, type Resolution } from './syncTexts';
-import { useBrowserOnline } from './useBrowserOnline';
+import { useOnline } from '../../lib/online';
+import { useAuth } from '../../lib/session';
 import './sync.css';
 
-interface Props {
-  /** The session's permissions ("approve_count", "refund"). */
-  permissions: readonly string[];
-  /** The till status chip shown beside the head. */
-  tillStatus?: ReactNode;
-  notify: Notify;
-}
+const NONE: readonly string[] = [];
 
-export function SyncClashes({ permissions, tillStatus, notify }: Props) {
-  const online = useBrowserOnline();
+/** `tillStatus`: the till status chip shown beside the head. */
+export function SyncClashes({ tillStatus }: { tillStatus?: ReactNode }) {
+  const online = useOnline();
+  const permissions = useAuth().session?.permissions ?? NONE;
   const status = useSyncStatus();
   const [sales, setSales] = useState<QueuedSale[] | null>(null);
   const [choices, setChoices] = useState<Record<string, Resolution>>({});
@@ -80,7 +76,6 @@ export function SyncClashes({ permissions, tillStatus, notify }: Props) {
           permissions={permissions}
           choices={choices}
           onChoose={(id, resolution) => setChoices((c) => ({ ...c, [id]: resolution }))}
-          notify={notify}
         />
       </div>
     </div>

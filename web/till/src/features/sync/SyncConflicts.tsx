@@ -1,11 +1,10 @@
 // The card of open sync conflicts, each with its two outcomes and "Resolve".
 import { useMutation, useQueryClient, type UseQueryResult } from '@tanstack/react-query';
-import { Button, EmptyState, KeyValueList, LoadError, Skeleton } from '../../components/ui';
+import { Button, EmptyState, KeyValueList, LoadError, Skeleton, useToast } from '../../components/ui';
 import { api, type SyncClash } from '../../lib/api/api';
 import type { QueuedSale } from '../../lib/offline/queueRecords';
 import { errorText } from '../../utils/format/counterFormat';
 import { clockTime } from '../../utils/format/timeText';
-import type { Notify } from './notice';
 import { itemsOf, outcomeChoices, RESOLVED_BODY, type Resolution } from './syncTexts';
 
 export const CLASHES_KEY = ['clashes'] as const;
@@ -17,11 +16,11 @@ interface CardProps {
   permissions: readonly string[];
   choice: Resolution | undefined;
   onChoose: (resolution: Resolution) => void;
-  notify: Notify;
 }
 
-function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: CardProps) {
+function ClashBlock({ clash, sales, permissions, choice, onChoose }: CardProps) {
   const queryClient = useQueryClient();
+  const notify = useToast();
   const resolve = useMutation({
     mutationFn: (resolution: Resolution) => api.resolveClash(clash.id, resolution),
     onSuccess: (_answer, resolution) => {
@@ -40,9 +39,7 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
       <KeyValueList
         items={[
           ['Stock before the outage', clash.stockBefore],
-          ...mine.map(
-            (s) => [`Sold on this till (${s.offlineNumber}, ${clockTime(s.clientAt)})`, itemsOf(s)] as const,
-          ),
+          ...mine.map((s) => [`Sold on this till (${s.offlineNumber}, ${clockTime(s.clientAt)})`, itemsOf(s)] as const),
           ['Sales involved', clash.saleIds.length],
           ['Stock now', <span className="clash-now">{clash.stockAfter}</span>],
         ]}
@@ -52,10 +49,7 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
           Outcome
         </span>
         {outcomeChoices(permissions).map((option) => (
-          <label
-            key={option.resolution}
-            className={option.disabled ? 'clash-choice clash-choice-off' : 'clash-choice'}
-          >
+          <label key={option.resolution} className={option.disabled ? 'clash-choice clash-choice-off' : 'clash-choice'}>
             <input
               type="radio"
               name={group}
@@ -71,7 +65,11 @@ function ClashBlock({ clash, sales, permissions, choice, onChoose, notify }: Car
           </label>
         ))}
       </div>
-      <Button disabled={choice === undefined} loading={resolve.isPending} onClick={() => choice && resolve.mutate(choice)}>
+      <Button
+        disabled={choice === undefined}
+        loading={resolve.isPending}
+        onClick={() => choice && resolve.mutate(choice)}
+      >
         Resolve
       </Button>
     </article>
@@ -85,10 +83,9 @@ interface Props {
   permissions: readonly string[];
   choices: Record<string, Resolution>;
   onChoose: (id: string, resolution: Resolution) => void;
-  notify: Notify;
 }
 
-export function SyncConflicts({ online, clashes, sales, permissions, choices, onChoose, notify }: Props) {
+export function SyncConflicts({ online, clashes, sales, permissions, choices, onChoose }: Props) {
   let body;
   if (!online) body = <p className="sync-offline-note">Sync conflicts show once the till is back online.</p>;
   else if (clashes.isPending)
@@ -110,7 +107,6 @@ export function SyncConflicts({ online, clashes, sales, permissions, choices, on
         permissions={permissions}
         choice={choices[clash.id]}
         onChoose={(resolution) => onChoose(clash.id, resolution)}
-        notify={notify}
       />
     ));
   return (

@@ -61,8 +61,8 @@ export function SyncedSales({ sales }: { sales: QueuedSale[] | null }) {
             </tbody>
           </table>
           <p className="sync-note">
-            Offline sales are numbered on this tablet and never lost. Card payments taken offline are confirmed with
-            the bank when the connection returns.
+            Offline sales are numbered on this tablet and never lost. Card payments taken offline are confirmed with the
+            bank when the connection returns.
           </p>
         </>
       )}

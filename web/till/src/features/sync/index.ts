@@ -2,4 +2,3 @@
 export { SyncChip } from './SyncChip';
 export { SyncClashes } from './SyncClashes';
 export { useAutoSync } from './useAutoSync';
-export type { Notice, Notify } from './notice';

@@ -2,10 +2,10 @@
 // browser is online; never on a page that reports itself offline.
 import { useEffect } from 'react';
 import { offlineQueue } from '../../lib/offline/offlineQueue';
-import { useBrowserOnline } from './useBrowserOnline';
+import { useOnline } from '../../lib/online';
 
 export function useAutoSync(enabled: boolean): void {
-  const online = useBrowserOnline();
+  const online = useOnline();
   useEffect(() => {
     if (!enabled || !online) return;
     // Neither is awaited; a refusal by the server reaches the error reporter.
