@@ -2,37 +2,20 @@
 // branch's till, an open shift and a cached price list.
 import { deviceRecordText, makeSession } from './sessions';
 import type { OpenOptions } from './pages/harness';
-import type { Session } from '../src/lib/offline/records';
+import type { PriceListProduct, Session } from '../src/lib/offline/records';
+import { pack, priceListProduct, stockBatch, tillState } from './priceLists';
 
-const pack = (id: string, gtin: string | null, units: number, name: string, priceKobo: number) => ({
-  id,
-  gtin,
-  units,
-  name,
-  canSell: true,
-  price: { priceKobo },
-});
 const stock = (batchId: string, units: number, expiresOn = '2028-03-31') => ({
-  batchId,
+  ...stockBatch(batchId, units, expiresOn),
   batchNumber: `L-${batchId}`,
-  expiresOn,
-  locationId: 'shelf',
-  locationName: 'Shelf A',
-  units,
 });
-const product = (id: string, genericName: string, fields: Record<string, unknown>) => ({
-  id,
-  genericName,
-  strength: '500mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [pack(`${id}-card`, null, 12, 'Card', 45_000)],
-  stock: [stock(`${id}-1`, 240)],
-  ...fields,
-});
+const product = (id: string, genericName: string, fields: Partial<PriceListProduct>) =>
+  priceListProduct(id, {
+    genericName,
+    packs: [pack(`${id}-card`, null, 12, 'Card', 45_000)],
+    stock: [stock(`${id}-1`, 240)],
+    ...fields,
+  });
 
 export const PRICES = {
   asOf: '2026-12-16T08:00:00.000Z',
@@ -54,22 +37,12 @@ export const PRICES = {
       packs: [pack('ors-sachet', null, 1, 'Sachet', 30_000)],
       stock: [],
     }),
-    product('amx', 'Amoxicillin', { schedule: 'pom', strength: '250mg', form: 'Capsule', brand: 'Amoxil' }),
-    product('trm', 'Tramadol', { schedule: 'cd', strength: '50mg', form: 'Capsule' }),
+    product('amx', 'Amoxicillin', { schedule: 'pom' as const, strength: '250mg', form: 'Capsule', brand: 'Amoxil' }),
+    product('trm', 'Tramadol', { schedule: 'cd' as const, strength: '50mg', form: 'Capsule' }),
   ],
 };
 
-export const TILL_STATE = {
-  till: { name: 'Till 2' },
-  shift: {
-    openedBy: { id: 'u-ada', name: 'Ada Obi' },
-    openedAt: '2026-12-16T07:30:00.000Z',
-    floatCountedKobo: 2_000_000,
-    leftOpen: false,
-  },
-  floatKobo: 2_000_000,
-  sharedTills: true,
-};
+export const TILL_STATE = tillState({ openedBy: { id: 'u-ada', name: 'Ada Obi' } });
 
 export const cashier = (changes: Parameters<typeof makeSession>[0] = {}): Session =>
   makeSession({

@@ -183,9 +183,9 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const tiles = online && quickPicks.data && quickPicks.data.length > 0 ? quickPicks.data : null;
 
   return (
-    <div className="counter">
-      <div className="counter-main">
-        <div className="counter-search">
+    <div className="pos-counter">
+      <div className="pos-counter-main">
+        <div className="pos-search">
           <Search
             counter
             branchId={branchId}
@@ -225,7 +225,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             refocus();
           }}
         />
-        <div className="counter-lines">
+        <div className="pos-lines">
           {items ? (
             <SaleLines
               cart={cart}

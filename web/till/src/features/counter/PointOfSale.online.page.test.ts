@@ -346,7 +346,7 @@ describe('the counter online', () => {
         network: { status: 'ok', count: 3, nearestKm: 2, lowestPriceKobo: 32_000 },
       },
     });
-    const undoUntil = new Date(Date.now() + 120_000).toISOString();
+    const undoUntil = new Date(Date.now() + 600_000).toISOString();
     api.on('POST', '/customer-holds', {
       json: {
         id: 'h1',
@@ -391,7 +391,8 @@ describe('the counter online', () => {
     const bar = till.page
       .getByRole('status')
       .filter({ hasText: 'Oral Rehydration held at Lekki for the customer (CH-1042)' });
-    await bar.getByRole('button', { name: /^Undo · 1:[45]\d$/ }).click();
+    await shot(till.page, 'counter-referred-bar');
+    await bar.getByRole('button', { name: /^Undo · [5-9]:\d\d$/ }).click();
     await expect.poll(async () => (await readCart(till.page)).lines.map((l) => l.packId)).toEqual(['ors-sachet']);
     expect(await bar.count()).toBe(0);
     expect(till.errors).toEqual([]);

@@ -17,6 +17,7 @@ import {
   undoLeftText,
 } from './onlineTexts';
 import { cashier, TILL_STATE } from '../../../test/counterSeed';
+import { tillState } from '../../../test/priceLists';
 
 const line = (changes: Partial<CartLine> = {}): CartLine => ({
   key: 'k',
@@ -175,7 +176,7 @@ describe('the discount figures', () => {
 
 describe('the gate', () => {
   const session = cashier();
-  const other = { ...TILL_STATE, shift: { ...TILL_STATE.shift, openedBy: { id: 'u-b', name: 'Bayo Ade' } } };
+  const other = tillState({ openedBy: { id: 'u-b', name: 'Bayo Ade' } });
   it.each([
     ['sells', session, 't', { data: TILL_STATE }, 'counter'],
     [
