@@ -1,5 +1,5 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
-import { useQueryClient } from '@tanstack/react-query';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Alert, Button, Dialog, Popover, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
@@ -35,6 +35,7 @@ import { NotInStockRow, SaleLines } from './SaleLines';
 import { SalePanel, TotalBar } from './SalePanel';
 import { undoLeftText } from './onlineTexts';
 import { useSalePicks } from './useSalePicks';
+import { useSendAgain } from './useSendAgain';
 
 const styles = departmentStyles();
 
@@ -61,7 +62,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const [batchKey, setBatchKey] = useState<string | null>(null);
   const [missingKey, setMissingKey] = useState<{ packId: string } | { key: string } | null>(null);
   const [unknownGtin, setUnknownGtin] = useState<string | null>(null);
-  const [againFrom] = useState<AgainFrom | null>(null);
+  const [againFrom, setAgainFrom] = useState<AgainFrom | null>(null);
   const [referred, setReferred] = useState<Referred | null>(null);
   const picks = useSalePicks(cart, branchId);
   const quickPicks = useQuickPicks(branchId, online);
@@ -108,6 +109,19 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     if (decision.unavailable) setMissingKey({ packId: decision.item.packId });
     else refocus();
   };
+
+  useSendAgain(
+    router,
+    setAgainFrom,
+    (product) => pick(product, 'search'),
+    (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
+  );
+  const sent = useQuery({
+    queryKey: ['customer-holds', 'sent', branchId],
+    queryFn: () => api.listCustomerHoldsSent(),
+    enabled: online,
+    refetchInterval: 30_000,
+  });
 
   const addQuickPick = (p: QuickPick) => {
     if (p.schedule === 'pom' && !onDuty) {
@@ -271,6 +285,13 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           <a href="/pos/refund">Refund a Sale</a>
           <a href="/pos/close">Close Shift</a>
           {session.permissions.includes('approve_count') && <a href="/end-of-day">End of Day</a>}
+          {online && (sent.data?.sentToday ?? 0) > 0 && (
+            <a href="/between-branches?tab=customers">
+              {typeof sent.data?.stillHeld === 'number'
+                ? `Sent to Branches ${sent.data.stillHeld}`
+                : 'Sent to Branches'}
+            </a>
+          )}
         </nav>
       </div>
       <SalePanel

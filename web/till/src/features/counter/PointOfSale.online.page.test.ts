@@ -398,4 +398,64 @@ describe('the counter online', () => {
     expect(till.errors).toEqual([]);
     await till.close();
   });
+
+  it('sends a referral again with the same phone, from "/pos?again="', async () => {
+    api.on('GET', '/customer-holds/h0', {
+      json: {
+        id: 'h0',
+        number: 'CH-1000',
+        phoneLast4: '4567',
+        productId: 'ors',
+        productName: 'Oral Rehydration Salts',
+      },
+    });
+    api.on('GET', '/network/where-else', {
+      json: {
+        otherBranches: true,
+        branches: [
+          {
+            branchId: 'b-lekki',
+            name: 'Lekki Branch',
+            distanceKm: null,
+            bucket: '1_10',
+            bucketLabel: '1 to 10 packs',
+            openNow: false,
+            sendThere: 'ok',
+          },
+        ],
+        network: { status: 'not_member', count: 0, nearestKm: null, lowestPriceKobo: null },
+      },
+    });
+    api.on('POST', '/customer-holds', {
+      status: 422,
+      json: { code: 'hold_refused', message: 'Lekki cannot hold it now.' },
+    });
+    api.on('GET', '/customer-holds/sent', { json: { sentToday: 2, stillHeld: 1 } });
+    const till = await pages.open('/pos?again=h0', { api, ...counterSeed({ session }) });
+    const dialog = till.page.getByRole('dialog', { name: 'Oral Rehydration not in stock here' });
+    await dialog.getByText('Your business isn’t on the network · the owner joins it in Settings › Network').waitFor();
+    expect(new URL(till.page.url()).search).toBe('');
+    expect(await dialog.getByRole('button', { name: 'Find in Network' }).isDisabled()).toBe(true);
+    expect(await dialog.getByRole('link', { name: 'Call' }).count()).toBe(0);
+    await dialog.getByRole('button', { name: 'Refer to Branch' }).click();
+    const refer = till.page.getByRole('dialog', { name: 'Refer customer to Lekki?' });
+    await refer.getByText('Same phone as before: ••• 4567 (from CH-1000). Enter another to change it.').waitFor();
+    await refer.getByRole('button', { name: 'Hold it at Lekki' }).click();
+    await refer.getByText('Lekki cannot hold it now.').waitFor();
+    expect(api.seen.find((s) => s.path === '/customer-holds' && s.method === 'POST')?.body).toEqual({
+      productId: 'ors',
+      packId: 'ors-sachet',
+      packs: 1,
+      atBranchId: 'b-lekki',
+      phoneFromHoldId: 'h0',
+    });
+    await refer.getByRole('button', { name: 'Back' }).click();
+    await till.page
+      .getByRole('dialog', { name: 'Oral Rehydration not in stock here' })
+      .getByRole('button', { name: 'Cancel' })
+      .click();
+    await till.page.getByRole('link', { name: 'Sent to Branches 1' }).waitFor();
+    expect((await readCart(till.page)).lines.map((l) => [l.packId, l.unavailable])).toEqual([['ors-sachet', true]]);
+    await till.close();
+  });
 });
