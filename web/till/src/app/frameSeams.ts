@@ -1,4 +1,6 @@
-// What the features plug into the signed-in frame; one line per piece.
+// What the features plug into the signed-in frame: one line per piece, e.g.
+// `useIdleLock` from the till lock, `useAutoSync` from the sync, `DutyNotice`
+// from the counter. A seam left out does nothing.
 import type { FrameSeams } from '../components/layouts';
 import { useAutoSync } from '../features/sync';
 
