@@ -4,10 +4,10 @@ import '../../src/app/fonts.css';
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
+import { DutyContext } from '../../src/components/layouts/duty';
 import { DutyLine, ProductSearch, TillStatusChip } from '../../src/features/cart';
 import type { SearchResult } from '../../src/lib/catalogue';
 import { AuthProvider, sessionStore } from '../../src/lib/session';
-import { DutyContext } from '../../src/lib/till';
 import { installFakeShell } from '../fakeShell';
 import { makeSession } from '../sessions';
 

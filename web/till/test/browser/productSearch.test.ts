@@ -68,7 +68,7 @@ async function shot(page: Page, name: string) {
   await page.screenshot({ path: join(SHOTS_DIR, `${name}.png`) });
 }
 
-describe('ProductSearch in Chromium, offline', { timeout: 120_000 }, () => {
+describe('ProductSearch in Chromium, offline', () => {
   it('finds by typing, moves with the arrow keys, picks with Enter; the chip reads the cached till', async () => {
     const page = await openCounter();
     await poll(() => page.getByText('Till 2 · shift opened 08:30 by Ada Obi · float ₦20,000').count()).toBe(1);

@@ -1,8 +1,8 @@
-// The notices shown while no pharmacist is on duty; the app frame's duty
-// context says when, and whether this user can sign on.
+// The notices shown while no pharmacist is on duty; the signed-in frame's
+// duty context says when, and whether this user can sign on.
 import { useState } from 'react';
 import { Button, Icon, Popover } from '../../components/ui';
-import { useDuty } from '../../lib/till';
+import { useDuty } from '../../components/layouts';
 import './cart.css';
 
 export function DutyLine({ onSwitchUser }: { onSwitchUser?: () => void }) {

@@ -46,7 +46,7 @@ async function renderSearch(props: Record<string, unknown> = {}) {
   return { onPick, field, enter, client };
 }
 
-describe('ProductSearch online', { timeout: 90_000 }, () => {
+describe('ProductSearch online', () => {
   it('lists the server’s answer and picks the active row with Enter', async () => {
     server.on('GET', '/products', { json: [product('Cetirizine'), product('Cetirizine syrup')] });
     const { onPick, field } = await renderSearch();
@@ -118,7 +118,7 @@ describe('ProductSearch online', { timeout: 90_000 }, () => {
   });
 });
 
-describe('ProductSearch offline', { timeout: 90_000 }, () => {
+describe('ProductSearch offline', () => {
   it('searches the price list of the session’s branch when no branch is given', async () => {
     vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
     const { tillStore } = await import('../../lib/desktop/tillStore');
@@ -132,7 +132,7 @@ describe('ProductSearch offline', { timeout: 90_000 }, () => {
   });
 });
 
-describe('TillStatusChip', { timeout: 90_000 }, () => {
+describe('TillStatusChip', () => {
   it('says a branch that is not live yet', async () => {
     server.on('GET', '/tills/current/shift', { json: {} });
     const { TillStatusChip } = await import('./TillStatusChip');
@@ -170,10 +170,10 @@ describe('TillStatusChip', { timeout: 90_000 }, () => {
   });
 });
 
-describe('duty notices', { timeout: 90_000 }, () => {
+describe('duty notices', () => {
   async function renderDuty(duty: { show: boolean; canSignOn: boolean }, onSwitchUser?: () => void) {
     const { DutyLine, DutyLock } = await import('./DutyNotice');
-    const { DutyContext } = await import('../../lib/till');
+    const { DutyContext } = await import('../../components/layouts/duty');
     const signOn = vi.fn();
     render(
       <DutyContext.Provider value={{ ...duty, signOn }}>
