@@ -3,6 +3,7 @@
 // resolve, and offline as the compiled-in pages always are.
 import { describe, expect, it } from 'vitest';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
+import { tillState } from '../../../test/priceLists';
 import { deviceRecordText, makeSession } from '../../../test/sessions';
 import { standInApiForSuite, standInClashes } from '../../../test/standInApi';
 import type { QueuedSale } from '../../lib/offline/queueRecords';
@@ -34,7 +35,7 @@ const sales = [
   sale(5, undefined),
 ];
 const seed = {
-  store: { queue: Object.fromEntries(sales.map((s) => [s.clientOpId, s])) },
+  store: { queue: Object.fromEntries(sales.map((s) => [s.clientOpId, s])), cache: { 'till-state': tillState() } },
   localStorage: {
     'qln-session': JSON.stringify({ session: makeSession({ permissions: ['sell', 'refund'] }), locked: false }),
   },
@@ -53,6 +54,7 @@ describe('the sync page', () => {
         })),
       },
     }));
+    api.on('GET', '/tills/current/shift', { json: tillState() });
     const till = await pages.open('/pos/sync', { ...seed, api });
     const { page } = till;
     await page.getByText('1 sync conflict: decision required.').waitFor();

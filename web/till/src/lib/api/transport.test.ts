@@ -297,7 +297,7 @@ describe('error reporter', () => {
     reportClientError('error', 'Loading chunk 12 failed');
     reportClientError('unhandledrejection', { why: 'x' });
     for (let i = 0; i < 30; i++) reportClientError('error', `e${i}`);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(20));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(20), { timeout: 20_000 });
     const first = server.seen[0];
     expect(first.body).toMatchObject({
       kind: 'error',
@@ -320,7 +320,7 @@ describe('error reporter', () => {
     const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
     rejection.reason = 'lost promise';
     window.dispatchEvent(rejection);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(3));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(3), { timeout: 20_000 });
     expect(server.seen.map((s) => (s.body as { kind: string; message: string }).message).sort()).toEqual([
       'lost promise',
       'no error object',

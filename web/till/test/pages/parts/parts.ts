@@ -1,40 +1,24 @@
 // Opens the counter-parts harness page in Chromium at 1280 × 800, its API
 // requests answered by a stand-in API (with the CORS answers a browser needs).
-import { build } from 'esbuild';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import type { Cart } from '../../../src/lib/cart';
+import { bundleForBrowser } from '../../browser/bundle';
 import type { StandInApi } from '../../standInApi';
 import { VIEWPORT } from '../harness';
 
 const API = 'https://api.quillon.ng';
-let bundle: Promise<{ js: string; css: string }> | null = null;
+let bundle: Promise<{ script: string; style: string }> | null = null;
 
 /** The page's code and style sheet, bundled once per run. */
-export function built(): Promise<{ js: string; css: string }> {
-  bundle ??= build({
-    entryPoints: [join(__dirname, 'partsEntry.tsx')],
-    bundle: true,
-    write: false,
-    outdir: 'out',
-    format: 'iife',
-    target: 'es2022',
-    jsx: 'automatic',
-    define: { 'process.env.NODE_ENV': '"production"', 'import.meta.env': '{}' },
-    logLevel: 'silent',
-  }).then((out) => ({
-    js: out.outputFiles.find((f) => f.path.endsWith('.js'))!.text,
-    css: out.outputFiles.find((f) => f.path.endsWith('.css'))?.text ?? '',
-  }));
-  return bundle;
-}
+export const built = () => (bundle ??= bundleForBrowser(join(__dirname, 'partsEntry.tsx')));
 
 export async function openParts(
   browser: Browser,
   api: StandInApi,
   setup: { cart?: Cart; customer?: boolean; offline?: boolean },
 ): Promise<Page> {
-  const { js, css } = await built();
+  const { script, style } = await built();
   const context = await browser.newContext({ viewport: VIEWPORT, locale: 'en-US', timezoneId: 'Africa/Lagos' });
   await context.addInitScript(
     ({ config, offline }) => {
@@ -50,7 +34,7 @@ export async function openParts(
     if (url === 'http://parts.test/') {
       return route.fulfill({
         contentType: 'text/html',
-        body: `<!doctype html><html lang="en"><head><style>${css}</style></head><body><div id="root"></div><script>${js}</script></body></html>`,
+        body: `<!doctype html><html lang="en"><head><style>${style}</style></head><body><div id="root"></div><script>${script}</script></body></html>`,
       });
     }
     if (setup.offline || !url.startsWith(API + '/')) return route.abort('internetdisconnected');
