@@ -1,7 +1,9 @@
 // A till ready to sell offline: a signed-in cashier, this device as the
 // branch's till, an open shift and a cached price list.
 import { deviceRecordText, makeSession } from './sessions';
+import type { Page } from 'playwright-core';
 import type { OpenOptions } from './pages/harness';
+import type { Cart } from '../src/lib/cart';
 import type { PriceListProduct, Session } from '../src/lib/offline/records';
 import { pack, priceListProduct, stockBatch, tillState } from './priceLists';
 
@@ -70,4 +72,22 @@ export function counterSeed(
       ...(options.cart ? { [`qln.cart.${branchId}`]: JSON.stringify(options.cart) } : {}),
     },
   };
+}
+
+export const SEARCH = 'Scan a barcode, or enter a product name';
+export const searchField = (page: Page) => page.getByRole('combobox', { name: SEARCH });
+export const readCart = (page: Page) =>
+  page.evaluate(() => JSON.parse(localStorage.getItem('qln.cart.b-ikeja') ?? '{"lines":[]}')) as Promise<Cart>;
+
+/** Types into the counter's search and takes the first product whose name starts with the text. */
+export async function addBySearch(page: Page, text: string): Promise<void> {
+  await searchField(page).fill(text);
+  // the list keeps the last answer until the new one comes
+  await page
+    .getByRole('listbox', { name: 'Products' })
+    .getByRole('option')
+    .first()
+    .filter({ hasText: new RegExp(`^${text}`, 'i') })
+    .waitFor();
+  await page.keyboard.press('Enter');
 }

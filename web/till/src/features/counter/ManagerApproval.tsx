@@ -74,6 +74,33 @@ export function StaffChoices({
   );
 }
 
+/** "{first name}’s PIN": digits only, at most 6; Enter submits. */
+export function PinField({
+  name,
+  pin,
+  onPin,
+  onEnter,
+}: {
+  name: string;
+  pin: string;
+  onPin: (pin: string) => void;
+  onEnter: () => void;
+}) {
+  return (
+    <TextField
+      label={pinLabel(name)}
+      type="password"
+      inputMode="numeric"
+      autoComplete="off"
+      value={pin}
+      onValueChange={(v) => onPin(pinDigits(v))}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') onEnter();
+      }}
+    />
+  );
+}
+
 export function ManagerApproval(props: ManagerApprovalProps) {
   const { open, onClose, action, amountKobo, branchId, userId } = props;
   const staff = useTillStaff(branchId, open);
@@ -149,19 +176,7 @@ export function ManagerApproval(props: ManagerApprovalProps) {
       ) : (
         <StaffChoices staff={approvers} chosen={approverId} onChoose={setApproverId} label="Approver" />
       )}
-      {approver && (
-        <TextField
-          label={pinLabel(approver.name)}
-          type="password"
-          inputMode="numeric"
-          autoComplete="off"
-          value={pin}
-          onValueChange={(v) => setPin(pinDigits(v))}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') void approve();
-          }}
-        />
-      )}
+      {approver && <PinField name={approver.name} pin={pin} onPin={setPin} onEnter={() => void approve()} />}
       {stepUp && (
         <>
           <Alert tone="info">{stepUp}</Alert>

@@ -2,12 +2,18 @@
 // The counter's parts that ask the server, on the built "/pos" page against
 // the stand-in API: batch picks and the batch chooser, the manager's approval
 // of a discount, quick picks, quick add, and a referral with its undo.
-import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Cart } from '../../lib/cart';
 import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
 import { startStandInApi, type StandInApi } from '../../../test/standInApi';
-import { cashier, counterSeed, PRICES, TILL_STATE } from '../../../test/counterSeed';
+import {
+  addBySearch,
+  cashier,
+  counterSeed,
+  PRICES,
+  readCart,
+  searchField,
+  TILL_STATE,
+} from '../../../test/counterSeed';
 
 const pages = pagesForSuite();
 let api: StandInApi;
@@ -93,21 +99,7 @@ beforeEach(() => {
   });
 });
 
-const SEARCH = 'Scan a barcode, or enter a product name';
-const field = (page: Page) => page.getByRole('combobox', { name: SEARCH });
-const readCart = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem('qln.cart.b-ikeja') ?? '{"lines":[]}')) as Promise<Cart>;
-
-async function addBySearch(page: Page, text: string) {
-  await field(page).fill(text);
-  await page
-    .getByRole('listbox', { name: 'Products' })
-    .getByRole('option')
-    .first()
-    .filter({ hasText: new RegExp(`^${text}`, 'i') })
-    .waitFor();
-  await page.keyboard.press('Enter');
-}
+const field = searchField;
 
 async function openOnline(): Promise<OpenPage> {
   const till = await pages.open('/pos', { api, ...counterSeed({ session }) });

@@ -3,32 +3,15 @@
 // list answers the search, the cart is the page's own.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { amountToPay, cartGross, discountAmount, type Cart } from '../../lib/cart';
+import { amountToPay, cartGross, discountAmount } from '../../lib/cart';
 import { saleMoney } from './counterTexts';
-
 import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
-import { cashier, counterSeed } from '../../../test/counterSeed';
+import { addBySearch, cashier, counterSeed, readCart, searchField } from '../../../test/counterSeed';
 
 const pages = pagesForSuite();
-const SEARCH = 'Scan a barcode, or enter a product name';
-
-const field = (page: Page) => page.getByRole('combobox', { name: SEARCH });
-const readCart = (page: Page) =>
-  page.evaluate(() => JSON.parse(localStorage.getItem('qln.cart.b-ikeja') ?? '{"lines":[]}')) as Promise<Cart>;
+const field = searchField;
 const lineQtys = async (page: Page) =>
   (await readCart(page)).lines.map((l) => [l.packId, l.qty, l.unavailable === true] as const);
-
-async function addBySearch(page: Page, text: string) {
-  await field(page).fill(text);
-  // the list keeps the last answer until the new one comes
-  await page
-    .getByRole('listbox', { name: 'Products' })
-    .getByRole('option')
-    .first()
-    .filter({ hasText: new RegExp(`^${text}`, 'i') })
-    .waitFor();
-  await page.keyboard.press('Enter');
-}
 
 /** A scanner: the whole code within a few milliseconds, then Enter. */
 async function scan(page: Page, code: string) {

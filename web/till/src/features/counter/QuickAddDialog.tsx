@@ -7,8 +7,8 @@ import { ApiError } from '../../lib/api/apiError';
 import { departmentStyles, type DepartmentSetting } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
-import { StaffChoices, useTillStaff } from './ManagerApproval';
-import { pinDigits, pinErrorText, pinLabel, quickAddMissing, taxHint } from './onlineTexts';
+import { PinField, StaffChoices, useTillStaff } from './ManagerApproval';
+import { pinErrorText, quickAddMissing, taxHint } from './onlineTexts';
 
 export interface QuickAdded {
   productId: string;
@@ -157,19 +157,7 @@ function QuickAdd({ gtin, online, branchId, userId, onClose, onAdded }: QuickAdd
           />
         </div>
       )}
-      {manager && (
-        <TextField
-          label={pinLabel(manager.name)}
-          type="password"
-          inputMode="numeric"
-          autoComplete="off"
-          value={pin}
-          onValueChange={(v) => setPin(pinDigits(v))}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') void submit();
-          }}
-        />
-      )}
+      {manager && <PinField name={manager.name} pin={pin} onPin={setPin} onEnter={() => void submit()} />}
       <p className="dialog-note">
         Setting a price needs a manager’s PIN. The product is added to this sale and marked{' '}
         <strong>Details to finish</strong>; the manager gets a to-do to add cost and expiry.
