@@ -7,6 +7,6 @@ import { DutyLine } from '../features/cart';
 import { useAutoSync } from '../features/sync';
 
 export const frameSeams: Partial<FrameSeams> = {
-  useAutoSync,
   DutyNotice: ({ switchPerson }) => createElement(DutyLine, { onSwitchUser: switchPerson ?? undefined }),
+  useAutoSync,
 };
