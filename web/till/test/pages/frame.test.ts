@@ -60,6 +60,7 @@ describe('the counter layout', () => {
           'Prescriptions',
           'Patients',
         ]);
+        if (close === 'Escape') await shot(page, 'counter-menu');
         if (close === 'Escape') await page.keyboard.press('Escape');
         else await page.mouse.click(20, 400);
         await drawer.waitFor({ state: 'detached' });
@@ -97,6 +98,25 @@ describe('the counter layout', () => {
     expect(await page.getByText('Error reported. If it repeats, report it to your manager.').count()).toBe(1);
     expect(await page.getByRole('link', { name: 'Go to Dashboard' }).getAttribute('href')).toBe('/dashboard');
     await page.getByRole('button', { name: 'Try Again' }).waitFor();
+    await till.close();
+  });
+});
+
+describe('the standard layout', () => {
+  it('shows the side menu with the branch card and the breadcrumb of the current item', async () => {
+    const till = await pages.open(
+      '/dashboard',
+      signedIn({
+        user: { role: 'branch_manager', roleLabel: 'Branch Manager' },
+        permissions: ['sell', 'approve_count'],
+      }),
+    );
+    const { page } = till;
+    await page.locator('.branch-tile', { hasText: 'IK' }).waitFor();
+    expect(await page.getByRole('navigation', { name: 'Breadcrumb' }).textContent()).toBe('Dashboard');
+    expect(await page.getByRole('link', { name: 'Dashboard' }).getAttribute('aria-current')).toBe('page');
+    await shot(page, 'standard-dashboard');
+    expect(till.errors).toEqual([]);
     await till.close();
   });
 });

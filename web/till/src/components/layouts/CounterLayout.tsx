@@ -1,6 +1,6 @@
 // The counter layout: the counter bar, the banners, the page and the menu drawer.
 import { useRef, useState, type ReactNode } from 'react';
-import { Button, IconButton, trapTab, useModalFocus } from '../ui';
+import { Button, IconButton, ModalLayer, useModalFocus } from '../ui';
 import { ConnectionChip } from './framePieces';
 
 export interface CounterBarProps {
@@ -56,33 +56,16 @@ export function CounterBar({
       <div className="banners">{banners}</div>
       <main className="counter-main">{children}</main>
       {menuOpen && (
-        <div
-          className="drawer-scrim"
-          onMouseDown={(e) => {
-            // prevented, so the press does not take the focus given back
-            if (e.target === e.currentTarget) {
-              e.preventDefault();
-              onCloseMenu();
-            }
-          }}
+        <ModalLayer
+          panel={drawer}
+          onClose={onCloseMenu}
+          scrimClassName="drawer-scrim"
+          panelClassName="drawer"
+          label="Menu"
         >
-          <div
-            ref={drawer}
-            className="drawer"
-            role="dialog"
-            aria-modal="true"
-            aria-label="Menu"
-            onKeyDown={(e) => {
-              if (e.key === 'Escape') {
-                e.stopPropagation();
-                onCloseMenu();
-              } else if (drawer.current) trapTab(drawer.current, e);
-            }}
-          >
-            {menu}
-            <IconButton className="drawer-close" icon="close" label="Close the menu" onClick={onCloseMenu} />
-          </div>
-        </div>
+          {menu}
+          <IconButton className="drawer-close" icon="close" label="Close the menu" onClick={onCloseMenu} />
+        </ModalLayer>
       )}
     </div>
   );

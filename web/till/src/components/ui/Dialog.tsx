@@ -3,7 +3,7 @@
 import { useId, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { IconButton } from './Button';
-import { trapTab } from './focus';
+import { ModalLayer } from './ModalLayer';
 import { useModalFocus } from './useModalFocus';
 
 export interface DialogProps {
@@ -35,42 +35,25 @@ export function Dialog({
   useModalFocus(open, body, { fallback: close });
   if (!open || typeof document === 'undefined') return null;
   return createPortal(
-    <div
-      className={centered ? 'scrim scrim-centered' : 'scrim'}
-      onMouseDown={(e) => {
-        // prevented, so the press does not take the focus given back
-        if (e.target === e.currentTarget) {
-          e.preventDefault();
-          onClose();
-        }
-      }}
+    <ModalLayer
+      panel={panel}
+      onClose={onClose}
+      scrimClassName={centered ? 'scrim scrim-centered' : 'scrim'}
+      panelClassName="dialog"
+      labelledBy={titleId}
+      style={{ width, maxWidth: 'calc(100vw - 32px)' }}
     >
-      <div
-        ref={panel}
-        className="dialog"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        style={{ width, maxWidth: 'calc(100vw - 32px)' }}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.stopPropagation();
-            onClose();
-          } else if (panel.current) trapTab(panel.current, e);
-        }}
-      >
-        <div className="dialog-head">
-          <h2 id={titleId} className="dialog-title">
-            {title}
-          </h2>
-          <IconButton ref={close} icon="close" label={closeLabel} onClick={onClose} />
-        </div>
-        <div ref={body} className="dialog-content">
-          {children}
-          {footer && <div className="dialog-foot">{footer}</div>}
-        </div>
+      <div className="dialog-head">
+        <h2 id={titleId} className="dialog-title">
+          {title}
+        </h2>
+        <IconButton ref={close} icon="close" label={closeLabel} onClick={onClose} />
       </div>
-    </div>,
+      <div ref={body} className="dialog-content">
+        {children}
+        {footer && <div className="dialog-foot">{footer}</div>}
+      </div>
+    </ModalLayer>,
     document.body,
   );
 }

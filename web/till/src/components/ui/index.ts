@@ -20,3 +20,4 @@ export { TextField } from './TextField';
 export { firstFocusTarget, trapTab } from './focus';
 export { useModalFocus } from './useModalFocus';
 export { TOAST_MS, ToastProvider, ToastRegion, useToast, type ToastInput, type ToastTone } from './Toast';
+export { ModalLayer } from './ModalLayer';
