@@ -7,13 +7,14 @@ import { TillLocked } from '../features/lock/TillLocked';
 import { SyncClashes } from '../features/sync';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
+import { PosPage } from './PosPage';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in': <SignIn />,
   '/sign-in/offline': <OfflineSignIn />,
   '/sign-in/verify': <PagePlaceholder title="Enter Your Code" />,
   '/locked': <TillLocked />,
-  '/pos': <PagePlaceholder title="Point of Sale" />,
+  '/pos': <PosPage />,
   '/pos/pay': <PagePlaceholder title="Take Payment" />,
   '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,
   '/pos/sync': <SyncClashes tillStatus={<TillStatusChip />} />,

@@ -1,0 +1,451 @@
+// The counter: search, lines, the sale panel and the dialogs that work on the cart.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { Alert, Button, Dialog, Popover, useToast } from '../../components/ui';
+import { api } from '../../lib/api/api';
+import {
+  amountToPay,
+  canTakePayment,
+  departmentsPresent,
+  departmentStyles,
+  hasSaleItems,
+  saleTiming,
+  unavailableLines,
+  unitCount,
+  useCart,
+  type CartLine,
+} from '../../lib/cart';
+import type { SearchResult } from '../../lib/catalogue';
+import type { Session, TillState } from '../../lib/offline/records';
+import { useOfflineRouter, useOnline } from '../../lib/online';
+import { pharmacistOnDuty } from '../../lib/till';
+import { errorText, firstName } from '../../utils/format/counterFormat';
+import { shortBranchName } from '../../utils/format/productLabels';
+import { decideAdd, POM_LOCKED_BODY, pomLockedTitle } from './addRules';
+import { BatchChooser } from './BatchChooser';
+import { clearSaleText, firstTwoWords } from './counterTexts';
+import { useCounterSlots } from './CounterSlots';
+import { DiscountDialog } from './DiscountDialog';
+import { NotInStockDialog } from './NotInStockDialog';
+import { type PaymentMethod } from './PaymentMethods';
+import { QuickAddDialog, type QuickAdded } from './QuickAddDialog';
+import { QuickPickTiles, useQuickPicks, type QuickPick } from './QuickPicks';
+import type { AgainFrom, CustomerHold } from './ReferralDialog';
+import { NotInStockRow, SaleLines } from './SaleLines';
+import { SalePanel, TotalBar } from './SalePanel';
+import { undoLeftText } from './onlineTexts';
+import { useSalePicks } from './useSalePicks';
+import { useSendAgain } from './useSendAgain';
+
+const styles = departmentStyles();
+
+interface Referred {
+  hold: CustomerHold;
+  line: CartLine;
+}
+
+export function Counter({ session, till }: { session: Session; till: TillState }) {
+  const branchId = session.branch?.id ?? '';
+  const slots = useCounterSlots();
+  const { cart, add, update, remove, clear, set } = useCart(branchId);
+  const online = useOnline();
+  const router = useOfflineRouter();
+  const toast = useToast();
+  const queryClient = useQueryClient();
+  const onDuty = pharmacistOnDuty(session);
+  const search = useRef<HTMLInputElement>(null);
+  const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
+  const [method, setMethod] = useState<PaymentMethod>('cash');
+  const [discountOpen, setDiscountOpen] = useState(false);
+  const [customerOpen, setCustomerOpen] = useState(false);
+  const [clearAsk, setClearAsk] = useState(false);
+  const [batchKey, setBatchKey] = useState<string | null>(null);
+  const [missingKey, setMissingKey] = useState<{ packId: string } | { key: string } | null>(null);
+  const [unknownGtin, setUnknownGtin] = useState<string | null>(null);
+  const [againFrom, setAgainFrom] = useState<AgainFrom | null>(null);
+  const [referred, setReferred] = useState<Referred | null>(null);
+  const picks = useSalePicks(cart, branchId);
+  const quickPicks = useQuickPicks(branchId, online);
+
+  useEffect(() => {
+    saleTiming.installTimingListeners();
+    search.current?.focus();
+  }, []);
+
+  const hasRx = (cart.prescriptions?.length ?? 0) > 0;
+  const items = hasSaleItems(cart);
+  const canPay = canTakePayment(cart) && !picks.outOfStock && !picks.fetching && !(!online && hasRx);
+  const takePayment = useCallback(() => {
+    if (canPay) router.push(`/pos/pay?method=${method}`);
+  }, [canPay, method, router]);
+  const pay = useRef(takePayment);
+  useEffect(() => {
+    pay.current = takePayment;
+  }, [takePayment]);
+
+  useEffect(() => {
+    const keyDown = (event: KeyboardEvent) => {
+      if (event.key === 'F2') {
+        event.preventDefault();
+        search.current?.focus();
+      } else if (event.key === 'F8') {
+        event.preventDefault();
+        pay.current();
+      }
+    };
+    window.addEventListener('keydown', keyDown);
+    return () => window.removeEventListener('keydown', keyDown);
+  }, []);
+
+  const pick = (product: SearchResult, source: 'search' | 'scan') => {
+    const decision = decideAdd(product, onDuty);
+    if (decision.kind === 'refuse') {
+      toast({ tone: 'danger', title: decision.refusal.title, body: decision.refusal.body });
+      if (decision.refusal.refocus) refocus();
+      return;
+    }
+    add(decision.item);
+    saleTiming.added(source);
+    if (decision.unavailable) setMissingKey({ packId: decision.item.packId });
+    else refocus();
+  };
+
+  useSendAgain(
+    router,
+    setAgainFrom,
+    (product) => pick(product, 'search'),
+    (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
+  );
+  const sent = useQuery({
+    queryKey: ['customer-holds', 'sent', branchId],
+    queryFn: () => api.listCustomerHoldsSent(),
+    enabled: online,
+    refetchInterval: 30_000,
+  });
+
+  const addQuickPick = (p: QuickPick) => {
+    if (p.schedule === 'pom' && !onDuty) {
+      toast({ tone: 'danger', title: pomLockedTitle(p.name), body: POM_LOCKED_BODY });
+    } else {
+      const unavailable = p.availableUnits < p.packUnits;
+      add({
+        productId: p.productId,
+        packId: p.packId,
+        name: `${p.name} ${p.form}`.trim(),
+        packName: p.packName,
+        packUnits: p.packUnits,
+        unitPriceKobo: p.unitPriceKobo,
+        department: p.department,
+        schedule: p.schedule,
+        ...(unavailable ? { unavailable: true as const } : {}),
+      });
+      saleTiming.added('quick');
+      if (unavailable) {
+        setMissingKey({ packId: p.packId });
+        return;
+      }
+    }
+    refocus();
+  };
+
+  const quickAdded = (a: QuickAdded) => {
+    setUnknownGtin(null);
+    add({
+      productId: a.productId,
+      packId: a.packId,
+      name: a.name,
+      packName: a.packName,
+      packUnits: 1,
+      unitPriceKobo: a.priceKobo,
+      detailsToFinish: true,
+      department: a.department,
+    });
+    saleTiming.added('scan');
+    toast({
+      tone: 'success',
+      title: `${a.name} added`,
+      body: `approved by ${a.approvedBy}; a to-do is created to complete its details`,
+    });
+    refocus();
+  };
+
+  const doClear = () => {
+    clear();
+    saleTiming.reset();
+    setClearAsk(false);
+    toast({ tone: 'success', title: 'Sale cleared' });
+    refocus();
+  };
+
+  const missingLine =
+    missingKey === null
+      ? null
+      : (cart.lines.find((l) =>
+          'key' in missingKey ? l.key === missingKey.key : l.unavailable && l.packId === missingKey.packId,
+        ) ?? null);
+  const batchLine = batchKey === null ? null : (cart.lines.find((l) => l.key === batchKey) ?? null);
+  const opener = till.shift?.openedBy;
+  const someoneElses = !!opener && opener.id !== session.user.id;
+  const canDiscount = session.permissions.includes('discount');
+  const departments = departmentsPresent([
+    ...(quickPicks.data ?? []).map((p) => p.department),
+    ...cart.lines.map((l) => l.department),
+    ...(hasRx ? ['medicines'] : []),
+  ]);
+  const { Search, SyncChip, CustomerDialog, HoldSale } = slots;
+  const notify = toast;
+  const tiles = online && quickPicks.data && quickPicks.data.length > 0 ? quickPicks.data : null;
+
+  return (
+    <div className="pos-counter">
+      <div className="pos-counter-main">
+        <div className="pos-search">
+          <Search
+            counter
+            branchId={branchId}
+            inputRef={search}
+            placeholder="Scan a barcode, or enter a product name"
+            shortcut="F2"
+            controlledNeedsRx
+            pomLocked={!onDuty}
+            onPick={pick}
+            onUnknownBarcode={(gtin) => setUnknownGtin(gtin)}
+            addon={
+              items && tiles ? (
+                <Popover label="Quick picks" ariaLabel="Quick picks">
+                  <QuickPickTiles picks={tiles} onDuty={onDuty} onAdd={addQuickPick} />
+                </Popover>
+              ) : undefined
+            }
+          />
+        </div>
+        {someoneElses && opener && (
+          <Alert tone="info">
+            Selling on {firstName(opener.name)}’s shift: these sales go into {opener.name}’s drawer.
+          </Alert>
+        )}
+        {till.shift?.leftOpen && (
+          <Alert tone="warning">
+            This shift was left open from an earlier day. Close it, or take the till over, so today’s cash adds up.
+          </Alert>
+        )}
+        {picks.failure && <Alert tone="danger">{errorText(picks.failure)}</Alert>}
+        {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={() => setReferred(null)} />}
+        <NotInStockRow
+          lines={unavailableLines(cart)}
+          onFind={(line) => setMissingKey({ key: line.key })}
+          onForget={(line) => {
+            remove(line.key);
+            refocus();
+          }}
+        />
+        <div className="pos-lines">
+          {items ? (
+            <SaleLines
+              cart={cart}
+              picksFor={picks.picksFor}
+              outOfStock={picks.outOfStock}
+              onQty={(line, qty) => {
+                if (qty < 1) remove(line.key);
+                else update(line.key, { qty });
+                refocus();
+              }}
+              onRemove={(line) => {
+                remove(line.key);
+                refocus();
+              }}
+              onChangeBatch={(line) => setBatchKey(line.key)}
+            />
+          ) : (
+            <div className="start-panel">
+              <p className="start-title">
+                Scan or search to start
+                {tiles &&
+                  departments.map((d) => (
+                    <span key={d} className="start-dept">
+                      {' · '}
+                      <span style={{ color: styles[d].ink }} aria-hidden="true">
+                        ●
+                      </span>{' '}
+                      {styles[d].label.toLowerCase()}
+                    </span>
+                  ))}
+              </p>
+              {tiles && (
+                <>
+                  <h2 className="section-title">Quick picks</h2>
+                  <QuickPickTiles picks={tiles} onDuty={onDuty} onAdd={addQuickPick} />
+                </>
+              )}
+            </div>
+          )}
+        </div>
+        <nav className="till-row" aria-label="Till">
+          {SyncChip && <SyncChip />}
+          <a href="/pos/refund">Refund a Sale</a>
+          <a href="/pos/close">Close Shift</a>
+          {session.permissions.includes('approve_count') && <a href="/end-of-day">End of Day</a>}
+          {online && (sent.data?.sentToday ?? 0) > 0 && (
+            <a href="/between-branches?tab=customers">
+              {typeof sent.data?.stillHeld === 'number'
+                ? `Sent to Branches ${sent.data.stillHeld}`
+                : 'Sent to Branches'}
+            </a>
+          )}
+        </nav>
+      </div>
+      <SalePanel
+        cart={cart}
+        online={online}
+        canDiscount={canDiscount}
+        canPay={canPay}
+        method={method}
+        onMethod={setMethod}
+        onCustomer={() => setCustomerOpen(true)}
+        onDiscount={() => setDiscountOpen(true)}
+        onClear={() => (items ? setClearAsk(true) : doClear())}
+        onPay={takePayment}
+        holdSale={HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} /> : undefined}
+      />
+      <TotalBar cart={cart} canPay={canPay} onPay={takePayment} />
+
+      {CustomerDialog && (
+        <CustomerDialog
+          open={customerOpen}
+          branchId={branchId}
+          onClose={() => {
+            setCustomerOpen(false);
+            refocus();
+          }}
+        />
+      )}
+      <Dialog
+        open={clearAsk}
+        onClose={() => setClearAsk(false)}
+        title="Clear this sale?"
+        footer={
+          <>
+            <Button variant="secondary" onClick={() => setClearAsk(false)}>
+              Keep Sale
+            </Button>
+            <Button variant="danger" onClick={doClear}>
+              Clear Sale
+            </Button>
+          </>
+        }
+      >
+        <p>{clearSaleText(unitCount(cart), amountToPay(cart), hasRx)}</p>
+      </Dialog>
+      <DiscountDialog
+        open={discountOpen}
+        onClose={() => {
+          setDiscountOpen(false);
+          refocus();
+        }}
+        cart={cart}
+        limits={session.limits ?? {}}
+        roleLabel={session.user.roleLabel}
+        branchId={branchId}
+        userId={session.user.id}
+        onApply={(discount) => {
+          setDiscountOpen(false);
+          set((current) => {
+            const { discount: _old, ...rest } = current;
+            return discount ? { ...rest, discount } : rest;
+          });
+          refocus();
+        }}
+      />
+      <BatchChooser
+        line={batchLine}
+        picks={batchLine ? picks.picksFor(batchLine.packId) : undefined}
+        branchId={branchId}
+        onClose={() => {
+          setBatchKey(null);
+          refocus();
+        }}
+        onChoose={(line, batch) => update(line.key, { batch })}
+      />
+      <NotInStockDialog
+        line={missingLine}
+        role={session.user.role}
+        patientId={cart.patient?.id}
+        againFrom={againFrom}
+        onClose={() => {
+          setMissingKey(null);
+          refocus();
+        }}
+        onLeave={(line, address) => {
+          setMissingKey(null);
+          remove(line.key);
+          if (address) globalThis.location.assign(address);
+        }}
+        onQueued={(line, pharmacist) => {
+          setMissingKey(null);
+          remove(line.key);
+          toast({
+            tone: 'success',
+            title: `Sent to ${pharmacist ?? 'the pharmacists'}`,
+            body: `${line.name} × ${line.qty} is in the Prescriptions queue.`,
+          });
+          refocus();
+        }}
+        onHeld={(line, hold) => {
+          setMissingKey(null);
+          remove(line.key);
+          setReferred({ hold, line });
+          void queryClient.invalidateQueries({ queryKey: ['customer-holds', 'sent', branchId] });
+          refocus();
+        }}
+      />
+      <QuickAddDialog
+        gtin={unknownGtin}
+        online={online}
+        branchId={branchId}
+        userId={session.user.id}
+        onClose={() => {
+          setUnknownGtin(null);
+          refocus();
+        }}
+        onAdded={quickAdded}
+      />
+    </div>
+  );
+}
+
+function ReferredBar({ referred, branchId, onUndone }: { referred: Referred; branchId: string; onUndone: () => void }) {
+  const toast = useToast();
+  const queryClient = useQueryClient();
+  const { restore } = useCart(branchId);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 1000);
+    return () => clearInterval(timer);
+  }, []);
+  const left = undoLeftText(referred.hold.undoUntil, now);
+  useEffect(() => {
+    if (left === null) onUndone();
+  }, [left, onUndone]);
+  if (left === null) return null;
+  const undo = async () => {
+    try {
+      await api.undoCustomerHold(referred.hold.id);
+      restore(referred.line);
+      onUndone();
+      void queryClient.invalidateQueries({ queryKey: ['customer-holds', 'sent', branchId] });
+    } catch (error) {
+      toast({ tone: 'danger', title: 'Undo failed', body: errorText(error) });
+    }
+  };
+  return (
+    <div className="referred-bar" role="status">
+      <span>
+        {firstTwoWords(referred.line.name)} held at {shortBranchName(referred.hold.atBranchName)} for the customer (
+        {referred.hold.number})
+      </span>
+      <Button size="sm" variant="secondary" onClick={() => void undo()}>
+        Undo · {left}
+      </Button>
+    </div>
+  );
+}

@@ -1,0 +1,45 @@
+// The pieces of other features that the counter shows. The route module hands
+// them in, so this feature imports none of them.
+import { createContext, useContext, type ComponentType, type ReactNode, type Ref } from 'react';
+import type { SearchResult } from '../../lib/catalogue';
+
+export interface SearchSlotProps {
+  onPick: (product: SearchResult, source: 'search' | 'scan') => void;
+  branchId?: string;
+  placeholder?: string;
+  autoFocus?: boolean;
+  controlledNeedsRx?: boolean;
+  pomLocked?: boolean;
+  counter?: boolean;
+  inputRef?: Ref<HTMLInputElement>;
+  shortcut?: string;
+  onUnknownBarcode?: (gtin: string) => void;
+  onReference?: (reference: string) => void;
+  addon?: ReactNode;
+}
+
+export interface SaleSlotProps {
+  branchId: string;
+  online: boolean;
+  notify: (notice: { tone: 'success' | 'danger' | 'info' | 'warning'; title: string; body?: string }) => void;
+}
+
+export interface CounterSlots {
+  Search: ComponentType<SearchSlotProps>;
+  TillStatusChip?: ComponentType;
+  SyncChip?: ComponentType;
+  CustomerDialog?: ComponentType<{ open: boolean; onClose: () => void; branchId: string }>;
+  HoldSale?: ComponentType<SaleSlotProps>;
+}
+
+function NoSearch({ placeholder, inputRef }: SearchSlotProps) {
+  return <input ref={inputRef} className="input" placeholder={placeholder} aria-label={placeholder} />;
+}
+
+const SlotContext = createContext<CounterSlots>({ Search: NoSearch });
+
+export function CounterSlotsProvider({ slots, children }: { slots: CounterSlots; children: ReactNode }) {
+  return <SlotContext.Provider value={slots}>{children}</SlotContext.Provider>;
+}
+
+export const useCounterSlots = () => useContext(SlotContext);

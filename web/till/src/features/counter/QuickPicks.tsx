@@ -1,0 +1,84 @@
+// Quick picks: the branch's everyday products, one tap to add.
+import { useQuery } from '@tanstack/react-query';
+import { Icon } from '../../components/ui';
+import { api } from '../../lib/api/api';
+import { departmentStyles } from '../../lib/cart';
+import { koboText } from '../../utils/format/money';
+import { packLabel } from './counterTexts';
+
+export interface QuickPick {
+  productId: string;
+  packId: string;
+  name: string;
+  form: string;
+  packName: string;
+  packUnits: number;
+  unitPriceKobo: number;
+  department: string;
+  schedule: 'otc' | 'pom' | 'cd';
+  availableUnits: number;
+}
+
+export const QUICK_PICKS_FRESH_MS = 21_600_000;
+
+export function useQuickPicks(branchId: string, online: boolean) {
+  return useQuery({
+    queryKey: ['quick-add', branchId],
+    queryFn: async () => {
+      const answer = (await api.listQuickAdd()) as unknown;
+      const list = Array.isArray(answer) ? answer : ((answer as { items?: unknown[] })?.items ?? []);
+      return list as QuickPick[];
+    },
+    enabled: online,
+    staleTime: QUICK_PICKS_FRESH_MS,
+  });
+}
+
+const styles = departmentStyles();
+const inkOf = (d: string) => ((styles as Record<string, { ink: string } | undefined>)[d] ?? styles.other).ink;
+
+export function quickPickName(p: QuickPick, onDuty: boolean): string {
+  const pack = packLabel(p);
+  let text = `Add ${p.name} ${pack.toLowerCase()}, ${koboText(p.unitPriceKobo)}`;
+  if (p.schedule === 'pom')
+    text += onDuty ? ', prescription only' : ', prescription only: locked, no pharmacist on duty';
+  return text;
+}
+
+export function QuickPickTiles({
+  picks,
+  onDuty,
+  onAdd,
+}: {
+  picks: readonly QuickPick[];
+  onDuty: boolean;
+  onAdd: (pick: QuickPick) => void;
+}) {
+  return (
+    <div className="quick-picks">
+      {picks.map((p) => (
+        <button
+          key={p.packId}
+          type="button"
+          className="quick-pick"
+          aria-label={quickPickName(p, onDuty)}
+          onClick={() => onAdd(p)}
+        >
+          <span className="dept-dot" style={{ color: inkOf(p.department) }} aria-hidden="true">
+            ●
+          </span>
+          <span className="quick-pick-text">
+            <strong>
+              {p.name}
+              {p.schedule === 'pom' && <span className="line-tag line-tag-rx">Rx</span>}
+            </strong>
+            <span>
+              {koboText(p.unitPriceKobo)} · {packLabel(p)}
+            </span>
+          </span>
+          {p.schedule === 'pom' && !onDuty && <Icon name="lock" size={16} />}
+        </button>
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,44 @@
+// The batches the sale will take, asked of the server and, without a
+// connection, of the cached price list. Never retried: a refusal stands until
+// the cart changes.
+import { useQuery } from '@tanstack/react-query';
+import { api } from '../../lib/api/api';
+import { ApiError } from '../../lib/api/apiError';
+import { availableLines, type Cart } from '../../lib/cart';
+import { pickOffline, type LinePicks } from '../../lib/catalogue';
+import type { OutOfStock } from './counterTexts';
+
+export function useSalePicks(cart: Cart, branchId: string) {
+  const wanted = availableLines(cart)
+    .filter((l) => !l.batch && !l.hold)
+    .map((l) => ({ packId: l.packId, qty: l.qty }));
+  const key = wanted.map((w) => `${w.packId}:${w.qty}`).join(',');
+  const query = useQuery({
+    queryKey: ['sale-picks', key],
+    queryFn: async (): Promise<LinePicks[]> => {
+      try {
+        return (await api.pickBatches(wanted)) as unknown as LinePicks[];
+      } catch (error) {
+        if (error instanceof ApiError && error.code === 'offline') return pickOffline(branchId, wanted);
+        throw error;
+      }
+    },
+    enabled: wanted.length > 0,
+    retry: false,
+    staleTime: Infinity,
+  });
+  const active = wanted.length > 0;
+  const error = active ? query.error : null;
+  const outOfStock: OutOfStock | null =
+    error instanceof ApiError && error.code === 'out_of_stock'
+      ? { available: 0, packId: '', ...(error.details as OutOfStock | undefined) }
+      : null;
+  const picksFor = (packId: string) => (active ? query.data?.find((l) => l.packId === packId)?.picks : undefined);
+  return {
+    picksFor,
+    outOfStock,
+    /** any other failure: shown, but the payment page picks again */
+    failure: error && !outOfStock ? error : null,
+    fetching: active && query.isFetching,
+  };
+}
