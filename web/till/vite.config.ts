@@ -22,6 +22,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
     setupFiles: ['test/setup.ts'],
+    globalSetup: ['test/pages/serve.ts'],
     testTimeout: 30000,
     hookTimeout: 60000,
   },

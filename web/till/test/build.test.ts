@@ -1,33 +1,28 @@
 // @vitest-environment node
 // The built pages: one document per route, loading only external scripts, so
 // they run under the pages' policy (scripts from 'self' or hashed only).
-import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readdir, readFile } from 'node:fs/promises';
 import { join, relative } from 'node:path';
-import { build } from 'vite';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchChromium } from './browser/chromium';
+import { beforeAll, describe, expect, inject, it } from 'vitest';
 import { pageDocuments } from '../build/routePages';
 import { pageRoutes } from '../src/app/routes';
+import { pagesForSuite } from './pages/harness';
 
-const root = join(__dirname, '..');
 let outDir = '';
 let files: string[] = [];
 
 async function walk(dir: string): Promise<string[]> {
   const entries = await readdir(dir, { withFileTypes: true });
-  const nested = await Promise.all(entries.map((e) => (e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)])));
+  const nested = await Promise.all(
+    entries.map((e) => (e.isDirectory() ? walk(join(dir, e.name)) : [join(dir, e.name)])),
+  );
   return nested.flat();
 }
 
 beforeAll(async () => {
-  outDir = await mkdtemp(join(tmpdir(), 'qln-till-dist-'));
-  await build({ root, logLevel: 'silent', build: { outDir, emptyOutDir: true } });
+  outDir = inject('pagesDir');
   files = (await walk(outDir)).map((f) => `/${relative(outDir, f)}`).sort();
-}, 120_000);
-afterAll(() => rm(outDir, { recursive: true, force: true }));
+});
 
 describe('the built pages', () => {
   it('has one document per route and none at the root', () => {
@@ -53,59 +48,20 @@ describe('the built pages', () => {
   });
 });
 
-// The pages' policy before the program adds script hashes (it adds, never removes).
-const POLICY =
-  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; connect-src 'self'";
-
-function serveUnderPolicy(dir: string): Promise<Server> {
-  const server = createServer(async (req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://127.0.0.1').pathname).replace(/\/$/, '');
-    for (const candidate of [path, `${path}/index.html`]) {
-      try {
-        const body = await readFile(join(dir, candidate));
-        const html = candidate.endsWith('.html');
-        res.writeHead(200, {
-          'Content-Type': html ? 'text/html' : candidate.endsWith('.js') ? 'text/javascript' : 'application/octet-stream',
-          ...(html ? { 'Content-Security-Policy': POLICY } : {}),
-        });
-        res.end(body);
-        return;
-      } catch {
-        // next candidate
-      }
-    }
-    res.writeHead(404).end();
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 describe('the built pages in Chromium under the pages’ policy', () => {
+  const pages = pagesForSuite();
+
   it('render every route with no policy violation', async () => {
-    const server = await serveUnderPolicy(outDir);
-    const browser = await launchChromium();
-    try {
-      const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-      const page = browser.context.pages()[0] ?? (await browser.context.newPage());
-      const violations: string[] = [];
-      await page.exposeFunction('qlnViolation', (text: string) => violations.push(text));
-      await page.addInitScript(() => {
-        document.addEventListener('securitypolicyviolation', (e) =>
-          (window as unknown as { qlnViolation: (t: string) => void }).qlnViolation(`${e.violatedDirective} ${e.blockedURI}`),
-        );
-      });
-      for (const route of pageRoutes) {
-        await page.goto(origin + route.path);
-        await page.waitForSelector('h1');
-        expect(await page.title()).toBe(route.title);
-        expect(await page.textContent('h1')).toBe(route.title.replace(' · Quillon Pharmacy', ''));
-      }
-      expect(violations).toEqual([]);
-    } finally {
-      await browser.close();
-      server.closeAllConnections();
-      server.close();
+    const till = await pages.open('/__blank');
+    for (const route of pageRoutes) {
+      await till.goto(route.path);
+      await till.page.waitForSelector('h1');
+      expect(await till.page.title()).toBe(route.title);
+      expect(await till.page.textContent('h1')).toBe(route.title.replace(' · Quillon Pharmacy', ''));
     }
-  });
+    expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+  }, 120_000);
 });
 
 describe('pageDocuments', () => {
@@ -118,6 +74,8 @@ describe('pageDocuments', () => {
   });
 
   it('refuses a page with an inline script', () => {
-    expect(() => pageDocuments(template.replace('</head>', '<script>boot()</script></head>'), pageRoutes)).toThrow(/inline script/);
+    expect(() => pageDocuments(template.replace('</head>', '<script>boot()</script></head>'), pageRoutes)).toThrow(
+      /inline script/,
+    );
   });
 });

@@ -48,10 +48,19 @@ export async function startStandInApi(): Promise<StandInApi> {
         // keep the text
       }
       const url = new URL(req.url ?? '/', 'http://127.0.0.1');
-      const entry: Seen = { method: req.method ?? 'GET', url: req.url ?? '/', path: url.pathname, query: url.searchParams, headers: req.headers, body };
+      const entry: Seen = {
+        method: req.method ?? 'GET',
+        url: req.url ?? '/',
+        path: url.pathname,
+        query: url.searchParams,
+        headers: req.headers,
+        body,
+      };
       seen.push(entry);
       const handler = routes.get(`${entry.method} ${entry.path}`);
-      const reply: Reply = handler ? await handler(entry) : { status: 404, json: { code: 'not_found', message: 'No such route' } };
+      const reply: Reply = handler
+        ? await handler(entry)
+        : { status: 404, json: { code: 'not_found', message: 'No such route' } };
       if (reply.hang) {
         hanging.add(() => res.destroy());
         return;

@@ -38,7 +38,8 @@ export const api = {
   pickBatches: async (lines: { packId: string; qty: number }[]) =>
     (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
       .lines,
-  createSale: (sale: unknown) => apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
+  createSale: (sale: unknown) =>
+    apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
   createCounterSale: (sale: unknown) =>
     apiRequest<Loose & { receiptNumber: string }>('/counter-sales', { ...post(sale), device: true }),
   // The server answers an operation it has seen before as "duplicate", so a
@@ -53,7 +54,10 @@ export const api = {
     ).results,
   listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
   resolveClash: (id: string, resolution: string, note?: string) =>
-    apiRequest<void>(`/sync/clashes/${seg(id)}/resolve`, post(note !== undefined ? { resolution, note } : { resolution })),
+    apiRequest<void>(
+      `/sync/clashes/${seg(id)}/resolve`,
+      post(note !== undefined ? { resolution, note } : { resolution }),
+    ),
   stepUp: (code: string) => apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true }),
 
   getProductStock: (productId: string, branchId: string) =>
@@ -66,7 +70,9 @@ export const api = {
   getSalesSettings: () => apiRequest<Loose>('/organisation/sales-settings'),
   listPatients: async (params: { tab?: string; search?: string; page?: number; pageSize?: number }) => {
     const { tab, search, page, pageSize } = params;
-    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', { query: { tab, search, page, pageSize } });
+    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', {
+      query: { tab, search, page, pageSize },
+    });
     return { ...answer, items: answer.items.map((item) => ({ ...item, id: item.number, recordId: item.id })) };
   },
   listHeldSales: () => apiRequest<Loose[]>('/held-sales'),

@@ -63,12 +63,32 @@ describe('apiRequest', () => {
   });
 
   it.each([
-    [{ status: 402, json: { code: 'plan_quoted' } }, 'plan_quoted', 'This plan is priced with Halvern. Talk to us to agree a price.'],
-    [{ status: 402, json: { code: 'card_pays_plan' } }, 'card_pays_plan', 'This card pays for your Quillon plan. The owner can change it in Settings › Plan and Billing.'],
+    [
+      { status: 402, json: { code: 'plan_quoted' } },
+      'plan_quoted',
+      'This plan is priced with Halvern. Talk to us to agree a price.',
+    ],
+    [
+      { status: 402, json: { code: 'card_pays_plan' } },
+      'card_pays_plan',
+      'This card pays for your Quillon plan. The owner can change it in Settings › Plan and Billing.',
+    ],
     [{ status: 400, json: { code: 'x' } }, 'x', 'Action failed. Try again.'],
-    [{ status: 409, json: { code: 'stock_short', message: 'Not enough stock', details: { left: 1 } } }, 'stock_short', 'Not enough stock'],
-    [{ status: 503, text: '<html>down</html>' }, 'server', 'An unexpected error occurred. Try again; if it persists, contact support.'],
-    [{ status: 422, text: 'nope' }, 'bad_request', 'An unexpected error occurred. Try again; if it persists, contact support.'],
+    [
+      { status: 409, json: { code: 'stock_short', message: 'Not enough stock', details: { left: 1 } } },
+      'stock_short',
+      'Not enough stock',
+    ],
+    [
+      { status: 503, text: '<html>down</html>' },
+      'server',
+      'An unexpected error occurred. Try again; if it persists, contact support.',
+    ],
+    [
+      { status: 422, text: 'nope' },
+      'bad_request',
+      'An unexpected error occurred. Try again; if it persists, contact support.',
+    ],
   ])('turns %j into ApiError %s', async (reply, code, message) => {
     server.on('GET', '/fails', reply);
     const { apiRequest, ApiError } = await load();
@@ -137,7 +157,9 @@ describe('token refresh', () => {
 describe('step-up and duty', () => {
   it('asks once for requests that need step-up together, then sends them again', async () => {
     let passed = false;
-    server.on('POST', '/stock/adjust', () => (passed ? { json: { done: true } } : { status: 403, json: { code: 'step_up_required' } }));
+    server.on('POST', '/stock/adjust', () =>
+      passed ? { json: { done: true } } : { status: 403, json: { code: 'step_up_required' } },
+    );
     const { apiRequest, setStepUpHandler } = await load();
     const handler = vi.fn(async () => {
       await new Promise((r) => setTimeout(r, 20));
@@ -145,7 +167,10 @@ describe('step-up and duty', () => {
       return true;
     });
     setStepUpHandler(handler);
-    const answers = await Promise.all([apiRequest('/stock/adjust', { method: 'POST' }), apiRequest('/stock/adjust', { method: 'POST' })]);
+    const answers = await Promise.all([
+      apiRequest('/stock/adjust', { method: 'POST' }),
+      apiRequest('/stock/adjust', { method: 'POST' }),
+    ]);
     expect(answers).toEqual([{ done: true }, { done: true }]);
     expect(handler).toHaveBeenCalledTimes(1);
   });
@@ -194,7 +219,10 @@ describe('api methods', () => {
   });
 
   it('downloads text with its file name', async () => {
-    server.on('GET', '/reports/sales', { text: 'a,b\n', headers: { 'Content-Disposition': 'attachment; filename="sales.csv"' } });
+    server.on('GET', '/reports/sales', {
+      text: 'a,b\n',
+      headers: { 'Content-Disposition': 'attachment; filename="sales.csv"' },
+    });
     server.on('GET', '/reports/other', { text: 'x' });
     const { apiDownload } = await load();
     expect(await apiDownload('/reports/sales')).toEqual({ text: 'a,b\n', fileName: 'sales.csv' });
@@ -216,7 +244,12 @@ describe('error reporter', () => {
     for (let i = 0; i < 30; i++) reportClientError('error', `e${i}`);
     await vi.waitFor(() => expect(server.seen).toHaveLength(20));
     const first = server.seen[0];
-    expect(first.body).toMatchObject({ kind: 'error', message: 'boom', path: '/', release: 'desktop-production-0.1.0' });
+    expect(first.body).toMatchObject({
+      kind: 'error',
+      message: 'boom',
+      path: '/',
+      release: 'desktop-production-0.1.0',
+    });
     expect(first.headers.cookie).toBeUndefined();
     expect(server.seen[2].body).toMatchObject({ kind: 'unhandledrejection', message: '{"why":"x"}' });
     expect(server.seen[2].body).not.toHaveProperty('stack');

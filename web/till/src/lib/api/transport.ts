@@ -138,7 +138,8 @@ async function exchange(path: string, options: RequestOptions): Promise<Answer> 
   if (answer.status === 401 && !options.noRefresh) {
     const outcome = await sharedRefresh();
     if (outcome.kind === 'ok') answer = await send(path, options);
-    else if (outcome.kind === 'expired') throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
+    else if (outcome.kind === 'expired')
+      throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
   }
   if (succeeded(answer)) return answer;
   let body = jsonBody(answer.text);
@@ -162,7 +163,10 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   return JSON.parse(answer.text) as T;
 }
 
-export async function apiDownload(path: string, options: RequestOptions = {}): Promise<{ text: string; fileName: string }> {
+export async function apiDownload(
+  path: string,
+  options: RequestOptions = {},
+): Promise<{ text: string; fileName: string }> {
   const answer = await exchange(path, options);
   const match = /filename="([^"]*)"/.exec(answer.headers.get('Content-Disposition') ?? '');
   return { text: answer.text, fileName: match ? match[1] : 'export.csv' };
@@ -193,7 +197,7 @@ export function apiUpload(
         reject(new ApiError('validation_failed', 'The file was refused. Check it is a PDF, JPEG or PNG under 10 MB.'));
         return;
       }
-      resolve(xhr.responseText === '' ? undefined : jsonBody(xhr.responseText) ?? undefined);
+      resolve(xhr.responseText === '' ? undefined : (jsonBody(xhr.responseText) ?? undefined));
     };
     xhr.send(form);
   });

@@ -28,7 +28,12 @@ function openDatabase(): Promise<IDBDatabase | null> {
   return opened;
 }
 
-async function read<T>(part: StorePart, make: (store: IDBObjectStore) => IDBRequest, fallback: T, map: (result: unknown) => T): Promise<T> {
+async function read<T>(
+  part: StorePart,
+  make: (store: IDBObjectStore) => IDBRequest,
+  fallback: T,
+  map: (result: unknown) => T,
+): Promise<T> {
   const db = await openDatabase();
   if (!db) return fallback;
   return new Promise((resolve) => {
@@ -64,8 +69,20 @@ export const browserStore = {
   get: (part: StorePart, key: IDBValidKey) => read(part, (s) => s.get(key), undefined as unknown, absentForNull),
   set: (part: StorePart, key: string, value: unknown) => write(part, (s) => s.put(value, key)),
   delete: (part: StorePart, key: string) => write(part, (s) => s.delete(key)),
-  all: (part: StorePart) => read(part, (s) => s.getAll(), [] as unknown[], (r) => r as unknown[]),
+  all: (part: StorePart) =>
+    read(
+      part,
+      (s) => s.getAll(),
+      [] as unknown[],
+      (r) => r as unknown[],
+    ),
   keys: async (part: StorePart) => (await browserStore.rawKeys(part)).map((k) => String(k)),
   /** Keys as stored (a number stays a number), for reading their values back. */
-  rawKeys: (part: StorePart) => read(part, (s) => s.getAllKeys(), [] as IDBValidKey[], (r) => r as IDBValidKey[]),
+  rawKeys: (part: StorePart) =>
+    read(
+      part,
+      (s) => s.getAllKeys(),
+      [] as IDBValidKey[],
+      (r) => r as IDBValidKey[],
+    ),
 };

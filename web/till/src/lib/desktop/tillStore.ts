@@ -55,7 +55,10 @@ async function choose<T>(onDesktop: () => Promise<T>, inBrowser: () => Promise<T
 
 export const tillStore = {
   get: (part: StorePart, key: string): Promise<unknown> =>
-    choose(() => desktopBridge.store.get(part, key), () => browserStore.get(part, key)),
+    choose(
+      () => desktopBridge.store.get(part, key),
+      () => browserStore.get(part, key),
+    ),
   set: (part: StorePart, key: string, value: unknown): Promise<void> =>
     choose(
       async () => void (await desktopBridge.store.set(part, key, value)),
@@ -66,9 +69,16 @@ export const tillStore = {
       async () => void (await desktopBridge.store.delete(part, key)),
       () => browserStore.delete(part, key),
     ),
-  all: (part: StorePart): Promise<unknown[]> => choose(() => desktopBridge.store.all(part), () => browserStore.all(part)),
+  all: (part: StorePart): Promise<unknown[]> =>
+    choose(
+      () => desktopBridge.store.all(part),
+      () => browserStore.all(part),
+    ),
   keys: (part: StorePart): Promise<string[]> =>
-    choose(async () => (await desktopBridge.store.keys(part)).map(String), () => browserStore.keys(part)),
+    choose(
+      async () => (await desktopBridge.store.keys(part)).map(String),
+      () => browserStore.keys(part),
+    ),
 };
 
 /**

@@ -46,12 +46,11 @@ export const offlineCache = {
     set: (state: TillState) => tillStore.set('cache', 'till-state', state),
   },
   credential: {
-    get: async (userId: string) => (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
+    get: async (userId: string) =>
+      (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
     async all(): Promise<OfflineCredential[]> {
       const values = await tillStore.all('cache');
-      return values.filter(
-        (v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v,
-      );
+      return values.filter((v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v);
     },
     async refresh(userId: string): Promise<void> {
       if (!readDeviceView().sharedTill) return;

@@ -55,7 +55,15 @@ describe('offline sale numbers', () => {
     const { offlineQueue, tillStore } = await load();
     const queued = await offlineQueue.add(saleBy('A'), 'IK');
     expect(queued.offlineNumber).toBe('IK-T2-0001');
-    expect(Object.keys(queued)).toEqual(['actingUserId', 'branchId', 'sale', 'summary', 'clientOpId', 'offlineNumber', 'clientAt']);
+    expect(Object.keys(queued)).toEqual([
+      'actingUserId',
+      'branchId',
+      'sale',
+      'summary',
+      'clientOpId',
+      'offlineNumber',
+      'clientAt',
+    ]);
     expect(queued.clientOpId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(await tillStore.get('cache', 'offline-counter')).toBe(1);
     expect(await tillStore.get('queue', queued.clientOpId)).toEqual(queued);
@@ -79,20 +87,23 @@ describe('offline sale numbers', () => {
     ['the sale write', (c: Call) => c.command === 'store_set' && c.args.part === 'queue', 'IK-T2-0043'],
     ['the counter write', (c: Call) => c.command === 'store_set' && c.args.key === 'offline-counter', 'IK-T2-0042'],
     ['the counter read', (c: Call) => c.command === 'store_get' && c.args.key === 'offline-counter', 'IK-T2-0042'],
-  ])('inside the desktop program a failed %s rejects instead of landing in the browser', async (_n, pick, nextNumber) => {
-    const shell = installFakeShell({ cache: { 'offline-counter': 41 } });
-    const { offlineQueue, tillStore } = await load();
-    await tillStore.keys('queue'); // the move
-    shell.failWhen(pick);
-    await expect(offlineQueue.add(saleBy('A'), 'IK')).rejects.toMatchObject({ code: 'store_failed' });
-    shell.failWhen(null);
-    expect(shell.parts.queue.size).toBe(0);
-    const { browserStore } = await import('../desktop/browserStore');
-    expect(await browserStore.keys('queue')).toEqual([]);
-    expect(await browserStore.keys('cache')).toEqual([]);
-    // numbering goes on from the desktop counter: a number may be skipped, never reused
-    expect((await offlineQueue.add(saleBy('A'), 'IK')).offlineNumber).toBe(nextNumber);
-  });
+  ])(
+    'inside the desktop program a failed %s rejects instead of landing in the browser',
+    async (_n, pick, nextNumber) => {
+      const shell = installFakeShell({ cache: { 'offline-counter': 41 } });
+      const { offlineQueue, tillStore } = await load();
+      await tillStore.keys('queue'); // the move
+      shell.failWhen(pick);
+      await expect(offlineQueue.add(saleBy('A'), 'IK')).rejects.toMatchObject({ code: 'store_failed' });
+      shell.failWhen(null);
+      expect(shell.parts.queue.size).toBe(0);
+      const { browserStore } = await import('../desktop/browserStore');
+      expect(await browserStore.keys('queue')).toEqual([]);
+      expect(await browserStore.keys('cache')).toEqual([]);
+      // numbering goes on from the desktop counter: a number may be skipped, never reused
+      expect((await offlineQueue.add(saleBy('A'), 'IK')).offlineNumber).toBe(nextNumber);
+    },
+  );
 });
 
 describe('sync', () => {
@@ -123,7 +134,13 @@ describe('sync', () => {
       deviceId: 'till-4',
       credentials: { A: 'token-A' },
       ops: [
-        { clientOpId: a1.clientOpId, type: 'sales.create', actingUserId: 'A', clientAt: a1.clientAt, payload: { ...sale, offlineNumber: 'IK-T2-0001' } },
+        {
+          clientOpId: a1.clientOpId,
+          type: 'sales.create',
+          actingUserId: 'A',
+          clientAt: a1.clientAt,
+          payload: { ...sale, offlineNumber: 'IK-T2-0001' },
+        },
         {
           clientOpId: countLine.clientOpId,
           type: 'stock.count_line',
@@ -131,7 +148,13 @@ describe('sync', () => {
           clientAt: countLine.clientAt,
           payload: { countId: 'c1', batchId: 'bt1', locationId: 'loc1', countedQty: 7 },
         },
-        { clientOpId: a2.clientOpId, type: 'sales.create', actingUserId: 'A', clientAt: a2.clientAt, payload: { ...sale, offlineNumber: 'IK-T2-0002' } },
+        {
+          clientOpId: a2.clientOpId,
+          type: 'sales.create',
+          actingUserId: 'A',
+          clientAt: a2.clientAt,
+          payload: { ...sale, offlineNumber: 'IK-T2-0002' },
+        },
       ],
     });
     expect(Object.keys((request.body as { ops: { payload: object }[] }).ops[0].payload).at(-1)).toBe('offlineNumber');

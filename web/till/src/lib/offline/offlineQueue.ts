@@ -22,7 +22,11 @@ const COUNTER_KEY = 'offline-counter';
 const KEEP_SYNCED_MS = 604_800_000;
 
 export function branchCode(branchName: string): string {
-  const words = branchName.replace(/\s+branch$/i, '').trim().split(/\s+/).filter(Boolean);
+  const words = branchName
+    .replace(/\s+branch$/i, '')
+    .trim()
+    .split(/\s+/)
+    .filter(Boolean);
   const raw = words.length >= 2 ? words.map((w) => w[0]).join('') : words.length === 1 ? words[0].slice(0, 2) : 'BR';
   return raw.toUpperCase().replace(/[^A-Z0-9]/g, '') || 'BR';
 }
@@ -151,9 +155,7 @@ export const offlineQueue = {
   },
   pending,
   async countLines(countId: string): Promise<QueuedCountLine[]> {
-    return (await everything()).filter(
-      (op): op is QueuedCountLine => !isSale(op) && op.countLine?.countId === countId,
-    );
+    return (await everything()).filter((op): op is QueuedCountLine => !isSale(op) && op.countLine?.countId === countId);
   },
   async addCountLine(record: { actingUserId: string; countLine: CountLine }): Promise<QueuedCountLine> {
     const queued: QueuedCountLine = {
@@ -170,7 +172,10 @@ export const offlineQueue = {
     return (await offlineQueue.all()).find((sale) => sale.offlineNumber === offlineNumber);
   },
   /** Rejects (DesktopError) when the desktop store cannot keep the sale; nothing is numbered then. */
-  add(record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary }, code: string): Promise<QueuedSale> {
+  add(
+    record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary },
+    code: string,
+  ): Promise<QueuedSale> {
     const run = addChain.then(() => addNow(record, code));
     addChain = run.catch(() => {});
     return run;
