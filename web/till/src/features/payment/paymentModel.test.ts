@@ -76,7 +76,12 @@ describe('paymentModel', () => {
 
   it('turns rows into the payments a sale records, leaving out what does not apply', () => {
     expect(
-      toSalePayments([cash('1500', ' 2,000 '), cash('10', '  '), card('1000', ' 004512 '), transfer('950', 'TRF', true)]),
+      toSalePayments([
+        cash('1500', ' 2,000 '),
+        cash('10', '  '),
+        card('1000', ' 004512 '),
+        transfer('950', 'TRF', true),
+      ]),
     ).toEqual([
       { method: 'cash', amountKobo: 150_000, tenderedKobo: 200_000 },
       { method: 'cash', amountKobo: 1000 },

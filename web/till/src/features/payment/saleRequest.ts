@@ -1,31 +1,9 @@
 // What a paid cart becomes: the sale lines with their batches, the request the
 // server takes, and the record and summary the till queues while offline.
+import { api } from '../../lib/api/api';
+import { availableLines, type Cart } from '../../lib/cart';
+import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OfflineSale, SaleLine, SalePayment, SaleSummary, SaleTiming } from '../../lib/offline/queueRecords';
-
-/** The parts of a cart line that a sale reads. */
-export interface PaidLine {
-  packId: string;
-  name: string;
-  qty: number;
-  unitPriceKobo: number;
-  unavailable?: boolean;
-  batch?: { batchId: string; locationId: string; reason: string } | null;
-  hold?: { id: string; batches: { batchId: string; locationId: string; packs: number }[] } | null;
-}
-
-export interface PaidCart {
-  lines: PaidLine[];
-  patient?: { id: string; name: string };
-  prescriptions?: { prescriptionId: string }[];
-  discount?: { kind: string; value: number; approvalToken?: string };
-  collects?: { id: string }[];
-}
-
-/** One line's batches as the price list or the server picked them. */
-export interface PickedLine {
-  packId: string;
-  picks: { batchId: string; locationId: string; qty: number }[];
-}
 
 export interface SaleRequest extends OfflineSale {
   discountApprovalToken?: string;
@@ -34,21 +12,29 @@ export interface SaleRequest extends OfflineSale {
   prescriptionIds?: string[];
 }
 
-const available = (cart: PaidCart) => cart.lines.filter((line) => !line.unavailable);
-
 /** The lines whose batches are still to be picked, as the pickers take them. */
-export const linesToPick = (cart: PaidCart) =>
-  available(cart)
+export const linesToPick = (cart: Cart) =>
+  availableLines(cart)
     .filter((line) => !line.batch && !line.hold)
     .map((line) => ({ packId: line.packId, qty: line.qty }));
 
-export function saleLines(cart: PaidCart, picked: readonly PickedLine[]): SaleLine[] {
+export function saleLines(
+  cart: Cart,
+  picked: readonly { packId: string; picks: Pick<LinePicks['picks'][number], 'batchId' | 'locationId' | 'qty'>[] }[],
+): SaleLine[] {
   const out: SaleLine[] = [];
-  for (const line of available(cart)) {
+  for (const line of availableLines(cart)) {
     const { packId, unitPriceKobo } = line;
     if (line.hold) {
       for (const b of line.hold.batches)
-        out.push({ packId, qty: b.packs, batchId: b.batchId, locationId: b.locationId, unitPriceKobo, customerHoldId: line.hold.id });
+        out.push({
+          packId,
+          qty: b.packs,
+          batchId: b.batchId,
+          locationId: b.locationId,
+          unitPriceKobo,
+          customerHoldId: line.hold.id,
+        });
     } else if (line.batch) {
       const { batchId, locationId, reason } = line.batch;
       out.push({ packId, qty: line.qty, batchId, locationId, unitPriceKobo, batchReason: reason });
@@ -60,7 +46,7 @@ export function saleLines(cart: PaidCart, picked: readonly PickedLine[]): SaleLi
   return out;
 }
 
-const discountOf = (cart: PaidCart) => cart.discount && { kind: cart.discount.kind, value: cart.discount.value };
+const discountOf = (cart: Cart) => cart.discount && { kind: cart.discount.kind, value: cart.discount.value };
 
 /** Leaves out every member whose value is absent, so the JSON has no such key. */
 function present<T extends object>(record: T): T {
@@ -68,7 +54,7 @@ function present<T extends object>(record: T): T {
 }
 
 export function offlineSale(
-  cart: PaidCart,
+  cart: Cart,
   lines: SaleLine[],
   payments: SalePayment[],
   timing: SaleTiming | undefined,
@@ -77,7 +63,7 @@ export function offlineSale(
 }
 
 export function saleRequest(
-  cart: PaidCart,
+  cart: Cart,
   lines: SaleLine[],
   payments: SalePayment[],
   timing: SaleTiming | undefined,
@@ -98,10 +84,25 @@ export function saleRequest(
   });
 }
 
-export function saleSummary(cart: PaidCart, totalKobo: number): SaleSummary {
+export function saleSummary(cart: Cart, totalKobo: number): SaleSummary {
   return present({
-    lines: available(cart).map((line) => ({ name: line.name, qty: line.qty, lineTotalKobo: line.qty * line.unitPriceKobo })),
+    lines: availableLines(cart).map((line) => ({
+      name: line.name,
+      qty: line.qty,
+      lineTotalKobo: line.qty * line.unitPriceKobo,
+    })),
     totalKobo,
     patient: cart.patient && { id: cart.patient.id, name: cart.patient.name },
   });
+}
+
+/** The sale lines of the cart, its batches picked from the cached price list offline, by the server online. */
+export async function buildSaleLines(cart: Cart, branchId: string, offline: boolean): Promise<SaleLine[]> {
+  const wanted = linesToPick(cart);
+  let picked: LinePicks[] = [];
+  if (wanted.length > 0)
+    picked = offline
+      ? await pickOffline(branchId, wanted)
+      : ((await api.pickBatches(wanted)) as unknown as LinePicks[]);
+  return saleLines(cart, picked);
 }

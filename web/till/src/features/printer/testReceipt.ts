@@ -7,7 +7,10 @@ export type PrinterChoice =
   | { connection: 'system'; printerName: string; paperWidth: '80' | '58'; cashDrawer: boolean }
   | { connection: 'network'; host: string; port: number; paperWidth: '80' | '58'; cashDrawer: boolean };
 
-export function testReceipt(settings: PrinterChoice, device: Pick<DeviceView, 'branchName' | 'tillName'>): PrintedReceipt {
+export function testReceipt(
+  settings: PrinterChoice,
+  device: Pick<DeviceView, 'branchName' | 'tillName'>,
+): PrintedReceipt {
   const printer = settings.connection === 'network' ? `${settings.host}:${settings.port}` : settings.printerName;
   return {
     lines: [

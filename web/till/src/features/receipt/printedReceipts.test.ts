@@ -52,7 +52,11 @@ describe('offlineReceipt', () => {
   it('prints the discount so the lines add up to the total', () => {
     const discounted: QueuedSale = {
       ...exampleSale,
-      sale: { ...exampleSale.sale, discount: { kind: 'percent', value: 10 }, payments: [{ method: 'cash', amountKobo: 135_000 }] },
+      sale: {
+        ...exampleSale.sale,
+        discount: { kind: 'percent', value: 10 },
+        payments: [{ method: 'cash', amountKobo: 135_000 }],
+      },
       summary: { ...exampleSale.summary, totalKobo: 135_000 },
     };
     const pairs = offlineReceipt(discounted, device).lines.filter((l) => l.kind === 'pair');
@@ -93,7 +97,9 @@ describe('saleReceipt', () => {
   };
 
   it('prints the server’s sale with its tax lines', () => {
-    const lines = saleReceipt(sale).lines.map((l) => (l.kind === 'pair' ? `${l.left}|${l.right}${l.bold ? '|b' : ''}` : l.kind === 'text' ? l.text : '---'));
+    const lines = saleReceipt(sale).lines.map((l) =>
+      l.kind === 'pair' ? `${l.left}|${l.right}${l.bold ? '|b' : ''}` : l.kind === 'text' ? l.text : '---',
+    );
     expect(lines).toEqual([
       'Victoria Island',
       '12 Adeola Odeku St',

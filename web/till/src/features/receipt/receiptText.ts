@@ -2,7 +2,11 @@
 import type { QueuedSale, SalePayment } from '../../lib/offline/queueRecords';
 import { koboText, payText } from '../../utils/format/money';
 
-export const METHOD_LABELS: Record<SalePayment['method'], string> = { cash: 'Cash', card: 'Card', transfer: 'Transfer' };
+export const METHOD_LABELS: Record<SalePayment['method'], string> = {
+  cash: 'Cash',
+  card: 'Card',
+  transfer: 'Transfer',
+};
 
 /** "Card · 004512": the method label with the payment's reference when it has one. */
 export const paymentLabel = (payment: { method: SalePayment['method']; reference?: string }) =>
@@ -36,6 +40,7 @@ export const itemText = (line: SaleItem) =>
 
 export function taxLines(sale: { taxLines?: { label: string; kobo: number }[]; vatExemptKobo?: number }) {
   const lines = (sale.taxLines ?? []).map((t) => ({ label: `* ${t.label}`, kobo: t.kobo }));
-  if (lines.length > 0 && (sale.vatExemptKobo ?? 0) > 0) lines.push({ label: 'VAT-exempt items', kobo: sale.vatExemptKobo ?? 0 });
+  if (lines.length > 0 && (sale.vatExemptKobo ?? 0) > 0)
+    lines.push({ label: 'VAT-exempt items', kobo: sale.vatExemptKobo ?? 0 });
   return lines;
 }
