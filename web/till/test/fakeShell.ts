@@ -18,7 +18,12 @@ export interface FakeShell {
   failWhen(pick: ((call: Call) => boolean) | null, reason?: unknown): void;
   commands(): string[];
   entries(part: Part): [string, unknown][];
+  /** The receipt printer as the program would keep it: installed names, the saved settings, what was printed. */
+  printer: { installed: string[]; saved: Record<string, unknown> | null; printed: unknown[] };
 }
+
+export const PRINTER_NOT_SET_UP = { code: 'printer_not_set_up', message: 'No receipt printer is set up on this PC.' };
+export const DRAWER_NOT_SET_UP = { code: 'drawer_not_set_up', message: 'No cash drawer is set up on this PC.' };
 
 const clone = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
@@ -38,6 +43,7 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
   let picked: { pick: (call: Call) => boolean; reason: unknown } | null = null;
   const calls: Call[] = [];
   const sortedKeys = (part: Part) => [...parts[part].keys()].sort();
+  const printer: FakeShell['printer'] = { installed: [], saved: null, printed: [] };
 
   function run(command: string, args: Record<string, unknown>): unknown {
     const part = args.part as Part;
@@ -57,6 +63,23 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
         return sortedKeys(part).map((k) => clone(parts[part].get(k)));
       case 'store_keys':
         return sortedKeys(part);
+      case 'list_printers':
+        return [...printer.installed];
+      case 'printer_settings':
+        return clone(printer.saved);
+      case 'save_printer_settings':
+        printer.saved = clone(args.settings);
+        return null;
+      case 'print_receipt':
+        if ((args.settings ?? printer.saved) === null) throw PRINTER_NOT_SET_UP;
+        printer.printed.push(clone(args.receipt));
+        return null;
+      case 'open_cash_drawer': {
+        const settings = (args.settings ?? printer.saved) as Record<string, unknown> | null;
+        if (settings === null) throw PRINTER_NOT_SET_UP;
+        if (settings.cashDrawer !== true) throw DRAWER_NOT_SET_UP;
+        return null;
+      }
       default:
         return null;
     }
@@ -65,6 +88,7 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
   const shell: FakeShellCore = {
     calls,
     parts,
+    printer,
     fail(command, times = 1, reason = STORE_FAILED) {
       failures.set(command, { times, reason });
     },

@@ -5,12 +5,15 @@ export type ReceiptLine =
   | { kind: 'pair'; left: string; right: string; bold: boolean }
   | { kind: 'rule' };
 
-export interface PrintedReceipt {
+export type PrintedReceipt = {
   lines: ReceiptLine[];
-}
+};
 
 /** A text line carrying only the options that are set. */
-export function textLine(text: string, options: { center?: boolean; bold?: boolean; large?: boolean } = {}): ReceiptLine {
+export function textLine(
+  text: string,
+  options: { center?: boolean; bold?: boolean; large?: boolean } = {},
+): ReceiptLine {
   const line: ReceiptLine = { kind: 'text', text };
   if (options.center) line.align = 'center';
   if (options.bold) line.bold = true;
@@ -18,5 +21,10 @@ export function textLine(text: string, options: { center?: boolean; bold?: boole
   return line;
 }
 
-export const pairLine = (left: string, right: string, bold = false): ReceiptLine => ({ kind: 'pair', left, right, bold });
+export const pairLine = (left: string, right: string, bold = false): ReceiptLine => ({
+  kind: 'pair',
+  left,
+  right,
+  bold,
+});
 export const ruleLine: ReceiptLine = { kind: 'rule' };
