@@ -1,83 +1,24 @@
 // @vitest-environment node
 // The offline road's end in Chromium: the payment page queues the sale, the
 // receipt page shows it, and the print button finds its printer.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { QueuedSale } from '../../src/lib/offline/queueRecords';
-import { STORE_FAILED } from '../fakeShell';
+import { STORE_FAILED, type ShellSeed } from '../fakeShell';
 import { pagesForSuite, shot, type OpenPage } from './harness';
 
 const pages = pagesForSuite();
 
-const BRANCH = { id: 'br-vi', name: 'Victoria Island', live: true, kind: 'community', pharmacistOnDuty: true };
-const session = {
-  user: {
-    id: 'u-ada',
-    name: 'Ada Obi',
-    initials: 'AO',
-    role: 'cashier',
-    roleLabel: 'Cashier',
-    branchIds: [BRANCH.id],
-    needsTwoStep: false,
-  },
-  branch: BRANCH,
-  permissions: ['sell'],
-  onDuty: false,
-  limits: { discountPct: 10, discountKobo: 100_000 },
-  needsStepUp: false,
-};
-const device = { token: 'd1.dev.till-2', branchId: BRANCH.id, branchName: BRANCH.name, tillName: 'Till 2' };
-const batch = (batchId: string, units: number) => ({
-  batchId,
-  batchNumber: batchId,
-  expiresOn: '2030-01-31',
-  locationId: 'shelf',
-  locationName: 'Shelf A',
-  units,
-});
-const product = (id: string, name: string, priceKobo: number) => ({
-  id,
-  genericName: name,
-  strength: '',
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [{ id: `${id}-pack`, gtin: null, units: 1, name: 'Pack', canSell: true, price: { priceKobo } }],
-  stock: [batch(`${id}-b1`, 1), batch(`${id}-b2`, 5)],
-});
-const cartLine = (id: string, name: string, qty: number, unitPriceKobo: number) => ({
-  key: `${id}-pack-1`,
-  productId: id,
-  packId: `${id}-pack`,
-  name,
-  packName: 'Pack',
-  packUnits: 1,
-  unitPriceKobo,
-  qty,
-  department: 'medicines',
-});
-// The worked example: 1 × Paracetamol (₦200) and 2 × Vitamin C (₦1,300), ₦1,500 to pay.
-const exampleCart = { lines: [cartLine('para', 'Paracetamol', 1, 20_000), cartLine('vitc', 'Vitamin C', 2, 65_000)] };
-const CART_KEY = `qln.cart.${BRANCH.id}`;
+// The worked example, as the till holds it before the sale (shared with the program test).
+const example = JSON.parse(
+  readFileSync(resolve(__dirname, '../../../../tests/fixtures/till/worked-example.json'), 'utf8'),
+) as { localStorage: Record<string, string>; store: ShellSeed };
+const CART_KEY = 'qln.cart.br-vi';
+const exampleCart = JSON.parse(example.localStorage[CART_KEY]);
 
-function openPay(path = '/pos/pay', cart: object = exampleCart) {
-  return pages.open(path, {
-    offline: true,
-    localStorage: {
-      'qln-session': JSON.stringify({ session, locked: false }),
-      'quillon.device': JSON.stringify(device),
-      [CART_KEY]: JSON.stringify(cart),
-    },
-    store: {
-      cache: {
-        [`prices:${BRANCH.id}`]: {
-          asOf: '2026-12-16T08:00:00.000Z',
-          products: [product('para', 'Paracetamol', 20_000), product('vitc', 'Vitamin C', 65_000)],
-        },
-      },
-    },
-  });
-}
+const openPay = (path = '/pos/pay') =>
+  pages.open(path, { offline: true, localStorage: example.localStorage, store: example.store });
 
 const queued = (till: OpenPage) => till.shell.entries('queue').map(([, v]) => v as QueuedSale);
 const storedCart = (till: OpenPage) => till.page.evaluate((key) => localStorage.getItem(key), CART_KEY);
