@@ -68,7 +68,9 @@ describe('pageDocuments', () => {
   const template = '<html><head><title>x</title><script type="module" src="/assets/a.js"></script></head></html>';
 
   it('writes each route as <route>/index.html with its title', () => {
-    const docs = pageDocuments(template, [{ path: '/pos/pay', title: 'Take Payment · Quillon Pharmacy' }]);
+    const docs = pageDocuments(template, [
+      { path: '/pos/pay', title: 'Take Payment · Quillon Pharmacy', guarded: true },
+    ]);
     expect([...docs.keys()]).toEqual(['pos/pay/index.html']);
     expect(docs.get('pos/pay/index.html')).toContain('<title>Take Payment · Quillon Pharmacy</title>');
   });

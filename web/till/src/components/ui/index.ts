@@ -19,3 +19,4 @@ export { Tabs, type Tab } from './Tabs';
 export { TextField } from './TextField';
 export { firstFocusTarget, trapTab } from './focus';
 export { useModalFocus } from './useModalFocus';
+export { TOAST_MS, ToastProvider, ToastRegion, useToast, type ToastInput, type ToastTone } from './Toast';
