@@ -2,6 +2,7 @@
 import type { ReactNode } from 'react';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
+import { OfflineReceiptPage, PayPage } from './routes/paymentPages';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in': <PagePlaceholder title="Sign In" />,
@@ -9,8 +10,8 @@ export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in/verify': <PagePlaceholder title="Enter Your Code" />,
   '/locked': <PagePlaceholder title="Till Locked" />,
   '/pos': <PagePlaceholder title="Point of Sale" />,
-  '/pos/pay': <PagePlaceholder title="Take Payment" />,
-  '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,
+  '/pos/pay': <PayPage />,
+  '/pos/offline-receipt': <OfflineReceiptPage />,
   '/pos/sync': <PagePlaceholder title="Offline Sync" />,
   '/offline': <OfflineNotice />,
   '/dashboard': <PagePlaceholder title="Dashboard" />,

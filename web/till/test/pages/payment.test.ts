@@ -116,6 +116,7 @@ describe('printing the receipt', () => {
   it('opens the printer dialog with no printer saved, and prints once a network printer is saved', async () => {
     const till = await openPay();
     const { page, shell } = till;
+    const printer = (shell.printer = { installed: [], saved: null, printed: [] });
     await page.getByRole('button', { name: 'Exact' }).click();
     await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
 
@@ -144,8 +145,8 @@ describe('printing the receipt', () => {
     await dialog.getByLabel('Port').fill('9100');
     await dialog.getByRole('button', { name: 'Save Printer' }).click();
     await dialog.waitFor({ state: 'detached' });
-    await expect.poll(() => shell.printer.printed.length).toBe(1);
-    expect(shell.printer.saved).toEqual({
+    await expect.poll(() => printer.printed.length).toBe(1);
+    expect(printer.saved).toEqual({
       connection: 'network',
       host: '192.168.1.50',
       port: 9100,
@@ -153,7 +154,7 @@ describe('printing the receipt', () => {
       cashDrawer: false,
     });
     expect(shell.commands().filter((c) => c === 'print_receipt')).toHaveLength(2);
-    const lines = (shell.printer.printed[0] as { lines: { kind: string; left?: string; right?: string }[] }).lines;
+    const lines = (printer.printed[0] as { lines: { kind: string; left?: string; right?: string }[] }).lines;
     expect(lines.filter((l) => l.kind === 'pair').map((l) => `${l.left} ${l.right}`)).toEqual([
       'Paracetamol 200.00',
       'Vitamin C ×2 1,300.00',

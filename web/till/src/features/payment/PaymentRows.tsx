@@ -80,7 +80,7 @@ function SingleRow({
           error={errors.tendered}
           autoFocus
         />
-        <div className="pay-quick" role="group" aria-label="Cash handed over">
+        <div className="pay-quick" role="group" aria-label="Quick cash">
           <Button
             variant="secondary"
             size="lg"
