@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/setup.hpp"
+#include "app/setup.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
@@ -54,13 +54,13 @@ inline std::filesystem::path use_temporary_home(const std::string& name) {
 // The set-up step against the development hosted address, plus `script`.
 inline std::expected<void, std::string> set_up_with_script(std::shared_ptr<shell::AppHandle> app,
                                                            std::string script) {
-  auto hosted = lib::Url::parse("http://localhost:3000").value();
-  auto store = store::open_store(*app->folders().app_data() / lib::store_file_name);
+  auto hosted = base::Url::parse("http://localhost:3000").value();
+  auto store = store::open_store(*app->folders().app_data() / app::store_file_name);
   if (!store) return std::unexpected(store.error().message);
   app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
-  if (auto granted = app->add_capability(lib::hosted_app_grant(hosted)); !granted)
+  if (auto granted = app->add_capability(app::hosted_app_grant(hosted)); !granted)
     return std::unexpected(granted.error());
-  auto spec = lib::main_window(app, hosted, lib::injected_script(hosted));
+  auto spec = app::main_window(app, hosted, app::injected_script(hosted));
   spec.main_frame_scripts.push_back(std::move(script));
   return app->build_window(std::move(spec));
 }

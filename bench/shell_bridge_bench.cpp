@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_handler.hpp"
-#include "lib/setup.hpp"
-#include "lib/startup.hpp"
+#include "app/setup.hpp"
+#include "app/startup.hpp"
+#include "commands/commands.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 #include "store/store.hpp"
@@ -98,7 +98,7 @@ int main() {
 
   bare_round_trips();
 
-  auto context = lib::build_context_on_thread(context::compiled_asset_table());
+  auto context = app::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
   auto builder = shell::Builder::with_defaults();
   builder
@@ -124,7 +124,7 @@ int main() {
           std::filesystem::remove_all(root);
           std::_Exit(0);
         }
-        return lib::dispatch_command(std::move(call));
+        return commands::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
         return quillon::bench::set_up_with_script(app, measure + R"js(

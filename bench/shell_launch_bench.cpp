@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/command_handler.hpp"
-#include "lib/setup.hpp"
-#include "lib/startup.hpp"
+#include "app/setup.hpp"
+#include "app/startup.hpp"
+#include "commands/commands.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
@@ -45,7 +45,7 @@ gboolean on_bare_paint(WebKitUserContentManager*, JSCValue*, gpointer) { painted
 
 void serve_bare(WebKitURISchemeRequest* request, gpointer data) {
   auto* context = static_cast<quillon::context::AppContext*>(data);
-  auto url = quillon::lib::Url::parse(webkit_uri_scheme_request_get_uri(request));
+  auto url = quillon::base::Url::parse(webkit_uri_scheme_request_get_uri(request));
   auto served = context->serve(url ? url->path() : "/");
   GInputStream* stream =
       g_memory_input_stream_new_from_data(g_memdup2(served.body.data(), served.body.size()),
@@ -100,7 +100,7 @@ int run_shell() {
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-paint") painted();
         if (quillon::bench::answer_without_network(call)) return true;
-        return lib::dispatch_command(std::move(call));
+        return commands::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
         return quillon::bench::set_up_with_script(
@@ -108,7 +108,7 @@ int run_shell() {
                              "{ part: 'local', key: 'bench-paint', value: 1 });") +
                      paint_probe);
       });
-  auto context = lib::build_context_on_thread(context::compiled_asset_table());
+  auto context = app::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
   auto shell = builder.build(std::move(*context));
   if (!shell) return 1;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "app/setup.hpp"
+#include "app/startup.hpp"
+#include "commands/commands.hpp"
 #include "context/context.hpp"
-#include "lib/command_handler.hpp"
-#include "lib/setup.hpp"
-#include "lib/startup.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 #include "store/store.hpp"
@@ -135,7 +135,7 @@ int main() {
   if (!quillon::bench::open_display("shell_serving_bench")) return 1;
   auto root = quillon::bench::use_temporary_home("qln-serving-bench");
 
-  auto context = lib::build_context_on_thread(context::compiled_asset_table());
+  auto context = app::build_context_on_thread(context::compiled_asset_table());
   if (!context) return 1;
   std::string plain;
   for (const context::AssetEntry& entry : context->assets.list()) {
@@ -186,7 +186,7 @@ int main() {
           std::filesystem::remove_all(root);
           std::_Exit(0);
         }
-        return lib::dispatch_command(std::move(call));
+        return commands::dispatch_command(std::move(call));
       })
       .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
         return quillon::bench::set_up_with_script(app, measure_script(R"js(

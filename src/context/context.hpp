@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/url.hpp"
+
 namespace quillon::context {
 
 // ---------------------------------------------------------------------------
@@ -124,12 +126,14 @@ std::span<const std::string_view> opener_commands();
 std::span<const std::string_view> updater_commands();
 
 // Pages served from the compiled-in assets live here (Windows form beside it).
+// quillon://localhost and http://quillon.localhost.
 inline constexpr std::string_view local_scheme = "quillon";
-inline constexpr std::string_view local_origin = "quillon://localhost";
-inline constexpr std::string_view local_http_origin = "http://quillon.localhost";
+inline constexpr std::string_view local_host = "localhost";
+inline constexpr std::string_view local_http_host = "quillon.localhost";
 
-// Whether an address belongs to the compiled-in pages.
-bool is_local_page(std::string_view url);
+// Whether an address belongs to the compiled-in pages: either form of the
+// local origin, without credentials or port.
+bool is_local_page(const base::Url& url);
 
 enum class ExecutionContext { local, remote };
 

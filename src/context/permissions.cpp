@@ -194,14 +194,12 @@ std::span<const ShellArea> shell_default_command_set() { return default_set; }
 std::span<const std::string_view> opener_commands() { return opener; }
 std::span<const std::string_view> updater_commands() { return updater; }
 
-bool is_local_page(std::string_view url) {
-  for (std::string_view origin : {local_origin, local_http_origin}) {
-    if (url.starts_with(origin)) {
-      const std::string_view rest = url.substr(origin.size());
-      if (rest.empty() || rest.front() == '/') return true;
-    }
-  }
-  return false;
+bool is_local_page(const base::Url& url) {
+  if (!url.username().empty() || !url.password().empty() || url.port()) return false;
+  const auto& host = url.host();
+  if (!host) return false;
+  return (url.scheme() == local_scheme && *host == local_host) ||
+         (url.scheme() == "http" && *host == local_http_host);
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -251,7 +249,8 @@ CommandAuthority CommandAuthority::compiled() {
 
 bool CommandAuthority::allows(std::string_view command, std::string_view window_label,
                               std::string_view page_url) const {
-  const bool local = is_local_page(page_url);
+  const auto parsed = base::Url::parse(page_url);
+  const bool local = parsed && is_local_page(*parsed);
   if (any_matches(denied_, command, window_label, local, page_url)) return false;
   return any_matches(allowed_, command, window_label, local, page_url);
 }

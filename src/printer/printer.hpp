@@ -19,8 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/command_error.hpp"
 #include "escpos/escpos.hpp"
-#include "lib/command_error.hpp"
 #include "platform/spooler.hpp"
 #include "shell/async_runtime.hpp"
 
@@ -30,8 +30,8 @@ class AppHandle;
 
 namespace quillon::printer {
 
+using base::CommandError;
 using escpos::PaperWidth;
-using lib::CommandError;
 
 struct Connection {
   // A printer installed on this PC, by the spooler's name for it.
@@ -130,7 +130,7 @@ void run_blocking(std::function<std::expected<T, CommandError>()> job,
   struct Pending {
     std::function<void(std::expected<T, CommandError>)> done;
     ~Pending() {
-      if (done) done(std::unexpected(lib::errors::printing_stopped()));
+      if (done) done(std::unexpected(base::errors::printing_stopped()));
     }
     void finish(std::expected<T, CommandError> result) {
       std::exchange(done, nullptr)(std::move(result));
@@ -139,7 +139,7 @@ void run_blocking(std::function<std::expected<T, CommandError>()> job,
   auto pending = std::make_shared<Pending>(std::move(done));
   // The future is dropped: the answer travels through `done`.
   (void)shell::AsyncRuntime::global().run_blocking([job = std::move(job), pending]() mutable {
-    std::expected<T, CommandError> result = std::unexpected(lib::errors::printing_stopped());
+    std::expected<T, CommandError> result = std::unexpected(base::errors::printing_stopped());
     try {
       result = job();
     } catch (...) {

@@ -44,7 +44,7 @@ std::expected<std::filesystem::path, CommandError> printer_settings_path(
   } else if (auto config = platform::user_config_dir()) {
     folder = *config / kAppIdentifier;
   }
-  if (!folder) return std::unexpected(lib::errors::settings_folder_missing());
+  if (!folder) return std::unexpected(base::errors::settings_folder_missing());
   return *folder / kFileName;
 }
 
@@ -70,10 +70,10 @@ std::expected<void, CommandError> save_printer_settings(const shell::AppHandle* 
   if (path->has_parent_path()) {
     std::error_code error;
     std::filesystem::create_directories(path->parent_path(), error);
-    if (error) return std::unexpected(lib::errors::printer_save_failed());
+    if (error) return std::unexpected(base::errors::printer_save_failed());
   }
   const std::string bytes = write_printer_settings_pretty(settings);
-  if (!write_all(*path, bytes)) return std::unexpected(lib::errors::printer_save_failed());
+  if (!write_all(*path, bytes)) return std::unexpected(base::errors::printer_save_failed());
   return {};
 }
 

@@ -108,7 +108,7 @@ std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
                                                     std::string_view printer_name,
                                                     std::span<const std::uint8_t> bytes) {
   const auto refused = [&] {
-    return std::unexpected(lib::errors::printer_refused_receipt(printer_name));
+    return std::unexpected(base::errors::printer_refused_receipt(printer_name));
   };
   auto printer = spooler.open(printer_name);
   if (!printer) return refused();
@@ -152,14 +152,14 @@ std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint
   const std::string_view trimmed = trim_white_space(host);
   const auto ip = read_ip_literal(trimmed);
   if (!ip || !send_tcp(*ip, port, bytes))
-    return std::unexpected(lib::errors::printer_unreachable(trimmed, port));
+    return std::unexpected(base::errors::printer_unreachable(trimmed, port));
   return {};
 }
 
 std::expected<std::vector<std::string>, CommandError> enumerate_printers(
     platform::Spooler& spooler) {
   auto names = spooler.printer_names();
-  if (!names) return std::unexpected(lib::errors::printer_list_failed());
+  if (!names) return std::unexpected(base::errors::printer_list_failed());
   return std::move(*names);
 }
 

@@ -6,7 +6,7 @@ namespace quillon::printer {
 
 namespace {
 
-using lib::InvalidPrinter;
+using base::InvalidPrinter;
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -124,7 +124,7 @@ bool shop_network(const IpAddress& a) {
 }
 
 std::unexpected<CommandError> refuse(InvalidPrinter reason) {
-  return std::unexpected(lib::errors::invalid_printer(reason));
+  return std::unexpected(base::errors::invalid_printer(reason));
 }
 
 }  // namespace

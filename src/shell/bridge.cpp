@@ -1,6 +1,6 @@
 #include "shell/bridge.hpp"
 
-#include "lib/url.hpp"
+#include "base/url.hpp"
 
 namespace quillon::shell {
 
@@ -21,8 +21,8 @@ std::string answer_text(const nlohmann::json& id, bool ok, std::string_view valu
 }
 
 bool same_document_origin(std::string_view document_url, std::string_view committed_url) {
-  auto document = lib::Url::parse(document_url);
-  auto committed = lib::Url::parse(committed_url);
+  auto document = base::Url::parse(document_url);
+  auto committed = base::Url::parse(committed_url);
   if (!document || !committed) return false;
   return document->scheme() == committed->scheme() && document->host() == committed->host() &&
          document->port() == committed->port();
@@ -56,7 +56,7 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
   if (cmd == parsed.end() || !cmd->is_string()) return false;
   const std::string command = cmd->get<std::string>();
   // The authority compares the address in its serialized form.
-  auto parsed_url = lib::Url::parse(relay_url);
+  auto parsed_url = base::Url::parse(relay_url);
   const std::string document_url = parsed_url ? parsed_url->href() : std::string();
 
   // A document that is no longer (or not yet) the window's committed one

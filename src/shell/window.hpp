@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/url.hpp"
+#include "base/url.hpp"
 
 namespace quillon::shell {
 
@@ -17,7 +17,7 @@ struct LogicalSize {
 };
 
 // Answers true to let a top-level navigation go ahead.
-using NavigationHook = std::function<bool(const lib::Url& target)>;
+using NavigationHook = std::function<bool(const base::Url& target)>;
 
 struct WindowSpec {
   std::string label;

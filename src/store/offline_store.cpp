@@ -61,7 +61,7 @@ bool OfflineStore::broken() const {
 }
 
 std::expected<OfflineStore, CommandError> open_store(const std::filesystem::path& path) {
-  const auto failed = [] { return std::unexpected(lib::errors::store_failed()); };
+  const auto failed = [] { return std::unexpected(base::errors::store_failed()); };
 
   if (path.has_parent_path()) {
     std::error_code error;
@@ -91,7 +91,7 @@ std::expected<OfflineStore, CommandError> open_store(const std::filesystem::path
 
 std::expected<StoreLock, CommandError> lock_store(OfflineStore& store) {
   std::unique_lock lock(store.state_->mutex);
-  if (store.state_->broken) return std::unexpected(lib::errors::store_failed());
+  if (store.state_->broken) return std::unexpected(base::errors::store_failed());
   return StoreLock(*store.state_, std::move(lock));
 }
 

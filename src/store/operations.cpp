@@ -16,7 +16,7 @@ constexpr std::string_view kDelete = "DELETE FROM entries WHERE part = ?1 AND ke
 constexpr std::string_view kSelectAll = "SELECT value FROM entries WHERE part = ?1 ORDER BY key";
 constexpr std::string_view kSelectKeys = "SELECT key FROM entries WHERE part = ?1 ORDER BY key";
 
-std::unexpected<CommandError> failed() { return std::unexpected(lib::errors::store_failed()); }
+std::unexpected<CommandError> failed() { return std::unexpected(base::errors::store_failed()); }
 
 bool is_store_part(std::string_view part) {
   return std::ranges::find(STORE_PARTS, part) != STORE_PARTS.end();
@@ -24,7 +24,7 @@ bool is_store_part(std::string_view part) {
 
 // The part test, then the lock: a wrong part never waits on or touches the store.
 std::expected<StoreLock, CommandError> begin(OfflineStore& store, std::string_view part) {
-  if (!is_store_part(part)) return std::unexpected(lib::errors::invalid_store(part));
+  if (!is_store_part(part)) return std::unexpected(base::errors::invalid_store(part));
   return lock_store(store);
 }
 

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command_error.hpp"
+#include "base/command_error.hpp"
 
 struct sqlite3;
 
 namespace quillon::store {
 
-using lib::CommandError;
+using base::CommandError;
 
 // The only parts a page may address, tested in this order.
 inline constexpr std::array<std::string_view, 3> STORE_PARTS = {"queue", "cache", "local"};

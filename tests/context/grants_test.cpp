@@ -160,12 +160,18 @@ TEST(Matching, LocalPagesAndGlobs) {
     bool local;
   };
   const Case pages[] = {
-      {"quillon://localhost/", true},        {"quillon://localhost", true},
-      {"quillon://localhost/pos", true},     {"http://quillon.localhost/index.html", true},
-      {"quillon://localhost.evil/", false},  {"quillon://localhostx/", false},
-      {"https://quillon.localhost/", false}, {"http://localhost:3000/", false},
+      {"quillon://localhost/", true},         {"quillon://localhost", true},
+      {"quillon://localhost/pos", true},      {"http://quillon.localhost/index.html", true},
+      {"quillon://localhost.evil/", false},   {"quillon://localhostx/", false},
+      {"https://quillon.localhost/", false},  {"http://localhost:3000/", false},
+      {"quillon://user@localhost/", false},   {"http://quillon.localhost:8080/", false},
+      {"HTTP://QUILLON.localhost:80/", true},
   };
-  for (const Case& c : pages) EXPECT_EQ(is_local_page(c.url), c.local) << c.url;
+  for (const Case& c : pages) {
+    auto url = base::Url::parse(c.url);
+    ASSERT_TRUE(url.has_value()) << c.url;
+    EXPECT_EQ(is_local_page(*url), c.local) << c.url;
+  }
 
   struct Glob {
     std::string_view pattern, text;

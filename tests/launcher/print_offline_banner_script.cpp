@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-#include "lib/offline_banner_script.hpp"
+#include "app/offline_banner_script.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fputs("usage: print_offline_banner_script <hosted address>\n", stderr);
     return 2;
   }
-  const std::string script = quillon::lib::offline_banner_script(argv[1]);
+  const std::string script = quillon::app::offline_banner_script(argv[1]);
   std::fwrite(script.data(), 1, script.size(), stdout);
   return 0;
 }

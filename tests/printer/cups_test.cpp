@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <future>
 
-#include "lib/command_handler.hpp"
+#include "commands/commands.hpp"
 #include "printer/printer.hpp"
 #include "printer_fixtures.hpp"
 #include "private_cups.hpp"
@@ -75,7 +75,7 @@ TEST_F(CupsQueues, QueuesThatDontTakeTheJobFailWithTheNameAsGiven) {
   for (const std::string name : {" Receipt ", "Nowhere", "Closed", "Receipt/../Kitchen"}) {
     auto result = drawer_job(queue(name));
     ASSERT_FALSE(result.has_value()) << name;
-    EXPECT_EQ(result.error(), lib::errors::printer_refused_receipt(name));
+    EXPECT_EQ(result.error(), base::errors::printer_refused_receipt(name));
   }
   EXPECT_FALSE(sink.job(0, std::chrono::seconds(2)).has_value());
 }
@@ -91,7 +91,7 @@ TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
       json value = json::parse(answer_text.json);
       promise->set_value({resolved, std::move(value)});
     });
-    EXPECT_TRUE(lib::dispatch_command(shell::CommandCall{
+    EXPECT_TRUE(commands::dispatch_command(shell::CommandCall{
         std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app}));
     return answer.get();
   };
@@ -115,7 +115,7 @@ TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
   auto refused = dispatch("open_cash_drawer", {{"settings", closed}});
   EXPECT_FALSE(refused.first);
   EXPECT_EQ(refused.second,
-            lib::serialize_command_error(lib::errors::printer_refused_receipt("Closed")));
+            base::serialize_command_error(base::errors::printer_refused_receipt("Closed")));
 }
 
 TEST(CupsWithoutScheduler, ListsNothingAndRefusesJobs) {
@@ -126,7 +126,7 @@ TEST(CupsWithoutScheduler, ListsNothingAndRefusesJobs) {
   EXPECT_TRUE(names->empty());
   auto result = drawer_job(queue("Receipt"));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::printer_refused_receipt("Receipt"));
+  EXPECT_EQ(result.error(), base::errors::printer_refused_receipt("Receipt"));
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ std::expected<T, CommandError> run(std::function<std::expected<T, CommandError>(
 TEST(RunBlocking, PassesTheJobsOwnResultThrough) {
   EXPECT_EQ(run<int>([] { return std::expected<int, CommandError>(7); }), 7);
   auto failed = run<void>([]() -> std::expected<void, CommandError> {
-    return std::unexpected(lib::errors::printer_list_failed());
+    return std::unexpected(base::errors::printer_list_failed());
   });
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), lib::errors::printer_list_failed());
+  EXPECT_EQ(failed.error(), base::errors::printer_list_failed());
 }
 
 TEST(RunBlocking, AJobThatThrowsStopsPrinting) {
@@ -32,7 +32,7 @@ TEST(RunBlocking, AJobThatThrowsStopsPrinting) {
     throw std::runtime_error("socket layer exploded");
   });
   ASSERT_FALSE(stopped.has_value());
-  EXPECT_EQ(stopped.error(), lib::errors::printing_stopped());
+  EXPECT_EQ(stopped.error(), base::errors::printing_stopped());
   EXPECT_EQ(stopped.error().message, "Printing stopped unexpectedly. Try again.");
 }
 

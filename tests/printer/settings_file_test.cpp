@@ -118,7 +118,7 @@ TEST_F(PrinterFile, RefusedConnectionLeavesTheFileAlone) {
   for (const auto& settings : refused) {
     auto saved = save_printer_settings(&app, settings);
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error().code, lib::codes::invalid_printer);
+    EXPECT_EQ(saved.error().code, base::codes::invalid_printer);
     EXPECT_EQ(read_file(file), before);
   }
 }
@@ -128,7 +128,7 @@ TEST_F(PrinterFile, SaveFailures) {
   auto no_folder = app_with_config(std::nullopt);
   auto saved = save_printer_settings(&no_folder, network("10.0.0.5", 9100));
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), lib::errors::settings_folder_missing());
+  EXPECT_EQ(saved.error(), base::errors::settings_folder_missing());
   EXPECT_FALSE(load_printer_settings(&no_folder).has_value());
 
   // A file where the folder should be.
@@ -136,13 +136,13 @@ TEST_F(PrinterFile, SaveFailures) {
   auto blocked = app_with_config(temp.path() / "blocked" / "cfg");
   saved = save_printer_settings(&blocked, network("10.0.0.5", 9100));
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), lib::errors::printer_save_failed());
+  EXPECT_EQ(saved.error(), base::errors::printer_save_failed());
 
   // A folder where the file should be.
   fs::create_directories(file);
   saved = save_printer_settings(&app, network("10.0.0.5", 9100));
   ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), lib::errors::printer_save_failed());
+  EXPECT_EQ(saved.error(), base::errors::printer_save_failed());
 }
 
 TEST(PrinterSettingsPath, WithoutAHandleUsesTheUsersConfigFolder) {

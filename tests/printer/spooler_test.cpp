@@ -108,7 +108,7 @@ TEST(PrintViaSpooler, StepsForEveryOutcome) {
       EXPECT_EQ(spooler.title, "Quillon receipt");
     } else {
       ASSERT_FALSE(result.has_value()) << c.fail;
-      EXPECT_EQ(result.error().code, lib::codes::printer_failed);
+      EXPECT_EQ(result.error().code, base::codes::printer_failed);
       EXPECT_EQ(result.error().message, refused);
     }
   }
@@ -125,7 +125,7 @@ TEST(PrintViaSpooler, RefusedConnectionTouchesNoSpooler) {
   FakeSpooler spooler;
   auto result = drawer_job(Connection{Connection::System{"\t "}}, spooler);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::invalid_printer(lib::InvalidPrinter::choose_printer));
+  EXPECT_EQ(result.error(), base::errors::invalid_printer(base::InvalidPrinter::choose_printer));
   EXPECT_TRUE(spooler.calls.empty());
 }
 
@@ -143,7 +143,7 @@ TEST(EnumeratePrinters, NamesAsTheSpoolerGivesThem) {
   spooler.names.reset();
   auto failed = enumerate_printers(spooler);
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error(), lib::errors::printer_list_failed());
+  EXPECT_EQ(failed.error(), base::errors::printer_list_failed());
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const auto v4 = closed_port(AF_INET);
   auto result = send_over_tcp(" 127.0.0.1 ", v4, DRAWER_KICK);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, lib::codes::printer_unreachable);
+  EXPECT_EQ(result.error().code, base::codes::printer_unreachable);
   EXPECT_EQ(result.error().message, unreachable("127.0.0.1:" + std::to_string(v4)));
 
   const auto v6 = closed_port(AF_INET6);
@@ -87,7 +87,7 @@ TEST(TcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
   const auto waited = std::chrono::steady_clock::now() - started;
   ::close(listener);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::printer_unreachable("127.0.0.1", port));
+  EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", port));
   EXPECT_GE(waited, std::chrono::seconds(4));
 }
 
@@ -98,7 +98,7 @@ TEST(TcpTransport, RefusedConnectionContactsNothing) {
   auto result =
       send_to_printer(Connection{Connection::Network{"127.0.0.1", sink.port()}}, DRAWER_KICK);
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), lib::errors::invalid_printer(lib::InvalidPrinter::not_shop_network));
+  EXPECT_EQ(result.error(), base::errors::invalid_printer(base::InvalidPrinter::not_shop_network));
   EXPECT_FALSE(sink.job(0, std::chrono::seconds(1)).has_value());
 }
 
@@ -127,7 +127,7 @@ TEST_F(PrivateNetwork, SilentPrinterIsUnreachableAfterTheConnectTimeOut) {
                                 DRAWER_KICK);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().code, lib::codes::printer_unreachable);
+  EXPECT_EQ(result.error().code, base::codes::printer_unreachable);
   EXPECT_EQ(result.error().message, unreachable(net.silent_ip() + ":9100"));
   // It waited for the connect time-out rather than failing at once.
   EXPECT_GE(waited, std::chrono::seconds(4));

@@ -5,7 +5,7 @@
 namespace quillon::printer {
 namespace {
 
-using lib::InvalidPrinter;
+using base::InvalidPrinter;
 
 Connection net(std::string host, std::uint16_t port = 9100) {
   return Connection{Connection::Network{std::move(host), port}};
@@ -97,7 +97,7 @@ TEST(ValidateConnection, Cases) {
       EXPECT_TRUE(result.has_value()) << "[" << shown << "] " << result.error().message;
     } else {
       ASSERT_FALSE(result.has_value()) << "[" << shown << "]";
-      EXPECT_EQ(result.error(), lib::errors::invalid_printer(*c.refusal)) << "[" << shown << "]";
+      EXPECT_EQ(result.error(), base::errors::invalid_printer(*c.refusal)) << "[" << shown << "]";
     }
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/setup.hpp"
+#include "context/context.hpp"
 
 namespace quillon::shell {
 namespace {
@@ -34,8 +34,8 @@ struct Harness {
                  return call.name != "unknown_thing";
                },
                {}) {
-    auto hosted = lib::Url::parse("http://localhost:3000").value();
-    EXPECT_TRUE(bridge.add_capability(lib::hosted_app_grant(hosted)).has_value());
+    EXPECT_TRUE(
+        bridge.add_capability(context::hosted_app_capability("http://localhost:3000")).has_value());
   }
 
   // The answer text the relay would hand back to the page.

@@ -17,7 +17,7 @@ using nlohmann::json;
 using testing::OutsideConnection;
 using testing::TempFolder;
 
-const CommandError kStoreFailed = lib::errors::store_failed();
+const CommandError kStoreFailed = base::errors::store_failed();
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -179,7 +179,7 @@ TEST_F(StoreTest, ValuesAreStoredAsCompactJsonWithSortedMembers) {
 TEST_F(StoreTest, OnlyTheThreePartsExistEvenOnABrokenOrLockedStore) {
   const std::string parts[] = {"Cache", "queue ", "", "Queue", "QUEUE", " local"};
   auto check = [&](const std::string& part) {
-    const CommandError expected = lib::errors::invalid_store(part);
+    const CommandError expected = base::errors::invalid_store(part);
     EXPECT_EQ(store_get(store_, part, "k").error(), expected);
     EXPECT_EQ(store_set(store_, part, "k", 1).error(), expected);
     EXPECT_EQ(store_set_many(store_, part, {}).error(), expected);

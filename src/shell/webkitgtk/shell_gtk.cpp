@@ -37,7 +37,7 @@ struct GObjectDeleter {
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
-bool is_web_scheme(const lib::Url& url) {
+bool is_web_scheme(const base::Url& url) {
   return url.scheme() == "http" || url.scheme() == "https";
 }
 
@@ -73,7 +73,7 @@ struct WindowState {
   NavigationHook hook;
 };
 
-bool allowed_by_hook(WindowState& state, const lib::Url& url) {
+bool allowed_by_hook(WindowState& state, const base::Url& url) {
   return !state.hook || state.hook(url);
 }
 
@@ -157,8 +157,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      auto url =
-          lib::Url::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      auto url = base::Url::parse(
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       if (!url) {
         webkit_policy_decision_ignore(decision);
       } else if (is_web_scheme(*url) || url->href() == "about:srcdoc" ||
@@ -173,8 +173,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       // One window only: the hook may hand the address to the system.
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      auto url =
-          lib::Url::parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      auto url = base::Url::parse(
+          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       if (url) allowed_by_hook(*state, *url);
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -184,7 +184,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
         return FALSE;
       auto* response = webkit_response_policy_decision_get_response(response_decision);
-      auto url = lib::Url::parse(webkit_uri_response_get_uri(response));
+      auto url = base::Url::parse(webkit_uri_response_get_uri(response));
       if (url && is_web_scheme(*url) && !allowed_by_hook(*state, *url)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -203,7 +203,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;  // a refused navigation shows nothing
-  auto url = lib::Url::parse(failing_uri ? failing_uri : "");
+  auto url = base::Url::parse(failing_uri ? failing_uri : "");
   if (url && is_web_scheme(*url) && !allowed_by_hook(*state, *url)) return TRUE;
   return FALSE;
 }
@@ -240,7 +240,7 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, cons
 
 void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell::Impl*>(data);
-  auto url = lib::Url::parse(webkit_uri_scheme_request_get_uri(request));
+  auto url = base::Url::parse(webkit_uri_scheme_request_get_uri(request));
   if (!url || url->host() != std::optional<std::string>("localhost")) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such local page");
     webkit_uri_scheme_request_finish_error(request, error);

@@ -1,0 +1,22 @@
+#pragma once
+// What may show in the window: the compiled-in pages and the hosted app.
+// Other web, mail and telephone addresses go to the system's default handler;
+// everything else opens nowhere.
+
+#include <memory>
+
+#include "base/url.hpp"
+#include "shell/app_handle.hpp"
+
+namespace quillon::app {
+
+// Whether `target` belongs in the window: a local page (either form of the
+// local origin), exactly "about:blank", or the hosted origin.
+bool is_app_url(const base::Url& target, const base::Url& hosted_address);
+
+// The window's navigation hook: true lets the navigation go ahead; otherwise
+// web, mail and telephone addresses are handed to the app's URL opener first.
+bool guard_navigation(const shell::AppHandle& app, const base::Url& hosted_address,
+                      const base::Url& target);
+
+}  // namespace quillon::app

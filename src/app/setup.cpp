@@ -1,0 +1,59 @@
+#include "app/setup.hpp"
+
+#include "app/navigation.hpp"
+#include "app/offline_banner_script.hpp"
+#include "build_settings.hpp"
+#include "shell/shell.hpp"
+#include "store/store.hpp"
+
+namespace quillon::app {
+
+context::Capability hosted_app_grant(const base::Url& hosted_address) {
+  return context::hosted_app_capability(hosted_address.origin().serialize());
+}
+
+std::string injected_script(const base::Url& hosted_address) {
+  return offline_banner_script(hosted_address.href());
+}
+
+shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
+                              const base::Url& hosted_address, std::string script) {
+  shell::WindowSpec spec;
+  spec.label = main_window_label;
+  spec.page = launcher_page;
+  spec.title = context::app_identity().product_name;
+  spec.inner_size = {1280, 800};
+  spec.min_inner_size = shell::LogicalSize{1024, 640};
+  spec.main_frame_scripts.push_back(std::move(script));
+  spec.on_navigation = [app = std::move(app), hosted = hosted_address](const base::Url& target) {
+    return guard_navigation(*app, hosted, target);
+  };
+  return spec;
+}
+
+std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
+                                                 std::string_view app_url) {
+  auto hosted = base::Url::parse(app_url);
+  if (!hosted) shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(), 101);
+
+  auto folder = app->folders().app_data ? app->folders().app_data() : std::nullopt;
+  if (!folder) return std::unexpected("the application data folder could not be resolved");
+
+  auto store = store::open_store(*folder / store_file_name);
+  if (!store) return std::unexpected(store.error().message);
+  app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
+
+  if (auto granted = app->add_capability(hosted_app_grant(*hosted)); !granted)
+    return std::unexpected(granted.error());
+
+  auto window = main_window(app, *hosted, injected_script(*hosted));
+  if (auto built = app->build_window(std::move(window)); !built)
+    return std::unexpected(built.error());
+  return {};
+}
+
+std::expected<void, std::string> set_up_app(std::shared_ptr<shell::AppHandle> app) {
+  return set_up_app_with(std::move(app), build::app_url);
+}
+
+}  // namespace quillon::app

@@ -1,0 +1,109 @@
+#include "app/startup.hpp"
+
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/setup.hpp"
+#include "commands/commands.hpp"
+#include "platform/opener.hpp"
+#include "shell/shell.hpp"
+#include "update/update.hpp"
+
+namespace quillon::app {
+
+namespace {
+
+void* run_work(void* data) {
+  (*static_cast<std::function<void()>*>(data))();
+  return nullptr;
+}
+
+shell::Plugin url_opener_plugin() {
+  return {"opener",
+          [](shell::AppHandle& app) -> std::expected<void, std::string> {
+            app.manage<platform::UrlOpener>(platform::system_url_opener());
+            return {};
+          },
+          nullptr};
+}
+
+// The compiled-in updater settings in the form the updater reads them.
+update::UpdaterSettings compiled_updater_settings() {
+  auto compiled = context::updater_settings();
+  update::UpdaterSettings settings{std::move(compiled.endpoints), std::move(compiled.pubkey),
+                                   update::install_mode_named(compiled.windows.installMode)
+                                       .value_or(update::InstallMode::passive)};
+#if defined(QLN_AUTOMATION_HARNESS)
+  // The test harness points the updater at its own loopback service and key.
+  const char* endpoint = std::getenv("QLN_TEST_UPDATE_ENDPOINT");
+  const char* pubkey = std::getenv("QLN_TEST_UPDATE_PUBKEY");
+  if (endpoint && *endpoint && pubkey && *pubkey) {
+    settings.endpoints = {endpoint};
+    settings.pubkey = pubkey;
+  }
+#endif
+  return settings;
+}
+
+shell::Plugin updater_plugin() {
+  return {"updater",
+          [](shell::AppHandle& app) -> std::expected<void, std::string> {
+            app.manage(std::make_shared<update::UpdaterSettings>(compiled_updater_settings()));
+            return {};
+          },
+          nullptr};
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_on_context_thread(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, context_thread_stack);
+  pthread_t thread;
+  int created = pthread_create(&thread, &attributes, run_work, &work);
+  pthread_attr_destroy(&attributes);
+  if (created != 0)
+    return std::unexpected(std::string("unable to create thread with 8MiB stack: ") +
+                           std::strerror(created));
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table) {
+  std::optional<std::expected<context::AppContext, context::ContextBuildError>> result;
+  auto started = run_on_context_thread([&result, table = std::move(table)]() mutable {
+    try {
+      result = context::build_app_context(std::move(table));
+    } catch (const std::exception& error) {
+      result = std::unexpected(context::ContextBuildError{error.what()});
+    } catch (...) {
+      result = std::unexpected(context::ContextBuildError{"unknown failure"});
+    }
+  });
+  if (!started) return std::unexpected(started.error());
+  if (!result || !*result)
+    return std::unexpected("the compiled-in context failed while it was being built: " +
+                           (result ? result->error().message : std::string("no result")));
+  return std::move(**result);
+}
+
+void run() {
+  auto builder = shell::Builder::with_defaults();
+  builder.plugin(url_opener_plugin())
+      .plugin(updater_plugin())
+      .command_handler(commands::dispatch_command)
+      .setup(set_up_app);
+
+  auto context = build_context_on_thread(context::compiled_asset_table());
+  if (!context) shell::fail_fast(context.error(), 101);
+
+  auto shell = builder.build(std::move(*context));
+  if (!shell) shell::fail_fast("Quillon could not start: " + shell.error(), 101);
+  shell->run();
+}
+
+}  // namespace quillon::app

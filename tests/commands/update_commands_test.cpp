@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "base/command_error.hpp"
+#include "commands/commands.hpp"
+#include "commands/update_info.hpp"
+#include "fixtures.hpp"
+#include "shell/app_handle.hpp"
+#include "update/update.hpp"
+
+namespace quillon::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using update::testing::UpdateServer;
+
+constexpr auto kGuard = std::chrono::seconds(60);  // against a hang only
+
+TEST(UpdateResult, IsWrittenByteForByte) {
+  struct Case {
+    std::optional<UpdateInfo> info;
+    std::string text;
+  } cases[] = {
+      {std::nullopt, "null"},
+      {UpdateInfo{"0.2.0", std::nullopt}, R"({"version":"0.2.0","notes":null})"},
+      {UpdateInfo{"0.2.0", ""}, R"({"version":"0.2.0","notes":""})"},
+      {UpdateInfo{"1.0.0-rc.1+b.2", "Faster \"receipts\"\\\n\x01\t caf\xc3\xa9"},
+       "{\"version\":\"1.0.0-rc.1+b.2\",\"notes\":\"Faster \\\"receipts\\\"\\\\\\n\\u0001\\t "
+       "caf\xc3\xa9\"}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serialize_update_result(c.info), c.text);
+  std::string buffer = "x";
+  serialize_update_info({"0.2.0", "n"}, buffer);
+  EXPECT_EQ(buffer, R"(x{"version":"0.2.0","notes":"n"})");
+}
+
+struct Answer {
+  bool resolved;
+  json value;
+  std::string text;  // as the page receives it
+};
+
+const json kUpdateFailed = serialize_command_error(base::update_failed_error());
+
+class UpdateCommands : public ::testing::Test {
+ protected:
+  static constexpr const char* kManifest = "/desktop/linux/latest.json";
+
+  UpdateCommands() {
+    app->manage(std::make_shared<update::UpdaterSettings>(
+        update::UpdaterSettings{{server.base_url() + "/desktop/{{target}}/latest.json"},
+                                key.pubkey_text(),
+                                update::InstallMode::passive}));
+    app->manage(std::make_shared<update::UpdaterEnvironment>(update::UpdaterEnvironment{
+        .before_exit = {},
+        .ca_file = update::testing::test_ca().ca_file,
+        .temp_dir = temp.path(),
+        .arguments = std::vector<std::string>{},
+        .platform = std::nullopt,
+    }));
+    app->set_exit([this](int status) { exit_status.set_value(status); });
+  }
+
+  // Starts the command and gives the future of its answer.
+  std::future<Answer> call(void (*command)(shell::CommandCall), json payload = json::object()) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answer = promise->get_future();
+    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
+      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
+    });
+    last_responder.emplace(responder);
+    command(shell::CommandCall{
+        "", std::move(payload), {"main", "quillon://localhost/"}, responder, app});
+    return answer;
+  }
+
+  Answer settle(void (*command)(shell::CommandCall), json payload = json::object()) {
+    auto answer = call(command, std::move(payload));
+    if (answer.wait_for(kGuard) != std::future_status::ready) throw std::runtime_error("hang");
+    return answer.get();
+  }
+
+  void publish(const std::string& version, const std::vector<std::uint8_t>& download,
+               const std::string& signature, UpdateServer& from, json extra = json::object()) {
+    json manifest = {{"version", version},
+                     {"pub_date", "2026-12-15T09:00:00+01:00"},
+                     {"platforms",
+                      {{update::platform_keys(update::build_platform).front(),
+                        {{"url", from.base_url() + "/quillon.zip"}, {"signature", signature}}}}}};
+    manifest.update(extra);
+    server.route(kManifest, {200, manifest.dump()});
+    from.route("/quillon.zip", {200, std::string(download.begin(), download.end())});
+  }
+
+  std::vector<fs::path> temp_entries() const {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(temp.path())) out.push_back(e.path());
+    return out;
+  }
+
+  UpdateServer server;
+  update::testing::TestKey key;
+  update::testing::TempDir temp;
+  std::shared_ptr<shell::AppHandle> app = std::make_shared<shell::AppHandle>();
+  std::promise<int> exit_status;
+  std::optional<shell::Responder> last_responder;
+};
+
+TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
+  struct Case {
+    const char* what;
+    UpdateServer::Reply reply;
+    json answer;
+  } cases[] = {
+      {"204", {204, ""}, nullptr},
+      {"500", {500, ""}, nullptr},
+      {"equal",
+       {200, json{{"version", "0.1.0"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
+       nullptr},
+      {"lower",
+       {200, json{{"version", "0.0.1"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
+       nullptr},
+      {"v and no notes",
+       {200, json{{"version", "v0.2.0"}, {"url", "https://d.test/q"}, {"signature", "s"}}.dump()},
+       json{{"version", "0.2.0"}, {"notes", nullptr}}},
+      {"empty notes",
+       {200,
+        json{{"version", "0.2.0"}, {"notes", ""}, {"url", "https://d.test/q"}, {"signature", "s"}}
+            .dump()},
+       json{{"version", "0.2.0"}, {"notes", ""}}},
+      {"not JSON", {200, "nope"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    server.route(kManifest, c.reply);
+    Answer answer = settle(check_update_command, json{{"ignored", 1}});
+    EXPECT_TRUE(answer.resolved) << c.what;
+    EXPECT_EQ(answer.value, c.answer) << c.what;
+  }
+}
+
+TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
+  server.route(kManifest, {204, ""});
+  const std::pair<const char*, Answer> cases[] = {
+      {"check_update", {true, nullptr, "null"}},
+      {"install_update", {false, kUpdateFailed, kUpdateFailed.dump()}},
+  };
+  for (const auto& [name, expected] : cases) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto answer = promise->get_future();
+    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
+      json value = json::parse(answer_text.json);
+      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
+    });
+    // A payload that is not even an object is ignored.
+    EXPECT_TRUE(dispatch_command(shell::CommandCall{name, json::array({1}), {}, responder, app}));
+    ASSERT_EQ(answer.wait_for(kGuard), std::future_status::ready) << name;
+    Answer got = answer.get();
+    EXPECT_EQ(got.resolved, expected.resolved) << name;
+    EXPECT_EQ(got.value, expected.value) << name;
+  }
+}
+
+TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
+  std::string refused;
+  {
+    UpdateServer gone;
+    refused = gone.base_url() + "/latest.json";
+  }
+  app->manage(std::make_shared<update::UpdaterSettings>(
+      update::UpdaterSettings{{refused}, key.pubkey_text(), update::InstallMode::passive}));
+  Answer offline = settle(check_update_command);
+  EXPECT_TRUE(offline.resolved);
+  EXPECT_EQ(offline.value, nullptr);
+
+  app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{}));
+  Answer unconfigured = settle(check_update_command);
+  EXPECT_TRUE(unconfigured.resolved);
+  EXPECT_EQ(unconfigured.value, nullptr);
+
+  app = std::make_shared<shell::AppHandle>();  // no settings registered at all
+  Answer bare = settle(check_update_command);
+  EXPECT_TRUE(bare.resolved);
+  EXPECT_EQ(bare.value, nullptr);
+}
+
+std::string recording_installer(const fs::path& record) {
+  return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" +
+         record.string() + ".part' '" + record.string() + "'\n";
+}
+
+TEST_F(UpdateCommands, InstallStartsTheVerifiedInstallerAndEndsTheProgram) {
+  update::testing::TempDir records;
+  const fs::path record = records.path() / "installer-args.txt";
+  const auto zip = update::testing::make_zip(
+      {{"Quillon_0.2.0_x64-setup.exe", recording_installer(record)}, {"LICENSE", "text"}});
+  // The download may be plain http: the signature decides.
+  UpdateServer plain(false);
+  publish("0.2.0", zip, key.sign(zip, "timestamp:1\tfile:quillon.zip\tversion:v0.2.0"), plain);
+
+  auto answer = call(install_update_command, json{{"ignored", true}});
+  auto status = exit_status.get_future();
+  ASSERT_EQ(status.wait_for(kGuard), std::future_status::ready);
+  EXPECT_EQ(status.get(), 0);
+  for (int i = 0; i < 600 && !fs::exists(record); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::ifstream in(record);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/P\n/UPDATE\n/R\n/ARGS\n");
+  EXPECT_FALSE(last_responder->answered());
+
+  auto requests = plain.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].headers.at("accept"), "application/octet-stream");
+}
+
+TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
+  update::testing::TestKey other;
+  const auto zip = update::testing::make_zip({{"setup.exe", "#!/bin/sh\ntouch /tmp/never\n"}});
+  const auto text = update::testing::bytes_of("a plain text file");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"no update (204)",
+       [&] {
+         server.route(kManifest, {204, ""});
+       }},
+      {"service error",
+       [&] {
+         server.route(kManifest, {500, ""});
+       }},
+      {"same version", [&] { publish("0.1.0", zip, key.sign(zip, "x"), server); }},
+      {"signed by another key", [&] { publish("0.2.0", zip, other.sign(zip, "x"), server); }},
+      {"signed for another version",
+       [&] { publish("0.2.0", zip, key.sign(zip, "version:0.3.0"), server); }},
+      {"tampered download",
+       [&] {
+         auto tampered = zip;
+         tampered.back() ^= 1;
+         publish("0.2.0", tampered, key.sign(zip, "x"), server);
+       }},
+      {"download missing",
+       [&] {
+         publish("0.2.0", zip, key.sign(zip, "x"), server);
+         server.route("/quillon.zip", {404, ""});
+       }},
+      {"signed text file", [&] { publish("0.2.0", text, key.sign(text, "x"), server); }},
+      {"no settings",
+       [&] { app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{})); }},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    Answer answer = settle(install_update_command);
+    EXPECT_FALSE(answer.resolved) << c.what;
+    EXPECT_EQ(answer.value.dump(), kUpdateFailed.dump()) << c.what;
+    EXPECT_TRUE(temp_entries().empty()) << c.what;
+  }
+  EXPECT_EQ(kUpdateFailed.dump(),
+            R"({"code":"update_failed","message":"The update couldn't be installed. Quillon will )"
+            R"(try again next time it starts."})");
+  EXPECT_FALSE(fs::exists("/tmp/never"));
+}
+
+TEST_F(UpdateCommands, InstallMakesItsOwnCheck) {
+  const auto zip = update::testing::make_zip({{"setup.exe", "#!/bin/sh\ntouch /tmp/never\n"}});
+  publish("0.2.0", zip, key.sign(zip, "x"), server);
+  Answer offered = settle(check_update_command);
+  EXPECT_EQ(offered.text, R"({"version":"0.2.0","notes":null})");
+  server.route(kManifest, {204, ""});  // withdrawn before the user presses install
+  Answer installed = settle(install_update_command);
+  EXPECT_FALSE(installed.resolved);
+  EXPECT_EQ(installed.value, kUpdateFailed);
+  EXPECT_TRUE(temp_entries().empty());
+}
+
+}  // namespace
+}  // namespace quillon::commands
