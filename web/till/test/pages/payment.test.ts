@@ -98,6 +98,17 @@ describe('the payment page, offline', () => {
     expect(till.shell.commands()).not.toContain('open_cash_drawer');
   });
 
+  it('queues a sale whose online attempt finds no connection', async () => {
+    const till = await pages.open('/pos/pay?method=card', { localStorage: example.localStorage, store: example.store });
+    const { page } = till;
+    await page.getByLabel('Slip number from the terminal').fill('004512');
+    await page.getByRole('button', { name: 'Take ₦1,500.00' }).click();
+    await page.waitForURL(/\/pos\/offline-receipt\?n=VI-T2-0001$/);
+    await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
+    expect(queued(till)).toHaveLength(1);
+    expect(await storedCart(till)).toBeNull();
+  });
+
   it('shows a failed store write and keeps the cart', async () => {
     const till = await openPay();
     const { page } = till;

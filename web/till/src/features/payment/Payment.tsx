@@ -2,7 +2,7 @@
 // records the sale: sent online, queued on this till offline.
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { useNavigate } from 'react-router';
+import { useNavigate, useSearchParams } from 'react-router';
 import { Button, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
@@ -27,10 +27,8 @@ const RX_OFFLINE =
 const RX_DUTY = 'Selling against a prescription needs a pharmacist on duty.';
 const MODES: readonly string[] = ['cash', 'transfer', 'card', 'split'];
 
-const firstMode = (): PaymentMode => {
-  const asked = new URLSearchParams(globalThis.location?.search ?? '').get('method') ?? '';
-  return (MODES.includes(asked) ? asked : 'cash') as PaymentMode;
-};
+const modeOf = (asked: string | null): PaymentMode =>
+  (asked !== null && MODES.includes(asked) ? asked : 'cash') as PaymentMode;
 const isOffline = () => globalThis.navigator?.onLine === false;
 
 export function Payment() {
@@ -46,7 +44,8 @@ function PaymentFor({ session }: { session: Session }) {
   const { cart, clear, set } = useCart(branchId);
   const queryClient = useQueryClient();
   const total = amountToPay(cart);
-  const state = usePayment(total, firstMode());
+  const [query] = useSearchParams();
+  const state = usePayment(total, modeOf(query.get('method')));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   // Set before the first await: a second press, or Enter held down, finds it taken.

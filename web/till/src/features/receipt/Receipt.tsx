@@ -2,6 +2,7 @@
 // the server recorded (by its receipt number, "R-…", which needs a connection).
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
+import { useSearchParams } from 'react-router';
 import { Alert, Button, Icon, LoadError, Skeleton, TextField, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import type { PrintedReceipt } from '../../lib/desktop/receiptLines';
@@ -249,6 +250,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
 
 /** The page of "/pos/offline-receipt": the receipt for the query's "n". */
 export function ReceiptFromQuery(props: Omit<ReceiptProps, 'id'>) {
-  const id = new URLSearchParams(globalThis.location?.search ?? '').get('n') ?? '';
+  const [query] = useSearchParams();
+  const id = query.get('n') ?? '';
   return <Receipt id={id} {...props} />;
 }
