@@ -11,6 +11,7 @@ const net = require("node:net");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
+const { builtTool } = require("./harness.js");
 const { PROGRAM, startSink, startXvfb, startProgram, settledScreenshot, showing } = require("./program/harness.js");
 
 const ROOT = path.resolve(__dirname, "../..");
@@ -18,17 +19,6 @@ const FIXTURES = path.join(ROOT, "tests/fixtures");
 const PRINTER = { host: "192.168.1.50", port: 9100 };
 const DRAWER_KICK = Buffer.from([0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa]);
 const LOCAL = "quillon://localhost";
-
-function encoderTool() {
-  const candidates = [
-    process.env.QLN_ENCODE_RECEIPT_TOOL,
-    path.join(ROOT, "build-test/tests/escpos/encode_receipt_tool"),
-    path.join(ROOT, "build/tests/escpos/encode_receipt_tool"),
-  ].filter(Boolean);
-  const found = candidates.find((c) => fs.existsSync(c));
-  if (!found) throw new Error("encode_receipt_tool not built; run through ctest");
-  return found;
-}
 
 // A receipt printer: every connection is one job, its bytes kept when it closes.
 function startPrinterSink() {
@@ -142,7 +132,7 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, "receipts/offline-sale.json"), "utf8"));
     expected.lines[1].text = `Sale ${sale.offlineNumber}`;
     expected.lines[2].text = receiptTime(sale.clientAt);
-    const bytes = execFileSync(encoderTool(), ["80"], { input: JSON.stringify(expected) });
+    const bytes = execFileSync(builtTool("QLN_ENCODE_RECEIPT_TOOL", "tests/escpos/encode_receipt_tool"), ["80"], { input: JSON.stringify(expected) });
     assert.equal(printed.toString("latin1"), bytes.toString("latin1"));
   });
 });

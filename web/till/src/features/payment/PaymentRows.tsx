@@ -114,32 +114,19 @@ function SingleRow({
       </div>
     );
   }
-  if (state.mode === 'card')
-    return (
-      <div className="pay-single">
-        <TextField
-          label="Slip number from the terminal"
-          placeholder="e.g. 004512"
-          autoComplete="off"
-          value={row.reference}
-          onValueChange={(reference) => state.setSingle({ reference })}
-          error={errors.reference}
-          autoFocus
-        />
-      </div>
-    );
+  const card = state.mode === 'card';
   return (
     <div className="pay-single">
       <TextField
-        label="Transfer reference"
-        placeholder="Reference"
+        label={card ? 'Slip number from the terminal' : 'Transfer reference'}
+        placeholder={card ? 'e.g. 004512' : 'Reference'}
         autoComplete="off"
         value={row.reference}
         onValueChange={(reference) => state.setSingle({ reference })}
         error={errors.reference}
         autoFocus
       />
-      <SeenTick row={row} error={errors.seen} onChange={(seen) => state.setSingle({ seen })} />
+      {!card && <SeenTick row={row} error={errors.seen} onChange={(seen) => state.setSingle({ seen })} />}
     </div>
   );
 }

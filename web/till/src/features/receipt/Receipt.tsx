@@ -11,6 +11,7 @@ import { offlineQueue, useSyncStatus } from '../../lib/offline/offlineQueue';
 import { useOfflineRouter } from '../../lib/online';
 import type { QueuedSale, SalePayment } from '../../lib/offline/queueRecords';
 import { receiptAmount } from '../../utils/format/money';
+import { localReceiptTime } from '../../utils/format/timeText';
 import { offlineReceipt, saleReceipt, type ServerSale } from './printedReceipts';
 import { paymentLabel, saleChange, saleDiscount, screenAmount, taxLines, itemText, METHOD_LABELS } from './receiptText';
 import './receipt.css';
@@ -20,15 +21,6 @@ export interface ReceiptProps {
   /** The print button, given the builder of the printed receipt. */
   printButton: (receipt: () => PrintedReceipt) => ReactNode;
 }
-
-const screenTime = new Intl.DateTimeFormat('en-GB', {
-  day: 'numeric',
-  month: 'short',
-  year: 'numeric',
-  hour: '2-digit',
-  minute: '2-digit',
-  hourCycle: 'h23',
-});
 
 const paymentsText = (payments: readonly SalePayment[], amount: (kobo: number) => string) =>
   payments.map((p) => `${METHOD_LABELS[p.method]} ${amount(p.amountKobo)}`).join(' + ');
@@ -130,7 +122,7 @@ function QueuedSaleView({ id, printButton, router }: ReceiptProps & { router: Ro
       <section className="receipt-paper" aria-label="Receipt">
         <strong className="receipt-branch">{device.branchName || 'Branch'}</strong>
         <p className="receipt-meta">
-          Sale {sale.offlineNumber} · {screenTime.format(new Date(sale.clientAt))}
+          Sale {sale.offlineNumber} · {localReceiptTime(sale.clientAt)}
         </p>
         {summary.patient && (
           <p className="receipt-meta">
@@ -224,7 +216,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
       <section className="receipt-paper" aria-label="Receipt">
         <strong className="receipt-branch">{sale.branchName}</strong>
         <p className="receipt-meta">
-          Receipt {sale.receiptNumber} · {screenTime.format(new Date(sale.soldAt))}
+          Receipt {sale.receiptNumber} · {localReceiptTime(sale.soldAt)}
         </p>
         <div className="receipt-lines">
           {sale.lines.map((line, i) => (
