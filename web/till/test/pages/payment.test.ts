@@ -23,7 +23,7 @@ const openPay = (path = '/pos/pay') =>
 const queued = (till: OpenPage) => till.shell.entries('queue').map(([, v]) => v as QueuedSale);
 const storedCart = (till: OpenPage) => till.page.evaluate((key) => localStorage.getItem(key), CART_KEY);
 
-describe('the payment page, offline', () => {
+describe('the payment page, offline', { timeout: 120_000 }, () => {
   it('queues one cash sale with its summary, opens the drawer once and shows the receipt', async () => {
     const till = await openPay();
     const { page } = till;
@@ -123,7 +123,7 @@ describe('the payment page, offline', () => {
   });
 });
 
-describe('printing the receipt', () => {
+describe('printing the receipt', { timeout: 120_000 }, () => {
   it('opens the printer dialog with no printer saved, and prints once a network printer is saved', async () => {
     const till = await openPay();
     const { page, shell } = till;

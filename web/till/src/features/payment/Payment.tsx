@@ -6,7 +6,15 @@ import { useNavigate, useSearchParams } from 'react-router';
 import { Button, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
-import { amountToPay, availableLines, discountAmount, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
+import {
+  amountToPay,
+  availableLines,
+  discountAmount,
+  hasSaleItems,
+  saleTiming,
+  useCart,
+  type Cart,
+} from '../../lib/cart';
 import { readDeviceView } from '../../lib/device/device';
 import { branchCode, offlineQueue } from '../../lib/offline/offlineQueue';
 import type { SaleLine, SalePayment } from '../../lib/offline/queueRecords';
@@ -41,7 +49,10 @@ function PaymentFor({ session }: { session: Session }) {
   const router = useOfflineRouter();
   const navigate = useNavigate();
   const branchId = session.branch?.id ?? '';
-  const { cart, clear, set } = useCart(branchId);
+  const { cart: live, clear, set } = useCart(branchId);
+  // The cart being paid stays on screen while the page leaves, though the store's is empty.
+  const [paying, setPaying] = useState<Cart | null>(null);
+  const cart = paying ?? live;
   const queryClient = useQueryClient();
   const total = amountToPay(cart);
   const [query] = useSearchParams();
@@ -83,6 +94,7 @@ function PaymentFor({ session }: { session: Session }) {
     }
     taking.current = true;
     setBusy(true);
+    setPaying(cart);
     const payments = toSalePayments(rows);
     // A recorded sale leaves the page; until it has gone nothing more is taken.
     let leaving = false;
@@ -109,6 +121,7 @@ function PaymentFor({ session }: { session: Session }) {
       if (!leaving) {
         taking.current = false;
         setBusy(false);
+        setPaying(null);
       }
     }
   }
