@@ -120,7 +120,6 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     assert.equal(receipt.url, `${LOCAL}/pos/offline-receipt?n=VI-T2-0001`);
     const [kick] = await printer.waitForJobs(1);
     assert.deepEqual(kick, DRAWER_KICK);
-    await settledScreenshot(xvfb.display, "till-receipt");
 
     sink.send({ readStore: "queue" });
     const { values } = await sink.waitFor((r) => r.event === "store" && r.part === "queue");
@@ -134,5 +133,6 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     expected.lines[2].text = receiptTime(sale.clientAt);
     const bytes = execFileSync(builtTool("QLN_ENCODE_RECEIPT_TOOL", "tests/escpos/encode_receipt_tool"), ["80"], { input: JSON.stringify(expected) });
     assert.equal(printed.toString("latin1"), bytes.toString("latin1"));
+    await settledScreenshot(xvfb.display, "till-receipt");
   });
 });
