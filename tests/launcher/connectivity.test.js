@@ -15,9 +15,6 @@ const BUTTON_STYLE =
   "font:600 14px system-ui,sans-serif;cursor:pointer";
 const BAR_TEXT =
   "The connection is back. Finish the sale on screen, then open the full app to sync this till\u2019s offline sales.";
-// Long enough for a check that would show the bar to have done so (it takes
-// a few milliseconds on loopback).
-const SETTLE_MS = 1000;
 
 let hosted;
 let local;
@@ -43,7 +40,17 @@ async function openPage(url, { connectivity = true, prepare } = {}) {
 }
 
 const bars = () => page.locator('[role="status"]');
-const barShown = () => bars().first().waitFor({ state: "attached", timeout: 5000 });
+const barShown = () => bars().first().waitFor({ state: "attached", timeout: h.DEADLINE_MS });
+const probeUrl = () => `${hosted.url}manifest.webmanifest`;
+// Register before the page probes; resolves once `count` probes have ended
+// and the page has handled what they brought.
+const probesEnded = (p, count = 1) => {
+  const ended = h.requestsEnded(p, probeUrl(), count);
+  return async () => {
+    await ended;
+    await h.settled(p);
+  };
+};
 const probes = () => hosted.requests.filter((r) => r.path === "/manifest.webmanifest" && r.headers["sec-fetch-mode"] === "no-cors");
 
 async function bringOnline() {
@@ -117,8 +124,9 @@ describe("on till pages", () => {
 
   test("with the hosted app down, the bar waits for the online event", async () => {
     await hosted.setMode("down");
-    await openPage(`${local.origin}/sign-in/offline`);
-    await page.waitForTimeout(SETTLE_MS);
+    let refused;
+    await openPage(`${local.origin}/sign-in/offline`, { prepare: (p) => (refused = probesEnded(p)) });
+    await refused();
     assert.equal(await bars().count(), 0);
     await hosted.setMode("normal");
     await bringOnline();
@@ -129,38 +137,52 @@ describe("on till pages", () => {
 
   test("the 60 s timer checks again, and checking stops once the bar is shown", async () => {
     await hosted.setMode("down");
-    await openPage(`${local.origin}/pos`, { prepare: (p) => p.clock.install() });
-    await page.waitForTimeout(SETTLE_MS);
+    let refused;
+    await openPage(`${local.origin}/pos`, {
+      prepare: async (p) => {
+        // Paused, the fake clock moves only when told: real time does not count.
+        await p.clock.install();
+        await p.clock.pauseAt(Date.now());
+        refused = probesEnded(p);
+      },
+    });
+    await refused();
     await hosted.setMode("normal");
-    // The fake clock also moves with real time, hence the margins.
-    await page.clock.runFor(55000);
-    await page.waitForTimeout(SETTLE_MS);
+    await page.clock.runFor(59000);
+    await h.settled(page);
     assert.equal(await bars().count(), 0);
     assert.equal(probes().length, 0);
-    await page.clock.runFor(5000);
+    const answered = probesEnded(page);
+    await page.clock.runFor(1000);
     await barShown();
+    await answered();
     assert.equal(probes().length, 1);
 
     await page.clock.runFor(180000);
     await bringOnline();
-    await page.waitForTimeout(SETTLE_MS);
+    await h.settled(page);
     assert.equal(probes().length, 1);
     assert.equal(await bars().count(), 1);
   });
 
   test("overlapping checks add one bar", async () => {
     const held = [];
+    let allHeld;
+    const fourHeld = new Promise((resolve) => (allHeld = resolve));
+    let ended;
     await openPage(`${local.origin}/pos`, {
-      prepare: (p) => p.route(`${hosted.url}manifest.webmanifest`, (route) => held.push(route)),
+      prepare: async (p) => {
+        ended = probesEnded(p, 4);
+        await p.route(probeUrl(), (route) => held.push(route) === 4 && allHeld());
+      },
     });
     await page.waitForLoadState("domcontentloaded");
     await page.evaluate(() => {
       for (let i = 0; i < 3; i++) window.dispatchEvent(new Event("online"));
     });
-    while (held.length < 4) await page.waitForTimeout(50);
+    await fourHeld;
     await Promise.all(held.map((route) => route.continue()));
-    await barShown();
-    await page.waitForTimeout(SETTLE_MS);
+    await ended();
     assert.equal(await bars().count(), 1);
   });
 
@@ -173,9 +195,10 @@ describe("on till pages", () => {
     assert.equal(await page.evaluate(() => history.length), before);
     assert.equal(await page.evaluate(() => navigator.onLine), true);
 
+    const again = probesEnded(page);
     await page.goto(`${local.origin}/pos/pay`);
     await barShown();
-    await page.waitForTimeout(SETTLE_MS);
+    await again();
     assert.equal(await bars().count(), 1);
   });
 });
@@ -190,7 +213,7 @@ describe("where the script does nothing", () => {
     test(`${name}: the browser's own flag, no check, no bar`, async () => {
       await openPage(url());
       await bringOnline();
-      await page.waitForTimeout(SETTLE_MS);
+      await h.settled(page);
       assert.equal(await page.evaluate(() => navigator.onLine), true);
       assert.equal(await bars().count(), 0);
       assert.equal(probes().length, 0);

@@ -20,6 +20,9 @@ const OUTPUT_DIR = path.join(ROOT, "tests/output/launcher");
 const LOCAL_HOST = "quillon.localhost";
 const TILL_PATHS = ["/sign-in/offline", "/pos", "/pos/pay", "/locked"];
 
+// The last guard on every wait: long enough for a loaded two-core machine.
+const DEADLINE_MS = 120000;
+
 const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css" };
 
 // The compiled-in pages as the shell serves them: the launcher at "/" and
@@ -87,6 +90,7 @@ async function launchBrowser() {
       `--host-resolver-rules=MAP ${LOCAL_HOST} 127.0.0.1`,
     ],
   });
+  context.setDefaultTimeout(DEADLINE_MS);
   return {
     context,
     async close() {
@@ -125,6 +129,41 @@ async function newPage(browser, plan, { connectivityFor, prepare } = {}) {
   return page;
 }
 
+// Resolves once the page has run every task queued before this call; the
+// message channel is one of the few queues a fake clock leaves alone.
+function settled(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      }),
+  );
+}
+
+// Resolves once `count` requests of the page to `url`, made after this call,
+// have ended (answered or failed).
+function requestsEnded(page, url, count = 1) {
+  return new Promise((resolve, reject) => {
+    const made = new Set();
+    let ended = 0;
+    const timer = setTimeout(() => reject(new Error(`${url}: ${ended} of ${count} requests ended`)), DEADLINE_MS);
+    const asked = (request) => request.url() === url && made.add(request);
+    const seen = (request) => {
+      if (!made.delete(request) || ++ended < count) return;
+      clearTimeout(timer);
+      page.off("request", asked);
+      page.off("requestfinished", seen);
+      page.off("requestfailed", seen);
+      resolve();
+    };
+    page.on("request", asked);
+    page.on("requestfinished", seen);
+    page.on("requestfailed", seen);
+  });
+}
+
 async function screenshot(page, name) {
   await fsp.mkdir(OUTPUT_DIR, { recursive: true });
   await page.screenshot({ path: path.join(OUTPUT_DIR, `${name}.png`) });
@@ -157,6 +196,7 @@ function browserSuite(receive) {
 }
 
 module.exports = {
+  DEADLINE_MS,
   browserSuite,
   builtTool,
   LOCAL_HOST,
@@ -166,6 +206,8 @@ module.exports = {
   connectivityScript,
   launchBrowser,
   newPage,
+  settled,
+  requestsEnded,
   screenshot,
   visiblePanels,
 };

@@ -40,8 +40,10 @@ async function openLauncher(commands, path = "/index.html") {
 }
 
 const calls = (command) => page.shellCalls.filter((call) => call.command === command).length;
-const panelShown = (id, timeout) => page.locator(`#${id}`).waitFor({ state: "visible", timeout });
-const openedHostedApp = () => page.waitForURL(hosted.url, { timeout: 20000 });
+const panelShown = (id, timeout = h.DEADLINE_MS) => page.locator(`#${id}`).waitFor({ state: "visible", timeout });
+const openedHostedApp = () => page.waitForURL(hosted.url, { timeout: h.DEADLINE_MS });
+// The probe's own time-out; an answer or a refusal must beat it.
+const CHECK_TIMEOUT_MS = 8000;
 // A fresh tab holds about:blank, then the launcher's entry, which is replaced.
 const historyAfterReplace = 2;
 const probes = () => hosted.requests.filter((r) => r.path === "/manifest.webmanifest" && r.headers["sec-fetch-mode"] === "no-cors");
@@ -113,7 +115,7 @@ describe("the page as loaded", () => {
       await hosted.setMode("down");
       await openLauncher(plan());
       await page.emulateMedia({ colorScheme: scheme });
-      await panelShown("offline", 6000);
+      await panelShown("offline");
       const seen = await page.evaluate(() => {
         const style = (selector) => getComputedStyle(document.querySelector(selector));
         return {
@@ -144,7 +146,7 @@ describe("the page as loaded", () => {
   test("the spinner turns in 0.8 s with a brand-coloured top arc; focus shows a 3 px ring", async () => {
     await hosted.setMode("down");
     await openLauncher(plan());
-    await panelShown("offline", 6000);
+    await panelShown("offline");
     const spinner = await page.$eval("#connecting .spinner", (e) => {
       const s = getComputedStyle(e);
       return [s.width, s.height, s.borderTopWidth, s.borderTopColor, s.animationDuration, s.animationIterationCount];
@@ -162,7 +164,9 @@ describe("the page as loaded", () => {
 
   test("a failing hosted_url leaves the connecting panel shown", async () => {
     await openLauncher(plan({ hosted_url: { error: { code: "x", message: "no" } } }));
-    await page.waitForTimeout(1000);
+    // The refusal is handled in the tasks queued with the call.
+    while (calls("hosted_url") === 0) await h.settled(page);
+    await h.settled(page);
     assert.deepEqual(await h.visiblePanels(page), ["connecting"]);
     assert.equal(probes().length, 0);
   });
@@ -203,7 +207,7 @@ describe("reaching the hosted app", () => {
   test("a hosted app that is down shows the offline panel at once", async () => {
     await hosted.setMode("down");
     await openLauncher(plan());
-    await panelShown("offline", 6000);
+    await panelShown("offline", CHECK_TIMEOUT_MS);
     assert.deepEqual(await h.visiblePanels(page), ["offline"]);
     assert.equal(calls("check_update"), 0);
   });
@@ -212,10 +216,9 @@ describe("reaching the hosted app", () => {
     await hosted.setMode("hang");
     const started = Date.now();
     await openLauncher(plan());
-    await page.waitForTimeout(4000);
     assert.deepEqual(await h.visiblePanels(page), ["connecting"]);
-    await panelShown("offline", 15000);
-    assert.ok(Date.now() - started >= 7500, "waited for the probe's time-out");
+    await panelShown("offline");
+    assert.ok(Date.now() - started >= CHECK_TIMEOUT_MS - 500, "waited for the probe's time-out");
     assert.equal(probes().length, 1);
   });
 });
@@ -224,7 +227,7 @@ describe("from the offline panel", () => {
   beforeEach(async () => {
     await hosted.setMode("down");
     await openLauncher(plan());
-    await panelShown("offline", 6000);
+    await panelShown("offline");
   });
 
   test("Open Offline Till goes to the offline sign-in", async () => {
@@ -234,8 +237,10 @@ describe("from the offline panel", () => {
   });
 
   test("Try Again opens the hosted app once it answers", async () => {
+    const retried = h.requestsEnded(page, `${hosted.url}manifest.webmanifest`);
     await page.click("#retry");
-    await panelShown("offline", 6000);
+    await retried;
+    await panelShown("offline");
     await hosted.setMode("normal");
     await page.click("#retry");
     await openedHostedApp();
@@ -263,7 +268,7 @@ describe("update offer", () => {
 
   test("an update is offered once per load; Later opens the hosted app without a second check", async () => {
     await openLauncher(plan({ check_update: { result: { version: "1.2.3", notes: null } } }));
-    await panelShown("update", 10000);
+    await panelShown("update");
     assert.deepEqual(await h.visiblePanels(page), ["update"]);
     assert.equal(await page.textContent("#update-version"), "1.2.3");
     assert.equal(
@@ -279,7 +284,7 @@ describe("update offer", () => {
 
   test("a later run in the same load opens the hosted app directly", async () => {
     await openLauncher(plan({ check_update: { result: { version: "1.2.3", notes: "Fixes" } } }));
-    await panelShown("update", 10000);
+    await panelShown("update");
     await bringOnline();
     await openedHostedApp();
     assert.equal(calls("check_update"), 1);
@@ -287,9 +292,9 @@ describe("update offer", () => {
 
   test("a new load of the page offers the same update again", async () => {
     await openLauncher(plan({ check_update: { result: { version: "1.2.3", notes: null } } }));
-    await panelShown("update", 10000);
+    await panelShown("update");
     await page.reload();
-    await panelShown("update", 10000);
+    await panelShown("update");
     assert.equal(calls("check_update"), 2);
   });
 });
@@ -300,9 +305,9 @@ describe("installing", () => {
 
   test("the installing panel stays while the installation runs", async () => {
     await openLauncher(offered({ pending: true }));
-    await panelShown("update", 10000);
+    await panelShown("update");
     await page.click("#install");
-    await panelShown("installing", 5000);
+    await panelShown("installing");
     assert.deepEqual(await h.visiblePanels(page), ["installing"]);
     await h.screenshot(page, "installing");
   });
@@ -314,15 +319,15 @@ describe("installing", () => {
   ]) {
     test(`a failed installation (${name}) shows its line on the update panel`, async () => {
       await openLauncher(offered({ error }));
-      await panelShown("update", 10000);
+      await panelShown("update");
       await page.click("#install");
-      await page.locator("#update-error").waitFor({ state: "visible", timeout: 5000 });
+      await page.locator("#update-error").waitFor({ state: "visible", timeout: h.DEADLINE_MS });
       assert.deepEqual(await h.visiblePanels(page), ["update"]);
       assert.equal(await page.textContent("#update-error"), line);
       if (name === "update_failed") await h.screenshot(page, "update-failed");
       // Both buttons work again.
       await page.click("#install");
-      await page.locator("#update-error").waitFor({ state: "visible", timeout: 5000 });
+      await page.locator("#update-error").waitFor({ state: "visible", timeout: h.DEADLINE_MS });
       assert.equal(calls("install_update"), 2);
       await page.click("#later");
       await openedHostedApp();

@@ -7,7 +7,7 @@
 const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
-const { PROGRAM, HOSTED_ROOT, startSink, startXvfb, startProgram, screenshot, painted, showing } = require(
+const { PROGRAM, HOSTED_ROOT, DEADLINE_MS, startSink, startXvfb, startProgram, screenshot, showing } = require(
   "./program/harness.js",
 );
 
@@ -49,7 +49,7 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     assert.equal(seen.title, "Quillon hosted app (stand-in)");
     assert.equal(seen.desktop, true);
     assert.equal(seen.onLine, true);
-    await painted();
+    await sink.painted();
     await screenshot(xvfb.display, "hosted-app");
   });
 
@@ -67,7 +67,7 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     const offline = await sink.waitFor(showing("offline"));
     assert.equal(offline.url, "quillon://localhost/index.html");
     assert.equal(offline.onLine, true, "the launcher keeps the browser's own flag");
-    await painted();
+    await sink.painted();
     await screenshot(xvfb.display, "offline");
 
     sink.click("#offline-till");
@@ -84,12 +84,12 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     // only the connectivity script's 60 s timer checks again.
     await sink.waitFor(till);
     await hosted.setMode("normal");
-    const withBar = await sink.waitFor((r) => till(r) && r.bar !== null, 80000);
+    const withBar = await sink.waitFor((r) => till(r) && r.bar !== null, 60000 + DEADLINE_MS);
     assert.equal(
       withBar.bar,
       "The connection is back. Finish the sale on screen, then open the full app to sync this till\u2019s offline sales.Open Full App",
     );
-    await painted();
+    await sink.painted();
     await screenshot(xvfb.display, "till-bar");
     // The button leads to /index.html, whose launcher finds the app and opens it.
     sink.click('[role="status"] button');
@@ -97,14 +97,14 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
   });
 
   test("hang: connecting, then the offline panel after the probe's time-out; Try Again opens the app", async () => {
+    // The probe cannot start before the program does.
+    const started = Date.now();
     await launch("hang");
     await sink.waitFor(showing("connecting"));
-    // The probe started with the page; the screenshot below may take a while.
-    const started = Date.now();
-    await painted();
+    await sink.painted();
     await screenshot(xvfb.display, "connecting");
-    await sink.waitFor(showing("offline"), 20000);
-    assert.ok(Date.now() - started >= 6000, "waited for the time-out");
+    await sink.waitFor(showing("offline"));
+    assert.ok(Date.now() - started >= 7500, "waited for the probe's 8 s time-out");
     await hosted.setMode("normal");
     sink.click("#retry");
     await sink.waitFor((r) => r.event === "state" && r.url === HOSTED_ROOT);

@@ -109,7 +109,7 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     await sink.waitFor((r) => r.event === "seeded");
     sink.send({ goto: "/pos/pay" });
     await sink.waitFor((r) => r.event === "state" && r.url === `${LOCAL}/pos/pay` && r.heading === "Take payment");
-    await settledScreenshot(xvfb.display, "till-pay");
+    await settledScreenshot(sink, xvfb.display, "till-pay");
 
     // ₦2,000 handed over for ₦1,500: the quick-cash button, then the take button.
     sink.send({ clickText: "\u20a62,000" });
@@ -133,6 +133,6 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     expected.lines[2].text = receiptTime(sale.clientAt);
     const bytes = execFileSync(builtTool("QLN_ENCODE_RECEIPT_TOOL", "tests/escpos/encode_receipt_tool"), ["80"], { input: JSON.stringify(expected) });
     assert.equal(printed.toString("latin1"), bytes.toString("latin1"));
-    await settledScreenshot(xvfb.display, "till-receipt");
+    await settledScreenshot(sink, xvfb.display, "till-receipt");
   });
 });

@@ -13,7 +13,7 @@ const path = require("node:path");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
 const { startUpdateServer } = require("../fixtures/update-server/server.js");
 const { makeRelease, INSTALLER_NAME, RECORD_NAME } = require("../fixtures/update-server/release.js");
-const { PROGRAM, HOSTED_ROOT, startSink, startXvfb, startProgram, settledScreenshot, showing, atUrl } = require(
+const { PROGRAM, HOSTED_ROOT, DEADLINE_MS, startSink, startXvfb, startProgram, settledScreenshot, showing, atUrl } = require(
   "./program/harness.js",
 );
 
@@ -27,8 +27,6 @@ const INSTALL_FAILED = "The update couldn't be installed. Quillon will try again
 const TARGET = process.platform === "win32" ? "windows" : process.platform;
 const MANIFEST_PATH = `/desktop/${TARGET}/latest.json`;
 const PACKAGE_PATH = `/download/Quillon-${VERSION}.zip`;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function withTimeout(promise, ms, what) {
   let timer;
@@ -45,14 +43,15 @@ async function updaterFolders(tmp) {
 
 // The installer runs on after the program has gone; wait for what it wrote.
 async function installerRecord(tmp) {
-  for (let tries = 0; tries < 100; tries++) {
+  const deadline = Date.now() + DEADLINE_MS;
+  while (Date.now() < deadline) {
     for (const folder of await updaterFolders(tmp)) {
       const record = path.join(tmp, folder, RECORD_NAME);
       try {
         return { folder: path.join(tmp, folder), lines: (await fsp.readFile(record, "utf8")).split("\n").slice(0, -1) };
       } catch {}
     }
-    await sleep(100);
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error("the installer wrote no record");
 }
@@ -112,7 +111,7 @@ describe("updates in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" 
       requested(MANIFEST_PATH).map((r) => r.accept),
       ["application/json"],
     );
-    await settledScreenshot(xvfb.display, "update");
+    await settledScreenshot(sink, xvfb.display, "update");
 
     sink.click("#later");
     await sink.waitFor(atUrl(HOSTED_ROOT));
@@ -133,7 +132,7 @@ describe("updates in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" 
     await launch();
     await sink.waitFor(showing("update"));
     sink.click("#install");
-    const status = await withTimeout(program.exited, 30000, "the program's end");
+    const status = await withTimeout(program.exited, DEADLINE_MS, "the program's end");
     assert.deepEqual(status, { code: 0, signal: null }, program.stderr);
 
     const record = await installerRecord(program.tmp);
@@ -150,12 +149,12 @@ describe("updates in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" 
     await launch({ package: "tampered" });
     await sink.waitFor(showing("update"));
     sink.click("#install");
-    const failed = await sink.waitFor((r) => showing("update")(r) && r.error !== null, 30000);
+    const failed = await sink.waitFor((r) => showing("update")(r) && r.error !== null);
     assert.equal(failed.error, INSTALL_FAILED);
     assert.deepEqual(failed.texts, [HEADING, READY, INSTALL_FAILED, ...BUTTONS]);
     assert.equal(requested(PACKAGE_PATH).length, 1);
     assert.deepEqual(await updaterFolders(program.tmp), []);
-    await settledScreenshot(xvfb.display, "update-failed");
+    await settledScreenshot(sink, xvfb.display, "update-failed");
 
     assert.equal(program.status, null, "the program still runs");
     sink.click("#later");

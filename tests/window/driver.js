@@ -7,7 +7,20 @@
   const server = "http://localhost:3000/__test";
   const post = (name, data) =>
     fetch(`${server}/result/${name}`, { method: "POST", body: JSON.stringify(data) });
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Two frames: what the page shows has been painted.
+  const painted = () =>
+    new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  // The server answers once the window has decided on `target`: its verdict.
+  // A navigation under way stops the page's own loads, so ask again then.
+  const decided = async (target) => {
+    const deadline = Date.now() + 120000;
+    while (Date.now() < deadline) {
+      try {
+        return await (await fetch(`${server}/decided?url=${encodeURIComponent(target)}`)).text();
+      } catch {}
+    }
+    return "undecided";
+  };
   const call = async (command, args) => {
     try {
       return { ok: true, value: await window.quillonShell.invoke(command, args) };
@@ -25,6 +38,7 @@
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
     result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    await painted();
     await post("local", result);
     return;
   }
@@ -55,11 +69,17 @@
     const frame = document.createElement("iframe");
     frame.src = "http://127.0.0.1:3000/frame.html";
     document.body.appendChild(frame);
-    await sleep(1500);
+    await fetch(`${server}/reported/iframe`);
 
-    // Navigations the policy keeps out of the window.
+    // Navigations the policy keeps out of the window. A new window would be
+    // asked for before the navigations below, so their verdicts come after it.
     const here = location.href;
     result.navigation = {};
+    const link = document.createElement("a");
+    link.href = "https://example.com/blank";
+    link.target = "_blank";
+    document.body.appendChild(link);
+    link.click();
     const targets = [
       "http://127.0.0.1:3000/away.html",
       "https://localhost:3002/",
@@ -73,18 +93,27 @@
       "about:blank#x",
       "about:config",
     ];
+    // Web addresses are decided at their response or failure. Other schemes
+    // are decided at once or blocked by the web view before the window is
+    // asked; a navigation the window refuses silently comes after each: its
+    // verdict comes after the target's.
+    let barriers = 0;
     for (const target of targets) {
       location.href = target;
-      await sleep(target.startsWith("http") ? 1500 : 400);
-      result.navigation[target] = location.href === here && window.__qlnDriven === true;
+      let verdict;
+      if (/^https?:/.test(target)) {
+        verdict = await decided(target);
+      } else {
+        await new Promise((resolve) => setTimeout(resolve, 0)); // the navigation starts
+        const barrier = `ftp://localhost/barrier-${++barriers}`;
+        location.href = barrier;
+        verdict = (await decided(barrier)) === "refused" ? "refused" : "barrier passed";
+      }
+      result.navigation[target] =
+        verdict === "refused" && location.href === here && window.__qlnDriven === true;
     }
-    const link = document.createElement("a");
-    link.href = "https://example.com/blank";
-    link.target = "_blank";
-    document.body.appendChild(link);
-    link.click();
-    await sleep(400);
     result.navigation["_blank link"] = location.href === here;
+    await painted();
     await post("hosted", result);
     location.href = "about:blank";
     return;

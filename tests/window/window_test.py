@@ -14,12 +14,16 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
+from urllib.parse import parse_qs
 
 HERE = Path(__file__).resolve().parent
+SESSION_BUS = HERE.parent / "fixtures" / "session-bus" / "session.conf"
 PROGRAM = sys.argv[1]
 OUTPUT = Path(sys.argv[2])
 STORE_FAILURE = ("Failed to setup app: error encountered during setup hook: "
                  "This PC couldn't read or save the till's offline data.")
+# The last guard on every wait: long enough for a loaded two-core machine.
+DEADLINE = 120
 failures = []
 
 
@@ -32,7 +36,8 @@ def check(condition, what):
 class Stand_in:
     """The hosted app's stand-in and the driver's report sink."""
 
-    def __init__(self):
+    def __init__(self, navigation_log):
+        self.navigation_log = navigation_log
         self.stage = "local"
         self.results = {}
         self.changed = threading.Condition()
@@ -43,9 +48,28 @@ class Stand_in:
             self.stage = stage
             self.changed.notify_all()
 
-    def wait(self, predicate, timeout):
+    def wait(self, predicate, timeout=DEADLINE):
         with self.changed:
             return self.changed.wait_for(predicate, timeout)
+
+    def verdict(self, url):
+        """The window's verdict on a navigation to `url`, once it has one."""
+        deadline = time.monotonic() + DEADLINE
+        while time.monotonic() < deadline:
+            if self.navigation_log.exists():
+                for line in self.navigation_log.read_text().splitlines():
+                    verdict, _, target = line.partition(" ")
+                    if target == url:
+                        return verdict
+            time.sleep(0.02)
+        return "undecided"
+
+
+class Quiet_server(ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A navigation stops the page's own loads: their connections drop.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 def make_handler(state):
@@ -64,12 +88,18 @@ def make_handler(state):
             self.wfile.write(data)
 
         def do_GET(self):
-            path = self.path.split("?")[0]
+            path, _, query = self.path.partition("?")
             if path == "/__test/stage":
                 return self.answer(200, state.stage)
+            if path == "/__test/decided":
+                return self.answer(200, state.verdict(parse_qs(query).get("url", [""])[0]))
+            reported = re.fullmatch(r"/__test/reported/(\w+)", path)
+            if reported:
+                seen = state.wait(lambda: reported.group(1) in state.results)
+                return self.answer(200 if seen else 504, "ok" if seen else "not reported")
             if path == "/manifest.webmanifest":
                 # The launcher moves on only once the local page has reported.
-                state.wait(lambda: state.stage not in ("local", "return"), 60)
+                state.wait(lambda: state.stage not in ("local", "return"))
                 return self.answer(200, "{}", "application/manifest+json")
             page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html"}.get(path)
             if page:
@@ -109,7 +139,7 @@ def start_xvfb():
 
 
 def start_dbus(env):
-    out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+    out = subprocess.run(["dbus-daemon", f"--config-file={SESSION_BUS}", "--fork", "--print-address=1", "--print-pid=1"],
                          capture_output=True, text=True, env=env, check=True).stdout.split()
     return out[0], int(out[1])
 
@@ -131,21 +161,22 @@ def main():
         "DISPLAY": display, "HOME": str(temp / "home"),
         "XDG_DATA_HOME": str(temp / "data"), "XDG_CONFIG_HOME": str(temp / "config"),
         "XDG_CACHE_HOME": str(temp / "cache"), "XDG_RUNTIME_DIR": str(temp / "runtime"),
-        "NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "LIBGL_ALWAYS_SOFTWARE": "1",
+        # No accessibility bus: neither GTK nor the web view's processes look for one.
+        "NO_AT_BRIDGE": "1", "GTK_A11Y": "none", "WEBKIT_A11Y_BUS_ADDRESS": "", "LIBGL_ALWAYS_SOFTWARE": "1",
         "QLN_TEST_DRIVER": str(HERE / "driver.js"), "QLN_TEST_OPENER_LOG": str(temp / "opened.txt"),
+        "QLN_TEST_NAVIGATION_LOG": str(temp / "navigation.txt"),
     })
     env.pop("WAYLAND_DISPLAY", None)
     address, dbus_pid = start_dbus(env)
     env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    state = Stand_in()
-    server = ThreadingHTTPServer(("127.0.0.1", 3000), make_handler(state))
+    state = Stand_in(temp / "navigation.txt")
+    server = Quiet_server(("127.0.0.1", 3000), make_handler(state))
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
 
+    # The driver reports the launcher and the hosted page once they have painted.
     def on_result(name):
-        if name in ("local", "hosted"):
-            time.sleep(1.5)  # let the page paint before the screenshot
         if name == "local":
             subprocess.run(["import", "-display", display, "-window", "root",
                             str(OUTPUT / "window-launcher.png")], check=False)
@@ -166,7 +197,7 @@ def main():
         program = subprocess.Popen([PROGRAM], env=env, stdout=open(temp / "out.txt", "w"),
                                    stderr=open(temp / "err.txt", "w"))
         done = state.wait(lambda: {"local", "hosted", "blank", "iframe", "return"} <= state.results.keys()
-                          or program.poll() is not None, 120)
+                          or program.poll() is not None)
         check(done and program.poll() is None, "the program reported every stage and kept running")
         windows = quillon_windows(display)
         check(len(windows) == 1, f"one window titled Quillon: {windows}")
@@ -187,7 +218,7 @@ def main():
         if program.poll() is None:
             program.send_signal(signal.SIGUSR1)
         try:
-            status = program.wait(20)
+            status = program.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             status = "still running"
         check(status == 0, f"closing the window exits 0 (got {status})")
@@ -213,7 +244,7 @@ def main():
 
         # 4. No display to open: the shell cannot be built.
         env_headless = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        headless = subprocess.run([PROGRAM], env=env_headless, capture_output=True, text=True, timeout=30)
+        headless = subprocess.run([PROGRAM], env=env_headless, capture_output=True, text=True, timeout=DEADLINE)
         check(headless.returncode == 101, f"no display exits 101 (got {headless.returncode})")
         check(headless.stderr == "Quillon could not start: the display could not be opened\n",
               f"no display report: {headless.stderr!r}")
@@ -277,9 +308,11 @@ def verify(results, opened):
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
     check(len(navigation) == 12, f"every navigation target was tried: {list(navigation)}")
-    expected_opened = ["http://127.0.0.1:3000/away.html", "https://localhost:3002/", "http://localhost:3001/",
-                       "http://127.0.0.2:3000/", "mailto:care@example.com", "tel:+2348000000000"]
-    check(opened == expected_opened, f"handed to the system: {opened}")
+    # Each address once; mailto: and tel: are decided at once, web addresses
+    # at their response, so the order is not the behaviour.
+    expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/", "http://localhost:3001/",
+                       "https://localhost:3002/", "mailto:care@example.com", "tel:+2348000000000"]
+    check(sorted(opened) == expected_opened, f"handed to the system: {opened}")
 
     back = results.get("return", {})
     check(back == {"url": "quillon://localhost/index.html",

@@ -23,7 +23,8 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],
     setupFiles: ['test/setup.ts'],
     globalSetup: ['test/pages/serve.ts'],
-    testTimeout: 30000,
-    hookTimeout: 60000,
+    // Last guards, long enough for Chromium on a loaded two-core machine.
+    testTimeout: 120000,
+    hookTimeout: 120000,
   },
 });

@@ -74,7 +74,13 @@ struct WindowState {
 };
 
 bool allowed_by_hook(WindowState& state, const base::Url& url) {
-  return !state.hook || state.hook(url);
+  const bool allowed = !state.hook || state.hook(url);
+#if defined(QLN_AUTOMATION_HARNESS)
+  // The window tests wait for each verdict instead of guessing how long it takes.
+  if (const char* log = std::getenv("QLN_TEST_NAVIGATION_LOG"); log && *log)
+    std::ofstream(log, std::ios::app) << (allowed ? "allowed " : "refused ") << url.href() << '\n';
+#endif
+  return allowed;
 }
 
 // The reply handle belongs to the UI thread, whichever thread lets go of it.

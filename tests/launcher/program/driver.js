@@ -45,6 +45,10 @@
         const target = document.querySelector(command.click);
         if (target) target.click();
         post("clicked", { selector: command.click, found: Boolean(target) });
+      } else if (command && command.paint) {
+        // Two frames: what the page shows has been painted.
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        post("painted", { paint: command.paint });
       } else if (command && command.dispatch) {
         window.dispatchEvent(new Event(command.dispatch));
         post("dispatched", { type: command.dispatch });

@@ -10,14 +10,18 @@ const path = require("node:path");
 
 const PROGRAM = process.env.QLN_PROGRAM;
 const DRIVER = path.join(__dirname, "driver.js");
+const SESSION_BUS = path.resolve(__dirname, "../../fixtures/session-bus/session.conf");
 const OUTPUT_DIR = path.resolve(__dirname, "../../output/launcher");
 const HOSTED_ROOT = "http://localhost:3000/";
+// The last guard on every wait: long enough for a loaded two-core machine.
+const DEADLINE_MS = 120000;
 
 // Where the page driver reports and fetches its commands (clicks, window events).
 function startSink() {
   const reports = [];
   const commands = [];
   const waiters = new Set();
+  let paints = 0;
   const server = http.createServer((req, res) => {
     const cors = { "access-control-allow-origin": "*", "cache-control": "no-store" };
     if (req.method === "POST" && req.url === "/report") {
@@ -46,8 +50,14 @@ function startSink() {
         click: (selector) => commands.push({ click: selector }),
         dispatch: (type) => commands.push({ dispatch: type }),
         send: (command) => commands.push(command),
+        // Resolves once the page has painted what it last reported.
+        async painted() {
+          const paint = ++paints;
+          commands.push({ paint });
+          await this.waitFor((r) => r.event === "painted" && r.paint === paint);
+        },
         // The first report that `match` accepts, old or new.
-        waitFor(match, timeout = 20000) {
+        waitFor(match, timeout = DEADLINE_MS) {
           return new Promise((done, fail) => {
             const check = () => {
               const found = reports.find(match);
@@ -95,7 +105,7 @@ async function startProgram(display, env = {}, files = {}) {
     await fsp.mkdir(path.dirname(path.join(home, name)), { recursive: true });
     await fsp.writeFile(path.join(home, name), text);
   }
-  const child = spawn("dbus-run-session", ["--", PROGRAM], {
+  const child = spawn("dbus-run-session", [`--config-file=${SESSION_BUS}`, "--", PROGRAM], {
     env: {
       PATH: process.env.PATH,
       HOME: home,
@@ -106,8 +116,10 @@ async function startProgram(display, env = {}, files = {}) {
       XDG_RUNTIME_DIR: home,
       DISPLAY: display,
       GDK_BACKEND: "x11",
+      // No accessibility bus: neither GTK nor the web view's processes look for one.
       GTK_A11Y: "none",
       NO_AT_BRIDGE: "1",
+      WEBKIT_A11Y_BUS_ADDRESS: "",
       QLN_TEST_DRIVER: DRIVER,
       ...env,
     },
@@ -157,13 +169,13 @@ function screenshot(display, name) {
   );
 }
 
-// The web view may paint a moment after its page reported: shoot until two
+// The display may show the page's paint a moment later: shoot until two
 // shots in a row agree (a turning spinner never does), at most a few times.
-async function settledScreenshot(display, name) {
+async function settledScreenshot(sink, display, name) {
   const file = path.join(OUTPUT_DIR, `program-${name}.png`);
   let previous = null;
   for (let shot = 0; shot < 8; shot++) {
-    await painted();
+    await sink.painted();
     await screenshot(display, name);
     const current = await fsp.readFile(file);
     if (previous && current.equals(previous)) return;
@@ -171,20 +183,18 @@ async function settledScreenshot(display, name) {
   }
 }
 
-// A little time for the web view to paint what its page reported.
-const painted = () => new Promise((resolve) => setTimeout(resolve, 500));
 const showing = (panel) => (r) => r.event === "state" && r.panels?.length === 1 && r.panels[0] === panel;
 const atUrl = (url) => (r) => r.event === "state" && r.url === url;
 
 module.exports = {
   PROGRAM,
   HOSTED_ROOT,
+  DEADLINE_MS,
   startSink,
   startXvfb,
   startProgram,
   screenshot,
   settledScreenshot,
-  painted,
   showing,
   atUrl,
 };

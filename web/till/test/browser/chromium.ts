@@ -30,6 +30,8 @@ export async function launchChromium(timezoneId = 'UTC'): Promise<Chromium> {
     timezoneId,
     locale: 'en-US',
   });
+  // A last guard, long enough for a loaded two-core machine.
+  context.setDefaultTimeout(120000);
   return {
     context,
     async close() {
