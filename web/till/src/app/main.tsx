@@ -7,8 +7,10 @@ import { Providers } from './Providers';
 import { appRoutes } from './router';
 import './app.css';
 
-const root = document.getElementById('root');
-if (root) {
+// The script loads asynchronously, so the document may still be parsing.
+function mount() {
+  const root = document.getElementById('root');
+  if (!root) return;
   createRoot(root).render(
     <StrictMode>
       <Providers>
@@ -17,3 +19,6 @@ if (root) {
     </StrictMode>,
   );
 }
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mount, { once: true });
+else mount();

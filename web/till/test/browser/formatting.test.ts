@@ -1,23 +1,14 @@
 // @vitest-environment node
 // Money and date texts as Debian's Chromium writes them, in several PC time zones.
-import { build } from 'esbuild';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { bundleForBrowser } from './bundle';
 import { launchChromium, type Chromium } from './chromium';
 
 let bundle = '';
 beforeAll(async () => {
-  const out = await build({
-    entryPoints: [join(__dirname, 'formatEntry.ts')],
-    bundle: true,
-    write: false,
-    format: 'iife',
-    target: 'es2022',
-    define: { 'process.env.NODE_ENV': '"production"' },
-    logLevel: 'silent',
-  });
-  bundle = out.outputFiles[0].text;
+  bundle = (await bundleForBrowser(join(__dirname, 'formatEntry.ts'))).script;
 });
 
 const browsers: Chromium[] = [];

@@ -29,7 +29,7 @@ describe('the page harness', () => {
         { part: 'local', key: 'a', value: 'changed' },
       ),
     );
-    await till.goto('/pos');
+    await till.goto('/sign-in');
     expect(await read()).toEqual({ online: false, stored: 'changed', local: 'v' });
     expect(till.shell.entries('local')).toEqual([['a', 'changed']]);
     await till.setOnline(true);

@@ -147,6 +147,8 @@ export function pagesForSuite(): Pages {
           return route.abort('internetdisconnected');
         },
       );
+      // A last guard, long enough for a loaded two-core machine.
+      context.setDefaultTimeout(120_000);
       const page = await context.newPage();
       page.on('pageerror', (error) => errors.push(error.message));
 

@@ -38,7 +38,11 @@ export function Dialog({
     <div
       className={centered ? 'scrim scrim-centered' : 'scrim'}
       onMouseDown={(e) => {
-        if (e.target === e.currentTarget) onClose();
+        // prevented, so the press does not take the focus given back
+        if (e.target === e.currentTarget) {
+          e.preventDefault();
+          onClose();
+        }
       }}
     >
       <div

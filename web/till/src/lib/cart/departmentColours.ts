@@ -39,7 +39,9 @@ export interface DepartmentSetting {
 const isColour = (name: unknown): name is ColourName =>
   typeof name === 'string' && Object.hasOwn(departmentColours.colours, name);
 
-export function departmentStyles(settings?: { departments?: DepartmentSetting[] } | null): Record<DepartmentKey, DepartmentStyle> {
+export function departmentStyles(
+  settings?: { departments?: DepartmentSetting[] } | null,
+): Record<DepartmentKey, DepartmentStyle> {
   const styles = {} as Record<DepartmentKey, DepartmentStyle>;
   for (const d of departmentColours.departments) {
     const own = settings?.departments?.find((s) => s.key === d.key);

@@ -59,7 +59,8 @@ export function readCart(text: string | null): Cart {
   if (!isObject(stored)) return { lines: [] };
   const cart: Cart = { lines: lines(stored.lines) };
   const { patient, prescriptions, discount, collects } = stored;
-  if (isObject(patient) && isText(patient.id) && isText(patient.name)) cart.patient = { id: patient.id, name: patient.name };
+  if (isObject(patient) && isText(patient.id) && isText(patient.name))
+    cart.patient = { id: patient.id, name: patient.name };
   if (Array.isArray(prescriptions)) cart.prescriptions = prescriptions.filter(isPrescription);
   if (isObject(discount) && isText(discount.kind) && Number.isFinite(discount.value)) {
     cart.discount = discount as unknown as Cart['discount'];

@@ -33,7 +33,11 @@ describe('sale timing', () => {
     ['typing, one key per press', [[120], [95], [200], [31]] as [number, boolean?][], 4],
     ['a scanner burst of 14 keys under 30 ms apart', burst(14), 1],
     ['two bursts', [...burst(13), ...burst(13)], 2],
-    ['a key held down: auto-repeats do not count', [[300], [33, true], [33, true], [33, true]] as [number, boolean?][], 1],
+    [
+      'a key held down: auto-repeats do not count',
+      [[300], [33, true], [33, true], [33, true]] as [number, boolean?][],
+      1,
+    ],
     ['keys exactly 30 ms apart are one burst', [[300], [30], [30]] as [number, boolean?][], 1],
   ])('%s', async (_name, gaps, keys) => {
     const { saleTiming, type } = await setUp();
@@ -69,6 +73,10 @@ describe('sale timing', () => {
     saleTiming.reset();
     expect(saleTiming.peek()).toBeUndefined();
     saleTiming.added('search');
-    expect(saleTiming.peek()).toMatchObject({ taps: 0, searches: 1, firstItemAt: Date.parse('2026-12-16T10:00:07.000Z') });
+    expect(saleTiming.peek()).toMatchObject({
+      taps: 0,
+      searches: 1,
+      firstItemAt: Date.parse('2026-12-16T10:00:07.000Z'),
+    });
   });
 });

@@ -2,15 +2,8 @@
 // only: a full page load between counter and payment loses it.
 import type { SaleTiming } from '../offline/queueRecords';
 
-interface Counters {
-  firstItemAt: number;
-  taps: number;
-  keys: number;
-  tapsAfterLastItem: number;
-  scans: number;
-  searches: number;
-  quickAdds: number;
-}
+/** The counters while a sale is timed; `firstItemAt` in milliseconds. */
+type Counters = Omit<SaleTiming, 'firstItemAt' | 'paidAt'> & { firstItemAt: number };
 
 // A scanner types a whole code within a few milliseconds; its burst counts as one key.
 const BURST_GAP_MS = 30;
@@ -44,7 +37,15 @@ export const saleTiming = {
   /** kind "scan", "search", or anything else for a quick add */
   added(kind: string): void {
     if (!counters) {
-      counters = { firstItemAt: Date.now(), taps: 0, keys: 0, tapsAfterLastItem: 0, scans: 0, searches: 0, quickAdds: 0 };
+      counters = {
+        firstItemAt: Date.now(),
+        taps: 0,
+        keys: 0,
+        tapsAfterLastItem: 0,
+        scans: 0,
+        searches: 0,
+        quickAdds: 0,
+      };
     }
     counters.tapsAfterLastItem = 0;
     if (kind === 'scan') counters.scans += 1;

@@ -30,7 +30,16 @@ const rx = (totalKobo: number, packs: number[]): CartPrescription => ({
   prescriptionId: `r${totalKobo}`,
   number: 'RX-1',
   patient: { id: 'pt', number: 'P1', name: 'Ngozi' },
-  lines: packs.map((n, i) => ({ lineId: `l${i}`, name: 'x', packName: 'Box', packUnits: 1, batchNumber: 'B', packs: n, unitPriceKobo: 0, totalKobo: 0 })),
+  lines: packs.map((n, i) => ({
+    lineId: `l${i}`,
+    name: 'x',
+    packName: 'Box',
+    packUnits: 1,
+    batchNumber: 'B',
+    packs: n,
+    unitPriceKobo: 0,
+    totalKobo: 0,
+  })),
   totalKobo,
   signOff: { by: { name: 'Pharm. Bisi' }, at: '2026-12-16T09:00:00.000Z' },
 });
@@ -86,7 +95,12 @@ describe('sale totals', () => {
 
   it.each([
     ['a fully discounted sale', cartOf(3_000, { kind: 'amount', value: 5_000 }), 0, false],
-    ['a fully discounted sale with a prescription to pay', cartOf(3_000, { kind: 'amount', value: 5_000 }, [rx(2_000, [1])]), 2_000, true],
+    [
+      'a fully discounted sale with a prescription to pay',
+      cartOf(3_000, { kind: 'amount', value: 5_000 }, [rx(2_000, [1])]),
+      2_000,
+      true,
+    ],
     ['only not-in-stock lines', { lines: [line(800, 1, { unavailable: true })] }, 0, false],
     ['the empty cart', { lines: [] }, 0, false],
     ['only a prescription', { lines: [], prescriptions: [rx(900, [1])] }, 900, true],
@@ -96,11 +110,21 @@ describe('sale totals', () => {
   });
 
   const arbitraryCart: fc.Arbitrary<Cart> = fc.record({
-    lines: fc.array(
-      fc.record({ price: fc.integer({ min: 0, max: 5_000_000 }), qty: fc.integer({ min: 1, max: 500 }), unavailable: fc.boolean() }),
-      { maxLength: 8 },
-    ).map((ls) => ls.map((l, i) => ({ ...line(l.price, l.qty, l.unavailable ? { unavailable: true } : {}), key: `k${i}` }))),
-    prescriptions: fc.array(fc.integer({ min: 0, max: 1_000_000 }), { maxLength: 3 }).map((ts) => ts.map((t) => rx(t, [1]))),
+    lines: fc
+      .array(
+        fc.record({
+          price: fc.integer({ min: 0, max: 5_000_000 }),
+          qty: fc.integer({ min: 1, max: 500 }),
+          unavailable: fc.boolean(),
+        }),
+        { maxLength: 8 },
+      )
+      .map((ls) =>
+        ls.map((l, i) => ({ ...line(l.price, l.qty, l.unavailable ? { unavailable: true } : {}), key: `k${i}` })),
+      ),
+    prescriptions: fc
+      .array(fc.integer({ min: 0, max: 1_000_000 }), { maxLength: 3 })
+      .map((ts) => ts.map((t) => rx(t, [1]))),
     discount: fc.record({
       kind: fc.constantFrom('percent', 'amount'),
       value: fc.oneof(fc.double({ min: -100, max: 1_000, noNaN: true }), fc.integer({ min: 0, max: 10_000_000 })),

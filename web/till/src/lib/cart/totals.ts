@@ -44,9 +44,7 @@ export function discountAmount(cart: Cart): number {
   const { digits, scale } = decimal(discount.value);
   const unit = 10n ** BigInt(scale);
   const amount =
-    discount.kind === 'percent'
-      ? roundHalfUp(BigInt(subtotal) * digits, 100n * unit)
-      : roundHalfUp(digits, unit);
+    discount.kind === 'percent' ? roundHalfUp(BigInt(subtotal) * digits, 100n * unit) : roundHalfUp(digits, unit);
   const cap = BigInt(Math.max(subtotal, 0));
   return Number(amount < 0n ? 0n : amount < cap ? amount : cap);
 }

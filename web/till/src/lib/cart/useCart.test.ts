@@ -24,12 +24,28 @@ const rx = (prescriptionId: string, patientId: string, number: string, totalKobo
   prescriptionId,
   number: `RX-${prescriptionId}`,
   patient: { id: patientId, number, name: `Patient ${number}` },
-  lines: [{ lineId: 'l1', name: 'Amoxicillin', packName: 'Box', packUnits: 21, batchNumber: 'B1', packs: 2, unitPriceKobo: 500, totalKobo }],
+  lines: [
+    {
+      lineId: 'l1',
+      name: 'Amoxicillin',
+      packName: 'Box',
+      packUnits: 21,
+      batchNumber: 'B1',
+      packs: 2,
+      unitPriceKobo: 500,
+      totalKobo,
+    },
+  ],
   totalKobo,
   signOff: { by: { name: 'Pharm. Bisi' }, at: '2026-12-16T09:00:00.000Z' },
 });
 const approved = { kind: 'percent', value: 10, approvalToken: 'tok', approvedBy: 'Mgr Ada' };
-const hold = { id: 'H1', number: 'HLD-1', fromBranchName: 'Ikeja', batches: [{ batchId: 'b', locationId: 'l', packs: 1 }] };
+const hold = {
+  id: 'H1',
+  number: 'HLD-1',
+  fromBranchName: 'Ikeja',
+  batches: [{ batchId: 'b', locationId: 'l', packs: 1 }],
+};
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -41,7 +57,9 @@ describe('cart operations', () => {
     const [first] = cartStore.get('b1').lines;
     expect(cartStore.get('b1').lines).toMatchObject([{ packId: 'p1', qty: 2 }]);
     expect(first.key).toMatch(/^p1-\d+$/);
-    cartStore.update('b1', first.key, { batch: { batchId: 'bt', batchNumber: 'X', expiresOn: '2027-01-01', locationId: 'l', reason: 'short dated first' } });
+    cartStore.update('b1', first.key, {
+      batch: { batchId: 'bt', batchNumber: 'X', expiresOn: '2027-01-01', locationId: 'l', reason: 'short dated first' },
+    });
     cartStore.add('b1', item('p1'));
     const lines = cartStore.get('b1').lines;
     expect(lines.map((l) => l.qty)).toEqual([2, 1]);
@@ -70,7 +88,11 @@ describe('cart operations', () => {
     ]);
   });
 
-  const withLine = (cart: Partial<Cart> = {}): Cart => ({ lines: [line('k1')], discount: approved, ...cart });
+  const withLine = (cart: Partial<Cart> = {}): Cart => ({
+    lines: [line('k1'), { ...line('hold-H0'), hold: { ...hold, id: 'H0' } }],
+    discount: approved,
+    ...cart,
+  });
   it.each([
     ['add', (s: Ops) => s.add('b1', item('p9')), false],
     ['update', (s: Ops) => s.update('b1', 'k1', { qty: 4 }), false],
@@ -80,7 +102,11 @@ describe('cart operations', () => {
     ['restore', (s: Ops) => s.restore('b1', line('k2')), true],
     ['addRx', (s: Ops) => s.addRx('b1', rx('r1', 'pt1', 'P1')), true],
     ['removeRx', (s: Ops) => s.removeRx('b1', 'r1'), true],
-    ['update of a key not in the cart', (s: Ops) => s.update('b1', 'nope', { qty: 4 }), true],
+    [
+      'addHold of a held item already there',
+      (s: Ops) => s.addHold('b1', { ...item('p2'), qty: 1, hold: { ...hold, id: 'H0' } }),
+      false,
+    ],
   ])('%s', async (_name, run, kept) => {
     const { cartStore } = await load();
     cartStore.set('b1', withLine());
@@ -90,7 +116,7 @@ describe('cart operations', () => {
 
   it('drops the stored cart with its last line; after a page load the discount is gone', async () => {
     const first = await load();
-    first.cartStore.set('b1', withLine());
+    first.cartStore.set('b1', { lines: [line('k1')], discount: approved });
     expect(stored()).toMatchObject({ discount: approved });
     first.cartStore.remove('b1', 'k1');
     expect(first.cartStore.get('b1')).toEqual({ lines: [], discount: { kind: 'percent', value: 10 } });
@@ -159,8 +185,16 @@ describe('reading and writing local storage', () => {
     ['an array', '[1,2]', []],
     ['lines that are not an array', '{"lines": {"0": {}}}', []],
     ['a line without packId', JSON.stringify({ lines: [good, { ...good, key: 'x', packId: undefined }] }), ['good']],
-    ['qty 0 and a negative qty', JSON.stringify({ lines: [{ ...good, key: 'z', qty: 0 }, good, { ...good, key: 'n', qty: -2 }] }), ['good']],
-    ['a fractional qty and a text price', JSON.stringify({ lines: [{ ...good, key: 'f', qty: 1.5 }, { ...good, key: 't', unitPriceKobo: '5' }, good] }), ['good']],
+    [
+      'qty 0 and a negative qty',
+      JSON.stringify({ lines: [{ ...good, key: 'z', qty: 0 }, good, { ...good, key: 'n', qty: -2 }] }),
+      ['good'],
+    ],
+    [
+      'a fractional qty and a text price',
+      JSON.stringify({ lines: [{ ...good, key: 'f', qty: 1.5 }, { ...good, key: 't', unitPriceKobo: '5' }, good] }),
+      ['good'],
+    ],
     ['a line that is not an object', JSON.stringify({ lines: [null, 'x', 7, good] }), ['good']],
     ['a key used twice', JSON.stringify({ lines: [good, { ...good, qty: 9 }] }), ['good']],
   ])('%s: keeps only the good lines', async (_name, text, keys) => {
@@ -174,7 +208,12 @@ describe('reading and writing local storage', () => {
   it('drops a damaged patient, discount and prescriptions but keeps the rest', async () => {
     localStorage.setItem(
       KEY,
-      JSON.stringify({ lines: [good], patient: { id: 3 }, discount: { kind: 'percent', value: 'ten' }, prescriptions: [{ prescriptionId: 'r1' }, rx('r2', 'a', 'P2')] }),
+      JSON.stringify({
+        lines: [good],
+        patient: { id: 3 },
+        discount: { kind: 'percent', value: 'ten' },
+        prescriptions: [{ prescriptionId: 'r1' }, rx('r2', 'a', 'P2')],
+      }),
     );
     const { cartStore } = await load();
     const cart = cartStore.get('b1');
@@ -210,7 +249,9 @@ describe('useCart', () => {
     }
     (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
     const root = createRoot(document.createElement('div'));
-    await act(async () => root.render([createElement(Probe, { at: 0, key: 0 }), createElement(Probe, { at: 1, key: 1 })]));
+    await act(async () =>
+      root.render([createElement(Probe, { at: 0, key: 0 }), createElement(Probe, { at: 1, key: 1 })]),
+    );
     await act(async () => ops?.add(item('p1')));
     await act(async () => cartStore.add('b1', item('p2')));
     await act(async () => cartStore.add('b2', item('p3')));

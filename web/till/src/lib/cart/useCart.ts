@@ -97,15 +97,14 @@ export const cartStore = {
   },
 
   update(branchId: string, key: string, changes: Partial<Omit<CartLine, 'key'>>): void {
-    change(branchId, (cart) => {
-      if (!cart.lines.some((l) => l.key === key)) return null;
-      return withoutApproval({ ...cart, lines: cart.lines.map((l) => (l.key === key ? { ...l, ...changes } : l)) });
-    });
+    change(branchId, (cart) =>
+      withoutApproval({ ...cart, lines: cart.lines.map((l) => (l.key === key ? { ...l, ...changes } : l)) }),
+    );
   },
 
   addHold(branchId: string, line: Omit<CartLine, 'key'> & { hold: NonNullable<CartLine['hold']> }): void {
     change(branchId, (cart) => {
-      if (cart.lines.some((l) => l.hold?.id === line.hold.id)) return null;
+      if (cart.lines.some((l) => l.hold?.id === line.hold.id)) return withoutApproval(cart);
       return withoutApproval({ ...cart, lines: [...cart.lines, { ...line, key: `hold-${line.hold.id}` }] });
     });
   },
@@ -117,10 +116,7 @@ export const cartStore = {
   },
 
   remove(branchId: string, key: string): void {
-    change(branchId, (cart) => {
-      if (!cart.lines.some((l) => l.key === key)) return null;
-      return withoutApproval({ ...cart, lines: cart.lines.filter((l) => l.key !== key) });
-    });
+    change(branchId, (cart) => withoutApproval({ ...cart, lines: cart.lines.filter((l) => l.key !== key) }));
   },
 
   /** False, changing nothing, when the prescription is for another patient than the cart's. */

@@ -1,29 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
+import { pack, priceListProduct, stockBatch } from '../../../test/priceLists';
 import type { PriceListProduct, StockBatch } from '../offline/records';
 
 const load = async () => ({ ...(await import('./offlinePicking')), ...(await import('../desktop/tillStore')) });
 
-const batch = (id: string, units: number, expiresOn = '2030-01-31'): StockBatch => ({
-  batchId: id,
-  batchNumber: `BN-${id}`,
-  expiresOn,
-  locationId: 'shelf',
-  locationName: 'Shelf A',
-  units,
-});
-const product = (id: string, fields: Partial<PriceListProduct> = {}): PriceListProduct => ({
-  id,
-  genericName: id,
-  strength: '500mg',
-  brand: null,
-  status: 'active',
-  schedule: 'otc',
-  form: 'Tablet',
-  department: 'medicines',
-  packs: [{ id: `${id}-box`, gtin: null, units: 10, name: 'Box', canSell: true, price: { priceKobo: 1_200 } }],
-  stock: [],
-  ...fields,
-});
+const batch = stockBatch;
+const product = priceListProduct;
 const seed = async (products: PriceListProduct[], branchId = 'b1') => {
   const { tillStore } = await load();
   await tillStore.set('cache', `prices:${branchId}`, { asOf: '2026-12-16T08:00:00.000Z', products });
@@ -35,15 +17,31 @@ describe('searchOffline', () => {
     product('Ibuprofen', { brand: 'Paramol Forte' }),
     product('Paracetamol Syrup', { status: 'discontinued' }),
     ...Array.from({ length: 12 }, (_, i) => product(`Para extra ${i}`)),
-    product('Amoxicillin', { packs: [{ id: 'amx', gtin: '12345678', units: 21, name: 'Box', canSell: true, price: { priceKobo: 900 } }] }),
-    product('Amoxil padded', { packs: [{ id: 'amp', gtin: '00000012345678', units: 21, name: 'Box', canSell: true, price: { priceKobo: 900 } }] }),
-    product('Near miss', { packs: [{ id: 'nm', gtin: '123456780', units: 1, name: 'Box', canSell: true, price: { priceKobo: 1 } }] }),
-    product('Gone', { status: 'discontinued', packs: [{ id: 'g', gtin: '12345678', units: 1, name: 'Box', canSell: true, price: { priceKobo: 1 } }] }),
-    product('Cetirizine', { packs: [{ id: 'ct', gtin: '05012345678900', units: 10, name: 'Box', canSell: true, price: { priceKobo: 700 } }] }),
+    product('Amoxicillin', {
+      packs: [pack('amx', '12345678', 21, 'Box', 900)],
+    }),
+    product('Amoxil padded', {
+      packs: [pack('amp', '00000012345678', 21, 'Box', 900)],
+    }),
+    product('Near miss', {
+      packs: [pack('nm', '123456780', 1, 'Box', 1)],
+    }),
+    product('Gone', {
+      status: 'discontinued',
+      packs: [pack('g', '12345678', 1, 'Box', 1)],
+    }),
+    product('Cetirizine', {
+      packs: [pack('ct', '05012345678900', 10, 'Box', 700)],
+    }),
   ];
 
   it.each([
-    ['para by generic name or brand, at most 10', 'para', 10, ['Paracetamol', 'Ibuprofen', ...Array.from({ length: 8 }, (_, i) => `Para extra ${i}`)]],
+    [
+      'para by generic name or brand, at most 10',
+      'para',
+      10,
+      ['Paracetamol', 'Ibuprofen', ...Array.from({ length: 8 }, (_, i) => `Para extra ${i}`)],
+    ],
     ['any case, trimmed', '  PANADOL ', 10, ['Paracetamol']],
     ['an empty text keeps all, to the limit', '', 3, ['Paracetamol', 'Ibuprofen', 'Para extra 0']],
     ['8 digits match the GTIN however it was padded, with no limit', '12345678', 1, ['Amoxicillin', 'Amoxil padded']],
@@ -74,14 +72,36 @@ describe('pickOffline', () => {
   };
 
   it.each([
-    ['5 packs of 10 from 30, 15 and 40 units', [batch('a', 30), batch('b', 15), batch('c', 40)], 5, [['a', 3], ['b', 1], ['c', 1]]],
+    [
+      '5 packs of 10 from 30, 15 and 40 units',
+      [batch('a', 30), batch('b', 15), batch('c', 40)],
+      5,
+      [
+        ['a', 3],
+        ['b', 1],
+        ['c', 1],
+      ],
+    ],
     ['5 packs from 30 and 5 units: the rest on the last batch taken', [batch('a', 30), batch('b', 5)], 5, [['a', 5]]],
     ['batches all below one pack: all on the first', [batch('a', 9), batch('b', 4)], 5, [['a', 5]]],
     ['enough in the first batch', [batch('a', 100), batch('b', 100)], 2, [['a', 2]]],
-    ['an expired batch is passed over', [batch('old', 100, '2026-12-15'), batch('a', 20), batch('b', 40)], 3, [['a', 2], ['b', 1]]],
+    [
+      'an expired batch is passed over',
+      [batch('old', 100, '2026-12-15'), batch('a', 20), batch('b', 40)],
+      3,
+      [
+        ['a', 2],
+        ['b', 1],
+      ],
+    ],
     ['a batch expiring today can still be sold', [batch('a', 100, '2026-12-16')], 3, [['a', 3]]],
     ['a batch without a readable date is not refused', [batch('a', 100, '')], 1, [['a', 1]]],
-    ['expired first, short later: the rest goes on the first sellable', [batch('old', 100, '2025-01-01'), batch('a', 5)], 2, [['a', 2]]],
+    [
+      'expired first, short later: the rest goes on the first sellable',
+      [batch('old', 100, '2025-01-01'), batch('a', 5)],
+      2,
+      [['a', 2]],
+    ],
   ])('%s', async (_name, stock, qty, picks) => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 11, 16, 9, 0));
@@ -97,10 +117,19 @@ describe('pickOffline', () => {
   it('answers each line in order with whole batch details, and no price as null', async () => {
     await seed([
       product('Paracetamol', { stock: [batch('a', 30)] }),
-      product('Gauze', { status: 'discontinued', stock: [batch('g', 5)], packs: [{ id: 'gz', gtin: null, units: 1, name: 'Roll', canSell: true } as never] }),
+      product('Gauze', {
+        status: 'discontinued',
+        stock: [batch('g', 5)],
+        packs: [{ id: 'gz', gtin: null, units: 1, name: 'Roll', canSell: true } as never],
+      }),
     ]);
     const { pickOffline } = await load();
-    expect(await pickOffline('b1', [{ packId: 'gz', qty: 2 }, { packId: 'Paracetamol-box', qty: 1 }])).toEqual([
+    expect(
+      await pickOffline('b1', [
+        { packId: 'gz', qty: 2 },
+        { packId: 'Paracetamol-box', qty: 1 },
+      ]),
+    ).toEqual([
       { packId: 'gz', productId: 'Gauze', unitPriceKobo: null, picks: [pick('g', 2)] },
       { packId: 'Paracetamol-box', productId: 'Paracetamol', unitPriceKobo: 1_200, picks: [pick('a', 1)] },
     ]);
@@ -109,7 +138,11 @@ describe('pickOffline', () => {
   it.each([
     ['no price list', null, 'This till has no price list yet. Connect once so it can be saved for offline use.'],
     ['a pack not in the price list', [product('Other')], 'A product in the sale isn’t in this till’s price list.'],
-    ['no stock entry', [product('Paracetamol', { genericName: 'Paracetamol' })], 'Paracetamol has no batch on this till to sell from.'],
+    [
+      'no stock entry',
+      [product('Paracetamol', { genericName: 'Paracetamol' })],
+      'Paracetamol has no batch on this till to sell from.',
+    ],
     [
       'only expired batches',
       [product('Paracetamol', { stock: [batch('a', 50, '2026-01-31')] })],

@@ -44,13 +44,21 @@ export function searchPriceList(list: readonly PriceListProduct[], text: string,
   const offered = (p: PriceListProduct) => p.status !== 'discontinued';
   if (/^\d{8,14}$/.test(q)) {
     const wanted = gtinKey(q);
-    return list.filter((p) => offered(p) && (p.packs ?? []).some((pack) => gtinKey(pack.gtin) === wanted)).map(withUnits);
+    const same = (gtin: unknown) => typeof gtin === 'string' && gtin.endsWith(wanted) && gtinKey(gtin) === wanted;
+    return list.filter((p) => offered(p) && (p.packs ?? []).some((pack) => same(pack.gtin))).map(withUnits);
   }
   const found: SearchResult[] = [];
   for (const p of list) {
     if (found.length >= limit) break;
     if (!offered(p)) continue;
-    if (String(p.genericName ?? '').toLowerCase().includes(q) || String(p.brand ?? '').toLowerCase().includes(q)) {
+    if (
+      String(p.genericName ?? '')
+        .toLowerCase()
+        .includes(q) ||
+      String(p.brand ?? '')
+        .toLowerCase()
+        .includes(q)
+    ) {
       found.push(withUnits(p));
     }
   }
@@ -75,7 +83,9 @@ function today(): string {
 
 // A batch whose expiry day has passed; one without a readable date is not refused on a guess.
 const expired = (batch: StockBatch, day: string) =>
-  typeof batch.expiresOn === 'string' && /^\d{4}-\d{2}-\d{2}/.test(batch.expiresOn) && batch.expiresOn.slice(0, 10) < day;
+  typeof batch.expiresOn === 'string' &&
+  /^\d{4}-\d{2}-\d{2}/.test(batch.expiresOn) &&
+  batch.expiresOn.slice(0, 10) < day;
 
 const pickOf = (batch: StockBatch, qty: number): BatchPick => ({
   batchId: batch.batchId,
@@ -92,7 +102,10 @@ const pickOf = (batch: StockBatch, qty: number): BatchPick => ({
  * cover goes on the last batch taken, and the server reports any conflict at
  * sync. Expired batches are passed over: a pharmacy must not sell them.
  */
-export async function pickOffline(branchId: string, lines: readonly { packId: string; qty: number }[]): Promise<LinePicks[]> {
+export async function pickOffline(
+  branchId: string,
+  lines: readonly { packId: string; qty: number }[],
+): Promise<LinePicks[]> {
   const list = await offlineCache.priceList.get(branchId);
   if (!list) throw new Error(NO_PRICE_LIST);
   const all = products(list);
@@ -120,6 +133,11 @@ export async function pickOffline(branchId: string, lines: readonly { packId: st
       else throw new Error(stock.length > 0 ? onlyExpiredText(product.genericName) : noBatchText(product.genericName));
     }
     const price = pack.price?.priceKobo;
-    return { packId: line.packId, productId: product.id, unitPriceKobo: typeof price === 'number' ? price : null, picks };
+    return {
+      packId: line.packId,
+      productId: product.id,
+      unitPriceKobo: typeof price === 'number' ? price : null,
+      picks,
+    };
   });
 }

@@ -3,23 +3,61 @@ import { describe, expect, it, vi } from 'vitest';
 import { APPLICATION_IDENTIFIERS, expiryDate, gtinOf, padGtin, parseGs1, type Gs1Scan } from './parseGs1';
 
 const GS = '\u001d';
-const scan = (fields: Partial<Gs1Scan>): Partial<Gs1Scan> => ({ gtin: null, expiry: null, batch: null, serial: null, ...fields });
+const scan = (fields: Partial<Gs1Scan>): Partial<Gs1Scan> => ({
+  gtin: null,
+  expiry: null,
+  batch: null,
+  serial: null,
+  ...fields,
+});
 
 describe('parseGs1', () => {
   it.each([
-    ['an element string with a symbology identifier and GS', `]C10105012345678900${GS}10ABC`, scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' })],
-    ['the same with "^" for GS', ']C10105012345678900^10ABC', scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' })],
+    [
+      'an element string with a symbology identifier and GS',
+      `]C10105012345678900${GS}10ABC`,
+      scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' }),
+    ],
+    [
+      'the same with "^" for GS',
+      ']C10105012345678900^10ABC',
+      scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' }),
+    ],
     [
       'every field, variable ones ended by GS',
       `]d201050123456789001727063010LOT-7${GS}21SER99`,
       scan({ gtin: '05012345678900', expiry: '2027-06-30', batch: 'LOT-7', serial: 'SER99', form: 'gs1' }),
     ],
-    ['GS wins over "^" when both occur', `0105012345678900${GS}10A^B`, scan({ gtin: '05012345678900', batch: 'A^B', form: 'gs1' })],
-    ['a later AI replaces an earlier one', '0105012345678900^10AAA^10BBB', scan({ gtin: '05012345678900', batch: 'BBB', form: 'gs1' })],
-    ['other AIs are passed over', `0105012345678900${GS}11260101400PO-7${GS}10ABC`, scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' })],
-    ['a variable four-character AI runs to the end', '700326010112000105012345678900', scan({ gtin: null, form: 'unknown' })],
-    ['a four-character AI before the GTIN', '7003260101^0105012345678900', scan({ gtin: '05012345678900', form: 'gs1' })],
-    ['reading stops at a prefix that is no AI', '0105012345678900ZZ10ABC', scan({ gtin: '05012345678900', batch: null, form: 'gs1' })],
+    [
+      'GS wins over "^" when both occur',
+      `0105012345678900${GS}10A^B`,
+      scan({ gtin: '05012345678900', batch: 'A^B', form: 'gs1' }),
+    ],
+    [
+      'a later AI replaces an earlier one',
+      '0105012345678900^10AAA^10BBB',
+      scan({ gtin: '05012345678900', batch: 'BBB', form: 'gs1' }),
+    ],
+    [
+      'other AIs are passed over',
+      `0105012345678900${GS}11260101400PO-7${GS}10ABC`,
+      scan({ gtin: '05012345678900', batch: 'ABC', form: 'gs1' }),
+    ],
+    [
+      'a variable four-character AI runs to the end',
+      '700326010112000105012345678900',
+      scan({ gtin: null, form: 'unknown' }),
+    ],
+    [
+      'a four-character AI before the GTIN',
+      '7003260101^0105012345678900',
+      scan({ gtin: '05012345678900', form: 'gs1' }),
+    ],
+    [
+      'reading stops at a prefix that is no AI',
+      '0105012345678900ZZ10ABC',
+      scan({ gtin: '05012345678900', batch: null, form: 'gs1' }),
+    ],
     ['a fixed-length AI cut short by the end', '0105012345', scan({ gtin: '05012345', form: 'gs1' })],
     ['no GTIN: an element string with a batch', '10ABC', scan({ batch: 'ABC', form: 'unknown' })],
     [
@@ -28,7 +66,11 @@ describe('parseGs1', () => {
       scan({ gtin: '05012345678900', expiry: '2027-12-31', batch: 'L 12', form: 'gs1' }),
     ],
     ['the bracketed form with only a batch', '(10)ABC', scan({ gtin: null, batch: 'ABC', form: 'gs1' })],
-    ['the bracketed form keeps a short GTIN as written', ' (01) 501234 (21) S1 ', scan({ gtin: '501234', serial: 'S1', form: 'gs1' })],
+    [
+      'the bracketed form keeps a short GTIN as written',
+      ' (01) 501234 (21) S1 ',
+      scan({ gtin: '501234', serial: 'S1', form: 'gs1' }),
+    ],
     ['a bracket without a group', '(hello)', scan({ form: 'unknown' })],
     ['13 digits', '5012345678900', scan({ gtin: '05012345678900', form: 'barcode' })],
     ['8 digits', '12345678', scan({ gtin: '00000012345678', form: 'barcode' })],
@@ -37,7 +79,11 @@ describe('parseGs1', () => {
     ['9 digits', '123456789', scan({ form: 'unknown' })],
     ['10 digits', '1234567890', scan({ form: 'unknown' })],
     ['11 digits', '12345678901', scan({ form: 'unknown' })],
-    ['an impossible expiry keeps the rest', '0105012345678900172702301099', scan({ gtin: '05012345678900', batch: '99', form: 'gs1' })],
+    [
+      'an impossible expiry keeps the rest',
+      '0105012345678900172702301099',
+      scan({ gtin: '05012345678900', batch: '99', form: 'gs1' }),
+    ],
     ['plain words', 'paracetamol', scan({ form: 'unknown' })],
     ['blank text', '   ', scan({ form: 'unknown' })],
   ])('%s', (_name, text, expected) => {
@@ -65,7 +111,14 @@ describe('parseGs1', () => {
         const answer = parseGs1(text);
         expect(['unknown', 'barcode', 'gs1']).toContain(answer.form);
         expect(answer.raw).toBe(text);
-        if (answer.form === 'gs1' && !text.trim().replace(/^\][A-Za-z]\d/, '').startsWith('(')) expect(answer.gtin).not.toBeNull();
+        if (
+          answer.form === 'gs1' &&
+          !text
+            .trim()
+            .replace(/^\][A-Za-z]\d/, '')
+            .startsWith('(')
+        )
+          expect(answer.gtin).not.toBeNull();
       }),
     );
   });

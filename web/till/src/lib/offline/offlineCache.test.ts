@@ -85,6 +85,18 @@ describe('price list refresh', () => {
     expect(priceRequests()).toEqual(['garbled']);
     expect(await offlineCache.priceList.get('b9')).toEqual(cached);
   });
+
+  it('reads a found list from the store once per page load; a refresh replaces the kept copy', async () => {
+    server.on('GET', '/products/price-list', { json: { asOf: 'now', products: [product('p2')] } });
+    const { offlineCache, tillStore } = await load();
+    expect(await offlineCache.priceList.get('b9')).toBeUndefined();
+    await tillStore.set('cache', 'prices:b9', { asOf: minutesAgo(5), products: [product('p1')] });
+    expect((await offlineCache.priceList.get('b9'))?.products).toEqual([product('p1')]);
+    await tillStore.set('cache', 'prices:b9', { asOf: 'elsewhere', products: [] });
+    expect((await offlineCache.priceList.get('b9'))?.products).toEqual([product('p1')]);
+    const refreshed = await offlineCache.priceList.refresh('b9');
+    expect(await offlineCache.priceList.get('b9')).toBe(refreshed);
+  });
 });
 
 describe('credentials', () => {

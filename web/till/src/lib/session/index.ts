@@ -15,3 +15,4 @@ export {
   type HeldSession,
   type StoredSession,
 } from './storedSession';
+export { useLockTill } from './useLockTill';

@@ -1,14 +1,10 @@
 import { describe, expect, it, vi } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
-import type { Session, TillState } from '../offline/records';
+import { tillState } from '../../../test/priceLists';
+import type { Session } from '../offline/records';
 
 const server = standInApiForSuite();
-const state: TillState = {
-  till: { name: 'Till 2' },
-  shift: { openedBy: { id: 'u1', name: 'Ada Obi' }, openedAt: '2026-12-16T07:30:00.000Z', floatCountedKobo: 500_000, leftOpen: false },
-  floatKobo: 500_000,
-  sharedTills: true,
-};
+const state = tillState();
 // Nothing listens on port 1 of the loopback: every request fails for want of a connection.
 const goOffline = () => vi.stubEnv('VITE_QLN_API_URL', 'http://127.0.0.1:1');
 
@@ -36,7 +32,10 @@ describe('loadTillState', () => {
   });
 
   it('a refusal of the server stands even with a cached state', async () => {
-    server.on('GET', '/tills/current/shift', { status: 403, json: { code: 'device_not_registered', message: 'Not a till' } });
+    server.on('GET', '/tills/current/shift', {
+      status: 403,
+      json: { code: 'device_not_registered', message: 'Not a till' },
+    });
     const { offlineCache } = await import('../offline/offlineCache');
     await offlineCache.tillState.set(state);
     const { loadTillState } = await import('./tillState');
@@ -46,7 +45,13 @@ describe('loadTillState', () => {
 
 describe('pharmacistOnDuty', () => {
   const session = (onDuty: boolean, branchOnDuty: boolean | null) =>
-    ({ onDuty, branch: branchOnDuty === null ? null : { id: 'b1', name: 'Ikeja', live: true, kind: 'shop', pharmacistOnDuty: branchOnDuty } }) as Session;
+    ({
+      onDuty,
+      branch:
+        branchOnDuty === null
+          ? null
+          : { id: 'b1', name: 'Ikeja', live: true, kind: 'shop', pharmacistOnDuty: branchOnDuty },
+    }) as Session;
   it.each([
     ['no session', null, false],
     ['the user is on duty', session(true, false), true],
