@@ -2,7 +2,8 @@
 import { Alert, Button, Icon } from '../../components/ui';
 import { ApiError } from '../../lib/api/apiError';
 import type { Session } from '../../lib/offline/records';
-import { pharmacistOnDuty, useDuty } from '../../lib/till';
+import { useDuty } from '../../components/layouts';
+import { pharmacistOnDuty } from '../../lib/till';
 
 export const NOT_ON_DUTY = 'No pharmacist is on duty at this branch.';
 

@@ -3,6 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
+import { useCrumbs } from '../../components/layouts';
 import { Button, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
@@ -33,6 +34,7 @@ import './payment.css';
 const RX_OFFLINE =
   'Paying for a prescription needs a connection. Wait for the connection, or remove the prescription from the sale.';
 const RX_DUTY = 'Selling against a prescription needs a pharmacist on duty.';
+const CRUMBS = ['Take Payment'];
 const MODES: readonly string[] = ['cash', 'transfer', 'card', 'split'];
 
 const modeOf = (asked: string | null): PaymentMode =>
@@ -64,6 +66,7 @@ function PaymentFor({ session }: { session: Session }) {
   const prescriptions = cart.prescriptions ?? [];
   const hasRx = prescriptions.length > 0;
 
+  useCrumbs(CRUMBS);
   useEffect(() => saleTiming.installTimingListeners(), []);
 
   const reportDrawer = (text: string) => toast({ tone: 'danger', title: 'Cash drawer', body: text });

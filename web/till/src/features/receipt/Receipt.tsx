@@ -1,8 +1,9 @@
 // The receipt view: a sale queued on this till (by its offline number) or one
 // the server recorded (by its receipt number, "R-…", which needs a connection).
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
+import { useCrumbs } from '../../components/layouts';
 import { Alert, Button, Icon, LoadError, Skeleton, TextField, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import type { PrintedReceipt } from '../../lib/desktop/receiptLines';
@@ -69,6 +70,7 @@ function QueuedSaleView({ id, printButton, router }: ReceiptProps & { router: Ro
   const device = useDevice();
   const { syncing } = useSyncStatus();
   const [sale, setSale] = useState<QueuedSale | null | undefined>(undefined);
+  useCrumbs(useMemo(() => [id], [id]));
 
   useEffect(() => {
     if (syncing) return;
@@ -152,6 +154,8 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
     queryKey: ['sale', id],
     queryFn: () => api.getSale(id) as Promise<unknown> as Promise<ServerSale>,
   });
+  const number = query.data?.receiptNumber;
+  useCrumbs(useMemo(() => (number ? [number] : []), [number]));
   const [phone, setPhone] = useState('');
   const [smsError, setSmsError] = useState<string | null>(null);
   const [sending, setSending] = useState(false);
