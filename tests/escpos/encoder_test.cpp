@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "escpos/escpos.hpp"
@@ -144,6 +145,67 @@ TEST(EncodeReceipt, WorkedExamples) {
   for (const auto& c : cases) {
     EXPECT_EQ(hex(encode_receipt(c.receipt, c.paper)), hex(c.expected)) << c.name;
   }
+}
+
+// The till pages build this receipt for their worked example of an offline
+// sale; the page suite checks it is what they print.
+TEST(EncodeReceipt, PageReceiptFixture) {
+  std::ifstream file(QLN_FIXTURES_DIR "/receipts/offline-sale.json");
+  ASSERT_TRUE(file) << "missing fixture";
+  auto receipt = read_receipt_value(nlohmann::json::parse(file));
+  ASSERT_TRUE(receipt) << receipt.error();
+  const std::string centre = "#1B 61 01 1B 45 00", done = "#0A 1B 45 00 1B 61 00";
+  const Bytes expected = stream({
+      "#1B 40",
+      "#1B 61 01 1B 45 01 1D 21 11",
+      "Victoria Island",
+      "#0A 1D 21 00 1B 45 00 1B 61 00",
+      centre,
+      "Sale VI-T2-0007",
+      done,
+      centre,
+      "14 Dec 2026, 14:05",
+      done,
+      std::string(48, '-'),
+      "#0A",
+      "#1B 45 00",
+      "Paracetamol",
+      spaces(31),
+      "200.00",
+      "#0A 1B 45 00",
+      "#1B 45 00",
+      "Vitamin C x2",
+      spaces(28),
+      "1,300.00",
+      "#0A 1B 45 00",
+      std::string(48, '-'),
+      "#0A",
+      "#1B 45 01",
+      "Total",
+      spaces(34),
+      "N1,500.00",
+      "#0A 1B 45 00",
+      "#1B 45 00",
+      "Cash",
+      spaces(35),
+      "N1,500.00",
+      "#0A 1B 45 00",
+      "#1B 45 00",
+      "Change",
+      spaces(35),
+      "N500.00",
+      "#0A 1B 45 00",
+      std::string(48, '-'),
+      "#0A",
+      centre,
+      "Served on Till 2 - offline",
+      done,
+      centre,
+      "Thank you. Keep this receipt for returns.",
+      done,
+      "#1D 56 42 03",
+  });
+  EXPECT_EQ(hex(encode_receipt(*receipt, PaperWidth::Mm80)), hex(expected));
 }
 
 TEST(WrapText, Cases) {

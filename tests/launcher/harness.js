@@ -53,20 +53,23 @@ async function startLocalPages() {
   };
 }
 
-function bannerScriptTool() {
+// A helper program of the build: where ctest says, else in a build folder.
+function builtTool(variable, relative) {
   const candidates = [
-    process.env.QLN_BANNER_SCRIPT_TOOL,
-    path.join(ROOT, "build-test/tests/launcher/print_offline_banner_script"),
-    path.join(ROOT, "build/tests/launcher/print_offline_banner_script"),
+    process.env[variable],
+    path.join(ROOT, "build-test", relative),
+    path.join(ROOT, "build", relative),
   ].filter(Boolean);
   const found = candidates.find((candidate) => fs.existsSync(candidate));
-  if (!found) throw new Error("print_offline_banner_script not built; run through ctest");
+  if (!found) throw new Error(`${path.basename(relative)} not built; run through ctest`);
   return found;
 }
 
 // The connectivity script exactly as the program fills it for `hostedAddress`.
 function connectivityScript(hostedAddress) {
-  return execFileSync(bannerScriptTool(), [hostedAddress], { encoding: "utf8" });
+  return execFileSync(builtTool("QLN_BANNER_SCRIPT_TOOL", "tests/launcher/print_offline_banner_script"), [hostedAddress], {
+    encoding: "utf8",
+  });
 }
 
 async function launchBrowser() {
@@ -195,6 +198,7 @@ function browserSuite(receive) {
 module.exports = {
   DEADLINE_MS,
   browserSuite,
+  builtTool,
   LOCAL_HOST,
   TILL_PATHS,
   startHostedApp,

@@ -16,8 +16,10 @@
     const error = document.getElementById("update-error");
     const bar = document.querySelector('[role="status"]');
     const shown = [...document.querySelectorAll("main > section")].filter((s) => !s.hidden);
+    const heading = document.querySelector("h1");
     return {
       title: document.title,
+      heading: heading ? heading.textContent : null,
       panels: shown.map((s) => s.id),
       // What the visible panels say, one entry per heading, line and button.
       texts: shown.flatMap((s) =>
@@ -50,6 +52,22 @@
       } else if (command && command.dispatch) {
         window.dispatchEvent(new Event(command.dispatch));
         post("dispatched", { type: command.dispatch });
+      } else if (command && command.clickText) {
+        const target = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === command.clickText);
+        if (target) target.click();
+        post("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
+      } else if (command && command.seed) {
+        // Test set-up on this origin: web storage and the program's store.
+        for (const [key, value] of Object.entries(command.seed.localStorage ?? {})) localStorage.setItem(key, value);
+        for (const [part, key, value] of command.seed.store ?? []) {
+          await window.quillonShell.invoke("store_set", { part, key, value });
+        }
+        post("seeded", {});
+      } else if (command && command.goto) {
+        location.assign(command.goto);
+      } else if (command && command.readStore) {
+        const values = await window.quillonShell.invoke("store_all", { part: command.readStore });
+        post("store", { part: command.readStore, values });
       }
     } catch {}
     setTimeout(tick, 150);

@@ -49,6 +49,7 @@ function startSink() {
         reports,
         click: (selector) => commands.push({ click: selector }),
         dispatch: (type) => commands.push({ dispatch: type }),
+        send: (command) => commands.push(command),
         // Resolves once the page has painted what it last reported.
         async painted() {
           const paint = ++paints;
@@ -93,12 +94,17 @@ function startXvfb() {
   });
 }
 
-// `env` adds to the program's environment. Its temporary folder is `tmp`, in
-// the program's home, which `stop` removes.
-async function startProgram(display, env = {}) {
+// `env` adds to the program's environment; `files` (path in the home: text) are
+// written before it starts. Its temporary folder is `tmp`, in the program's
+// home, which `stop` removes.
+async function startProgram(display, env = {}, files = {}) {
   const home = await fsp.mkdtemp(path.join(os.tmpdir(), "qln-program-"));
   const tmp = path.join(home, "tmp");
   await fsp.mkdir(tmp);
+  for (const [name, text] of Object.entries(files)) {
+    await fsp.mkdir(path.dirname(path.join(home, name)), { recursive: true });
+    await fsp.writeFile(path.join(home, name), text);
+  }
   const child = spawn("dbus-run-session", [`--config-file=${SESSION_BUS}`, "--", PROGRAM], {
     env: {
       PATH: process.env.PATH,

@@ -18,7 +18,22 @@ export interface FakeShell {
   failWhen(pick: ((call: Call) => boolean) | null, reason?: unknown): void;
   commands(): string[];
   entries(part: Part): [string, unknown][];
+  /**
+   * The receipt printer as the program would keep it (installed names, the saved
+   * settings, what was printed), once a test sets it; until then the printer
+   * commands answer null.
+   */
+  printer?: FakePrinter;
 }
+
+export interface FakePrinter {
+  installed: string[];
+  saved: Record<string, unknown> | null;
+  printed: unknown[];
+}
+
+export const PRINTER_NOT_SET_UP = { code: 'printer_not_set_up', message: 'No receipt printer is set up on this PC.' };
+export const DRAWER_NOT_SET_UP = { code: 'drawer_not_set_up', message: 'No cash drawer is set up on this PC.' };
 
 const clone = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
@@ -41,6 +56,11 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
 
   function run(command: string, args: Record<string, unknown>): unknown {
     const part = args.part as Part;
+    const { printer } = shell;
+    if (printer) {
+      const answer = printerAnswer(printer, command, args);
+      if (answer !== undefined) return answer;
+    }
     switch (command) {
       case 'store_get':
         return parts[part].has(args.key as string) ? clone(parts[part].get(args.key as string)) : null;
@@ -87,6 +107,31 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
     },
   };
   return shell;
+}
+
+// The answers of the printing commands; undefined for any other command.
+function printerAnswer(printer: FakePrinter, command: string, args: Record<string, unknown>): unknown {
+  switch (command) {
+    case 'list_printers':
+      return [...printer.installed];
+    case 'printer_settings':
+      return clone(printer.saved);
+    case 'save_printer_settings':
+      printer.saved = clone(args.settings);
+      return null;
+    case 'print_receipt':
+      if ((args.settings ?? printer.saved) === null) throw PRINTER_NOT_SET_UP;
+      printer.printed.push(clone(args.receipt));
+      return null;
+    case 'open_cash_drawer': {
+      const settings = (args.settings ?? printer.saved) as Record<string, unknown> | null;
+      if (settings === null) throw PRINTER_NOT_SET_UP;
+      if (settings.cashDrawer !== true) throw DRAWER_NOT_SET_UP;
+      return null;
+    }
+    default:
+      return undefined;
+  }
 }
 
 export function installFakeShell(seed: ShellSeed = {}): FakeShell {

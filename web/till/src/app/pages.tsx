@@ -8,6 +8,7 @@ import { SyncClashes } from '../features/sync';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
 import { PosPage } from './PosPage';
+import { OfflineReceiptPage, PayPage } from './routes/paymentPages';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in': <SignIn />,
@@ -15,8 +16,8 @@ export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in/verify': <PagePlaceholder title="Enter Your Code" />,
   '/locked': <TillLocked />,
   '/pos': <PosPage />,
-  '/pos/pay': <PagePlaceholder title="Take Payment" />,
-  '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,
+  '/pos/pay': <PayPage />,
+  '/pos/offline-receipt': <OfflineReceiptPage />,
   '/pos/sync': <SyncClashes tillStatus={<TillStatusChip />} />,
   '/offline': <OfflineNotice />,
   '/dashboard': <PagePlaceholder title="Dashboard" />,

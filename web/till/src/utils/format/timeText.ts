@@ -20,16 +20,19 @@ export function shiftText(shift: { openedAt: string; leftOpen: boolean }): strin
   return `opened ${day}, ${clockTime(shift.openedAt)} · left open`;
 }
 
-const receiptFormat = new Intl.DateTimeFormat('en-GB', {
+const receiptOptions: Intl.DateTimeFormatOptions = {
   day: 'numeric',
   month: 'short',
   year: 'numeric',
   hour: '2-digit',
   minute: '2-digit',
   hourCycle: 'h23',
-  timeZone: 'Africa/Lagos',
-});
+};
+const receiptFormat = new Intl.DateTimeFormat('en-GB', { ...receiptOptions, timeZone: 'Africa/Lagos' });
+const localReceiptFormat = new Intl.DateTimeFormat('en-GB', receiptOptions);
 export const receiptTime = (instant: string | Date) => receiptFormat.format(new Date(instant));
+/** The receipt's time in the PC's own zone, as the receipt page shows it. */
+export const localReceiptTime = (instant: string | Date) => localReceiptFormat.format(new Date(instant));
 
 const CLOCK_EVERY_MS = 15_000;
 

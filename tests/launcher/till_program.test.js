@@ -1,0 +1,138 @@
+"use strict";
+// The offline road in the real program: the worked example paid in cash at
+// /pos/pay, the drawer kick and the printed receipt arriving at a receipt
+// printer on the shop's network (a sink on 192.168.1.50:9100 inside the test's
+// network namespace), byte for byte as the native encoder writes them.
+
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const net = require("node:net");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { startHostedApp } = require("../fixtures/hosted-app/server.js");
+const { builtTool } = require("./harness.js");
+const { PROGRAM, startSink, startXvfb, startProgram, settledScreenshot, showing } = require("./program/harness.js");
+
+const ROOT = path.resolve(__dirname, "../..");
+const FIXTURES = path.join(ROOT, "tests/fixtures");
+const PRINTER = { host: "192.168.1.50", port: 9100 };
+const DRAWER_KICK = Buffer.from([0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa]);
+const LOCAL = "quillon://localhost";
+
+// A receipt printer: every connection is one job, its bytes kept when it closes.
+function startPrinterSink() {
+  const jobs = [];
+  const waiters = new Set();
+  const server = net.createServer((socket) => {
+    const chunks = [];
+    socket.on("data", (chunk) => chunks.push(chunk));
+    socket.on("close", () => {
+      jobs.push(Buffer.concat(chunks));
+      for (const waiter of waiters) waiter();
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(PRINTER.port, PRINTER.host, () =>
+      resolve({
+        jobs,
+        waitForJobs(count, timeout = 20000) {
+          return new Promise((done, fail) => {
+            const check = () => {
+              if (jobs.length < count) return;
+              waiters.delete(check);
+              clearTimeout(timer);
+              done(jobs.slice(0, count));
+            };
+            const timer = setTimeout(() => {
+              waiters.delete(check);
+              fail(new Error(`printer got ${jobs.length} jobs, wanted ${count}`));
+            }, timeout);
+            waiters.add(check);
+            check();
+          });
+        },
+        close: () => new Promise((done) => server.close(done)),
+      }),
+    );
+  });
+}
+
+const receiptTime = (iso) =>
+  new Intl.DateTimeFormat("en-GB", {
+    day: "numeric",
+    month: "short",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+    timeZone: "Africa/Lagos",
+  }).format(new Date(iso));
+
+describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" }, () => {
+  let xvfb;
+  let hosted;
+  let sink;
+  let printer;
+  let program;
+
+  before(async () => {
+    xvfb = await startXvfb();
+    hosted = await startHostedApp({ port: 3000, mode: "down" });
+    sink = await startSink();
+    printer = await startPrinterSink();
+  });
+
+  after(async () => {
+    await program?.stop();
+    await printer?.close();
+    await sink?.close();
+    await hosted?.close();
+    xvfb?.process.kill();
+  });
+
+  test("cash at /pos/pay kicks the drawer and prints the receipt the encoder writes", async () => {
+    const settings = { connection: "network", ...PRINTER, paperWidth: "80", cashDrawer: true };
+    program = await startProgram(xvfb.display, {}, {
+      "config/com.quillon.desktop/printer.json": JSON.stringify(settings),
+    });
+    await sink.waitFor(showing("offline"));
+    sink.click("#offline-till");
+    await sink.waitFor((r) => r.event === "state" && r.url === `${LOCAL}/sign-in/offline`);
+
+    const example = JSON.parse(fs.readFileSync(path.join(FIXTURES, "till/worked-example.json"), "utf8"));
+    const store = Object.entries(example.store).flatMap(([part, entries]) =>
+      Object.entries(entries).map(([key, value]) => [part, key, value]),
+    );
+    sink.send({ seed: { localStorage: example.localStorage, store } });
+    await sink.waitFor((r) => r.event === "seeded");
+    sink.send({ goto: "/pos/pay" });
+    await sink.waitFor((r) => r.event === "state" && r.url === `${LOCAL}/pos/pay` && r.heading === "Take payment");
+    await settledScreenshot(sink, xvfb.display, "till-pay");
+
+    // ₦2,000 handed over for ₦1,500: the quick-cash button, then the take button.
+    sink.send({ clickText: "\u20a62,000" });
+    sink.send({ clickText: "Take \u20a61,500.00" });
+    const receipt = await sink.waitFor(
+      (r) => r.event === "state" && r.url.startsWith(`${LOCAL}/pos/offline-receipt`) && r.heading === "Payment Received",
+    );
+    assert.equal(receipt.url, `${LOCAL}/pos/offline-receipt?n=VI-T2-0001`);
+    const [kick] = await printer.waitForJobs(1);
+    assert.deepEqual(kick, DRAWER_KICK);
+
+    sink.send({ readStore: "queue" });
+    const { values } = await sink.waitFor((r) => r.event === "store" && r.part === "queue");
+    assert.equal(values.length, 1);
+    const [sale] = values;
+
+    sink.send({ clickText: "Print Receipt" });
+    const [, printed] = await printer.waitForJobs(2);
+    const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, "receipts/offline-sale.json"), "utf8"));
+    expected.lines[1].text = `Sale ${sale.offlineNumber}`;
+    expected.lines[2].text = receiptTime(sale.clientAt);
+    const bytes = execFileSync(builtTool("QLN_ENCODE_RECEIPT_TOOL", "tests/escpos/encode_receipt_tool"), ["80"], { input: JSON.stringify(expected) });
+    assert.equal(printed.toString("latin1"), bytes.toString("latin1"));
+    await settledScreenshot(sink, xvfb.display, "till-receipt");
+  });
+});

@@ -1,0 +1,237 @@
+// The payment page "/pos/pay": takes the money for the counter's cart and
+// records the sale: sent online, queued on this till offline.
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { useNavigate, useSearchParams } from 'react-router';
+import { useCrumbs } from '../../components/layouts';
+import { Button, EmptyState, useToast } from '../../components/ui';
+import { api } from '../../lib/api/api';
+import { ApiError } from '../../lib/api/apiError';
+import {
+  amountToPay,
+  availableLines,
+  discountAmount,
+  hasSaleItems,
+  saleTiming,
+  useCart,
+  type Cart,
+} from '../../lib/cart';
+import { readDeviceView } from '../../lib/device/device';
+import { branchCode, offlineQueue } from '../../lib/offline/offlineQueue';
+import type { SaleLine, SalePayment } from '../../lib/offline/queueRecords';
+import type { Session } from '../../lib/offline/records';
+import { useOfflineRouter } from '../../lib/online';
+import { useAuth } from '../../lib/session';
+import { payText } from '../../utils/format/money';
+import { DutyErrorNotice, notOnDutyText } from './DutyNotice';
+import { openDrawerAfterSale } from './openDrawerAfterSale';
+import { paidTotal, paymentProblem, toSalePayments, type PaymentMode, type PaymentRow } from './paymentModel';
+import { PaymentRows } from './PaymentRows';
+import { buildSaleLines, offlineSale, saleRequest, saleSummary } from './saleRequest';
+import { usePayment } from './usePayment';
+import './payment.css';
+
+const RX_OFFLINE =
+  'Paying for a prescription needs a connection. Wait for the connection, or remove the prescription from the sale.';
+const RX_DUTY = 'Selling against a prescription needs a pharmacist on duty.';
+const CRUMBS = ['Take Payment'];
+const MODES: readonly string[] = ['cash', 'transfer', 'card', 'split'];
+
+const modeOf = (asked: string | null): PaymentMode =>
+  (asked !== null && MODES.includes(asked) ? asked : 'cash') as PaymentMode;
+const isOffline = () => globalThis.navigator?.onLine === false;
+
+export function Payment() {
+  const { session } = useAuth();
+  return session ? <PaymentFor session={session} /> : null;
+}
+
+function PaymentFor({ session }: { session: Session }) {
+  const toast = useToast();
+  const router = useOfflineRouter();
+  const navigate = useNavigate();
+  const branchId = session.branch?.id ?? '';
+  const { cart: live, clear, set } = useCart(branchId);
+  // The cart being paid stays on screen while the page leaves, though the store's is empty.
+  const [paying, setPaying] = useState<Cart | null>(null);
+  const cart = paying ?? live;
+  const queryClient = useQueryClient();
+  const total = amountToPay(cart);
+  const [query] = useSearchParams();
+  const state = usePayment(total, modeOf(query.get('method')));
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  // Set before the first await: a second press, or Enter held down, finds it taken.
+  const taking = useRef(false);
+  const prescriptions = cart.prescriptions ?? [];
+  const hasRx = prescriptions.length > 0;
+
+  useCrumbs(CRUMBS);
+  useEffect(() => saleTiming.installTimingListeners(), []);
+
+  const reportDrawer = (text: string) => toast({ tone: 'danger', title: 'Cash drawer', body: text });
+
+  async function queueSale(lines: SaleLine[], payments: SalePayment[]) {
+    const branchName = session.branch?.name || readDeviceView().branchName;
+    const queued = await offlineQueue.add(
+      {
+        actingUserId: session.user.id,
+        branchId,
+        sale: offlineSale(cart, lines, payments, saleTiming.snapshot()),
+        summary: saleSummary(cart, total),
+      },
+      branchCode(branchName),
+    );
+    saleTiming.reset();
+    clear();
+    void openDrawerAfterSale(payments, reportDrawer);
+    router.replace(`/pos/offline-receipt?n=${encodeURIComponent(queued.offlineNumber)}`);
+  }
+
+  async function takePayment(rows: PaymentRow[]) {
+    setError(null);
+    if (taking.current || paymentProblem(rows, total) !== null) return;
+    if (hasRx && isOffline()) {
+      setError(RX_OFFLINE);
+      return;
+    }
+    taking.current = true;
+    setBusy(true);
+    setPaying(cart);
+    const payments = toSalePayments(rows);
+    // A recorded sale leaves the page; until it has gone nothing more is taken.
+    let leaving = false;
+    try {
+      const offline = isOffline();
+      const lines = await buildSaleLines(cart, branchId, offline);
+      if (offline) {
+        await queueSale(lines, payments);
+      } else {
+        const request = saleRequest(cart, lines, payments, saleTiming.snapshot(), saleTiming.startedAt());
+        const answer = hasRx ? await api.createCounterSale(request) : await api.createSale(request);
+        saleTiming.reset();
+        clear();
+        void openDrawerAfterSale(payments, reportDrawer);
+        if (hasRx) void queryClient.invalidateQueries({ queryKey: ['awaiting-rx'] });
+        void navigate(`/pos/sales/${encodeURIComponent(answer.receiptNumber)}`, { replace: true });
+      }
+      leaving = true;
+    } catch (failure) {
+      const text = await recover(failure, payments);
+      if (text === null) leaving = true;
+      else setError(text);
+    } finally {
+      if (!leaving) {
+        taking.current = false;
+        setBusy(false);
+        setPaying(null);
+      }
+    }
+  }
+
+  /** The error to show; null when the sale was queued after all. */
+  async function recover(failure: unknown, payments: SalePayment[]): Promise<string | null> {
+    if (failure instanceof ApiError) {
+      switch (failure.code) {
+        case 'cd_needs_prescription':
+          return 'A controlled drug is in this sale. It can only be dispensed against a prescription, from the Prescriptions queue.';
+        case 'approval_invalid':
+          set((c) => (c.discount ? { ...c, discount: { kind: c.discount.kind, value: c.discount.value } } : c));
+          return 'The manager’s approval for the discount has expired. Go back and apply the discount again.';
+        case 'shift_belongs_to_other':
+          void queryClient.invalidateQueries({ queryKey: ['till-state'] });
+          return `${failure.message} Take the till over from Point of Sale (count the drawer) to sell here.`;
+        case 'offline':
+          if (hasRx) break;
+          try {
+            await queueSale(await buildSaleLines(cart, branchId, true), payments);
+            return null;
+          } catch (queueFailure) {
+            return queueFailure instanceof Error ? queueFailure.message : String(queueFailure);
+          }
+      }
+    }
+    return notOnDutyText(failure, failure instanceof Error ? failure.message : 'Action failed. Try again.');
+  }
+
+  if (!hasSaleItems(cart)) {
+    return (
+      <main className="pay-page pay-empty">
+        <EmptyState
+          icon="inbox"
+          title="No items to pay for."
+          body="Add items to the sale first."
+          action={
+            <Button size="lg" onClick={() => router.push('/pos')}>
+              Back to Sale
+            </Button>
+          }
+        />
+      </main>
+    );
+  }
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void takePayment(state.active);
+  };
+  const lines = availableLines(cart);
+  const discount = discountAmount(cart);
+
+  return (
+    <main className="pay-page">
+      <form className="pay-main" onSubmit={submit} noValidate>
+        <header className="pay-head">
+          <h1>Take payment</h1>
+          <p className="pay-due">
+            <span>To pay</span> <strong>{payText(total)}</strong>
+          </p>
+        </header>
+        <DutyErrorNotice error={error} duty={hasRx ? RX_DUTY : undefined} session={session} />
+        <PaymentRows state={state} busy={busy} onExact={(rows) => void takePayment(rows)} />
+        <Button type="submit" size="lg" full loading={busy} disabled={state.problem !== null} className="pay-take">
+          {busy ? 'Taking payment…' : `Take ${payText(paidTotal(state.active))}`}
+        </Button>
+      </form>
+      <aside className="pay-side" aria-label="Sale">
+        <h2>Sale</h2>
+        <ul className="pay-lines">
+          {lines.map((line) => (
+            <li key={line.key}>
+              <span>
+                {line.name} × {line.qty}
+              </span>
+              <span>{payText(line.qty * line.unitPriceKobo)}</span>
+            </li>
+          ))}
+          {prescriptions.map((rx) => (
+            <li key={rx.prescriptionId}>
+              <span>{rx.number} (prescription)</span>
+              <span>{payText(rx.totalKobo)}</span>
+            </li>
+          ))}
+          {cart.discount && (
+            <li>
+              <span>Discount</span>
+              <span>−{payText(discount)}</span>
+            </li>
+          )}
+        </ul>
+        {prescriptions.some((rx) => rx.totalKobo > 0) && lines.length > 0 && (
+          <p className="pay-hint">Prescriptions are paid at their prepared price.</p>
+        )}
+        <p className="pay-total">
+          <span>Total</span> <strong>{payText(total)}</strong>
+        </p>
+        {cart.patient && (
+          <p className="pay-patient">
+            Customer: {cart.patient.name} · {cart.patient.id}
+          </p>
+        )}
+        <Button variant="secondary" full onClick={() => router.push('/pos')}>
+          Back to Sale
+        </Button>
+      </aside>
+    </main>
+  );
+}

@@ -1,0 +1,194 @@
+import { describe, expect, it } from 'vitest';
+import type { Cart, CartLine } from '../../lib/cart';
+import { linesToPick, offlineSale, saleLines, saleRequest, saleSummary } from './saleRequest';
+
+const line = (packId: string, name: string, qty: number, unitPriceKobo: number, more: object = {}): CartLine =>
+  ({
+    key: `${packId}-1`,
+    productId: packId,
+    packId,
+    name,
+    packName: 'Box',
+    packUnits: 1,
+    unitPriceKobo,
+    qty,
+    department: 'medicines',
+    ...more,
+  }) as CartLine;
+const cash = [{ method: 'cash' as const, amountKobo: 260_000, tenderedKobo: 300_000 }];
+
+describe('sale lines', () => {
+  const cart: Cart = {
+    lines: [
+      line('vitc-10', 'Vitamin C', 2, 65_000),
+      line('amox-21', 'Amoxicillin', 1, 90_000, {
+        batch: { batchId: 'b-amox-2', locationId: 'shelf', reason: 'short dated first' },
+      }),
+      line('zinc-1', 'Zinc', 3, 10_000, { unavailable: true }),
+      line('ors-1', 'ORS', 3, 5_000, {
+        hold: {
+          id: 'hold-7',
+          batches: [
+            { batchId: 'b-ors-1', locationId: 'store', packs: 2 },
+            { batchId: 'b-ors-2', locationId: 'shelf', packs: 1 },
+          ],
+        },
+      }),
+    ],
+  };
+  // 2 packs over cached batches of 1 and 5 packs, in that order, as the price list picks them.
+  const picked = [
+    {
+      packId: 'vitc-10',
+      picks: [
+        { batchId: 'b-vitc-1', locationId: 'shelf', qty: 1 },
+        { batchId: 'b-vitc-2', locationId: 'shelf', qty: 1 },
+      ],
+    },
+  ];
+
+  it('asks picks only for lines with neither a chosen batch nor a held item', () => {
+    expect(linesToPick(cart)).toEqual([{ packId: 'vitc-10', qty: 2 }]);
+  });
+
+  it('gives one line per batch, in cart order, and leaves out what is not in stock', () => {
+    expect(saleLines(cart, picked)).toEqual([
+      { packId: 'vitc-10', qty: 1, batchId: 'b-vitc-1', locationId: 'shelf', unitPriceKobo: 65_000 },
+      { packId: 'vitc-10', qty: 1, batchId: 'b-vitc-2', locationId: 'shelf', unitPriceKobo: 65_000 },
+      {
+        packId: 'amox-21',
+        qty: 1,
+        batchId: 'b-amox-2',
+        locationId: 'shelf',
+        unitPriceKobo: 90_000,
+        batchReason: 'short dated first',
+      },
+      {
+        packId: 'ors-1',
+        qty: 2,
+        batchId: 'b-ors-1',
+        locationId: 'store',
+        unitPriceKobo: 5_000,
+        customerHoldId: 'hold-7',
+      },
+      {
+        packId: 'ors-1',
+        qty: 1,
+        batchId: 'b-ors-2',
+        locationId: 'shelf',
+        unitPriceKobo: 5_000,
+        customerHoldId: 'hold-7',
+      },
+    ]);
+  });
+
+  it('keeps the summary line whole while its batches split', () => {
+    expect(saleSummary(cart, 235_000)).toEqual({
+      lines: [
+        { name: 'Vitamin C', qty: 2, lineTotalKobo: 130_000 },
+        { name: 'Amoxicillin', qty: 1, lineTotalKobo: 90_000 },
+        { name: 'ORS', qty: 3, lineTotalKobo: 15_000 },
+      ],
+      totalKobo: 235_000,
+    });
+  });
+});
+
+describe('sale records', () => {
+  const lines = [{ packId: 'p', qty: 1, batchId: 'b', locationId: 'l', unitPriceKobo: 260_000 }];
+  const timing = {
+    firstItemAt: '2026-12-14T13:00:00.000Z',
+    paidAt: '2026-12-14T13:05:00.000Z',
+    taps: 3,
+    keys: 9,
+    tapsAfterLastItem: 1,
+    scans: 1,
+    searches: 0,
+    quickAdds: 0,
+  };
+  const bare: Cart = { lines: [line('p', 'Paracetamol', 1, 260_000)] };
+  const full: Cart = {
+    ...bare,
+    patient: { id: 'P-0042', name: 'Ada Obi' },
+    discount: { kind: 'percent', value: 10, approvalToken: 'tok-1', approvedBy: 'Mrs Bello' },
+    prescriptions: [{ prescriptionId: 'rx-1' }, { prescriptionId: 'rx-2' }] as Cart['prescriptions'],
+    collects: [{ id: 'tr-5', number: 'TO-5' }],
+  };
+
+  it.each([
+    ['no patient, no discount', bare, undefined, { lines, payments: cash }],
+    [
+      'discount kind and value only, with the patient',
+      full,
+      undefined,
+      { lines, discount: { kind: 'percent', value: 10 }, payments: cash, patientId: 'P-0042' },
+    ],
+    ['timing when timed', bare, timing, { lines, payments: cash, timing }],
+  ] as const)('queues %s', (_name, cart, time, expected) => {
+    const sale = offlineSale(cart, lines, cash, time);
+    expect(sale).toEqual(expected);
+    expect(Object.keys(sale)).toEqual(Object.keys(expected));
+  });
+
+  it('gives the summary its patient only when the cart has one', () => {
+    expect(saleSummary(full, 234_000).patient).toEqual({ id: 'P-0042', name: 'Ada Obi' });
+    expect('patient' in saleSummary(bare, 260_000)).toBe(false);
+  });
+
+  it('sends the approval, collections and prescriptions online', () => {
+    expect(saleRequest(full, lines, cash, timing, timing.firstItemAt)).toEqual({
+      lines,
+      discount: { kind: 'percent', value: 10 },
+      discountApprovalToken: 'tok-1',
+      payments: cash,
+      patientId: 'P-0042',
+      timing,
+      basketStartedAt: timing.firstItemAt,
+      collectsTransferIds: ['tr-5'],
+      prescriptionIds: ['rx-1', 'rx-2'],
+    });
+    expect(saleRequest({ ...bare, collects: [], prescriptions: [] }, lines, cash, undefined, undefined)).toEqual({
+      lines,
+      payments: cash,
+    });
+  });
+});
+
+describe('buildSaleLines offline', () => {
+  it('splits 2 packs over cached batches of 1 and 5 packs, in that order', async () => {
+    const { tillStore } = await import('../../lib/desktop/tillStore');
+    const { buildSaleLines } = await import('./saleRequest');
+    const stock = (batchId: string, units: number) => ({
+      batchId,
+      batchNumber: batchId,
+      expiresOn: '2030-01-31',
+      locationId: 'shelf',
+      locationName: 'Shelf',
+      units,
+    });
+    await tillStore.set('cache', 'prices:br-1', {
+      asOf: '2026-12-16T08:00:00.000Z',
+      products: [
+        {
+          id: 'vitc',
+          genericName: 'Vitamin C',
+          strength: '1000mg',
+          status: 'active',
+          schedule: 'otc',
+          form: 'Tablet',
+          department: 'medicines',
+          packs: [{ id: 'vitc-10', gtin: null, units: 10, name: 'Box', canSell: true, price: { priceKobo: 65_000 } }],
+          stock: [stock('b-1', 10), stock('b-2', 50)],
+        },
+      ],
+    });
+    const cart: Cart = { lines: [line('vitc-10', 'Vitamin C', 2, 65_000)] };
+    expect(await buildSaleLines(cart, 'br-1', true)).toEqual([
+      { packId: 'vitc-10', qty: 1, batchId: 'b-1', locationId: 'shelf', unitPriceKobo: 65_000 },
+      { packId: 'vitc-10', qty: 1, batchId: 'b-2', locationId: 'shelf', unitPriceKobo: 65_000 },
+    ]);
+    await expect(buildSaleLines({ lines: [line('gone', 'Gone', 1, 1)] }, 'br-1', true)).rejects.toThrow(
+      'A product in the sale isn’t in this till’s price list.',
+    );
+  });
+});

@@ -1,0 +1,63 @@
+// The printer dialog's form: read from saved settings, turned into settings,
+// and where a refusal of the desktop program belongs on it.
+import type { PrinterChoice } from './testReceipt';
+
+export interface PrinterForm {
+  connection: 'system' | 'network';
+  printerName: string;
+  host: string;
+  port: string;
+  paperWidth: '80' | '58';
+  cashDrawer: boolean;
+}
+
+export const emptyForm: PrinterForm = {
+  connection: 'system',
+  printerName: '',
+  host: '',
+  port: '9100',
+  paperWidth: '80',
+  cashDrawer: false,
+};
+
+const MAX_PORT = 65535;
+
+export function formFromSaved(saved: Record<string, unknown> | null, printers: readonly string[]): PrinterForm {
+  if (!saved) return { ...emptyForm, printerName: printers[0] ?? '' };
+  const text = (v: unknown) => (typeof v === 'string' ? v : '');
+  const network = saved.connection === 'network';
+  return {
+    connection: network ? 'network' : 'system',
+    printerName: network ? '' : text(saved.printerName),
+    host: network ? text(saved.host) : '',
+    port: network && typeof saved.port === 'number' ? String(saved.port) : emptyForm.port,
+    paperWidth: saved.paperWidth === '58' ? '58' : '80',
+    cashDrawer: saved.cashDrawer === true,
+  };
+}
+
+/** A port the settings cannot hold (empty, unreadable, above 65535) goes as 0, which the program refuses with the port's own message. */
+export function portOf(text: string): number {
+  const port = /^\d+$/.test(text) ? Number(text) : 0;
+  return port <= MAX_PORT ? port : 0;
+}
+
+export function settingsFromForm(form: PrinterForm): PrinterChoice {
+  const { paperWidth, cashDrawer } = form;
+  return form.connection === 'system'
+    ? { connection: 'system', printerName: form.printerName, paperWidth, cashDrawer }
+    : { connection: 'network', host: form.host.trim(), port: portOf(form.port), paperWidth, cashDrawer };
+}
+
+export const formReady = (form: PrinterForm) =>
+  form.connection === 'system' ? form.printerName !== '' : form.host.trim() !== '' && form.port !== '';
+
+export const digitsOnly = (text: string) => text.replace(/\D/g, '');
+
+/** The field a refusal of the printer's values belongs to; the rest go in the dialog's alert. */
+export function fieldOf(code: string, message: string): 'printerName' | 'host' | 'port' | null {
+  if (code !== 'invalid_printer') return null;
+  if (message.startsWith('Choose a printer')) return 'printerName';
+  if (message.startsWith("Enter the printer's port")) return 'port';
+  return 'host';
+}
