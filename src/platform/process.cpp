@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -34,6 +35,12 @@ std::expected<void, std::string> start_program(const std::string& program,
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
   return {};
+}
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
 }
 
 std::optional<std::filesystem::path> own_executable_path() {

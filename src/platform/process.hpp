@@ -17,6 +17,9 @@ std::expected<void, std::string> start_program(const std::string& program,
                                                const std::vector<std::string>& arguments);
 
 std::optional<std::filesystem::path> own_executable_path();
+// An environment variable's value as text; none when it is not set, or (on
+// Windows) not valid Unicode. Elsewhere the bytes come as they are.
+std::optional<std::string> environment_value(const char* name);
 // The running program's command-line arguments without its own path.
 std::vector<std::string> own_arguments();
 

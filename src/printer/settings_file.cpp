@@ -1,10 +1,8 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "printer/printer.hpp"
 #include "shell/app_handle.hpp"
@@ -17,21 +15,12 @@ constexpr std::string_view kAppIdentifier = "com.quillon.desktop";
 constexpr std::string_view kFileName = "printer.json";
 
 bool write_all(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-    } else {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  auto file = platform::OutputFile::create(path, platform::OutputFile::Mode::replace);
+  if (!file) return false;
+  const bool written =
+      file->write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   // A failed close can mean the bytes never reached the disk.
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  return file->close() && written;
 }
 
 }  // namespace

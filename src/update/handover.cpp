@@ -1,11 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "update/update.hpp"
 #include "update/utf8.hpp"
@@ -23,48 +22,21 @@ bool starts_with_bytes(std::span<const std::uint8_t> bytes,
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool close() {
-    int f = fd;
-    fd = -1;
-    return ::close(f) == 0;
-  }
-};
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A new file that may not exist yet; never follows a link.
-Result<void> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes,
-                            mode_t mode) {
-  Fd file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode)};
-  if (file.fd < 0) return std::unexpected(fail("cannot create " + path.string()));
-  if (!write_all(file.fd, bytes.data(), bytes.size()) || !file.close()) {
+Result<void> write_new_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  auto file = platform::OutputFile::create(path, platform::OutputFile::Mode::new_executable);
+  if (!file) return std::unexpected(fail("cannot create " + path.string()));
+  if (!file->write(bytes) || !file->close()) {
     return std::unexpected(fail("cannot write " + path.string()));
   }
   return {};
 }
 
 Result<fs::path> make_update_folder(const Updater& updater, const std::string& version) {
-  // mkdtemp fills the six X with letters and digits.
-  std::string pattern =
-      (updater.temp_dir / (updater.product_name + "-" + version + "-updater-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return std::unexpected(fail("cannot make the update folder"));
-  return fs::path(pattern);
+  auto folder = platform::make_unique_folder(updater.temp_dir,
+                                             updater.product_name + "-" + version + "-updater-");
+  if (!folder) return std::unexpected(fail("cannot make the update folder"));
+  return *folder;
 }
 
 // The entry's name as a path inside the folder, or none when it would leave it.
@@ -79,7 +51,9 @@ std::optional<fs::path> entry_path(std::string_view name) {
     std::string_view part = name.substr(start, end - start);
     if (part == "..") return std::nullopt;
     if (first && part.find(':') != std::string_view::npos) return std::nullopt;  // a drive
-    if (!part.empty() && part != ".") relative /= std::string(part);
+    // Entry names are UTF-8 on every system.
+    if (!part.empty() && part != ".")
+      relative /= std::u8string(reinterpret_cast<const char8_t*>(part.data()), part.size());
     first = false;
     start = end + 1;
   }
@@ -131,25 +105,25 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
     std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive.get(), index, 0));
     if (!entry) return std::unexpected(fail("cannot read zip entry " + std::string(name)));
     // Streamed to the file, so a large entry is never held twice.
-    Fd file{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-    if (file.fd < 0) return std::unexpected(fail("cannot create " + target.string()));
+    auto file = platform::OutputFile::create(target, platform::OutputFile::Mode::new_only);
+    if (!file) return std::unexpected(fail("cannot create " + target.string()));
     std::uint8_t buffer[64 * 1024];
     while (true) {
       zip_int64_t n = zip_fread(entry.get(), buffer, sizeof buffer);
       if (n < 0) return std::unexpected(fail("broken zip entry " + std::string(name)));
       if (n == 0) break;
-      if (!write_all(file.fd, buffer, static_cast<std::size_t>(n))) {
+      if (!file->write(std::span(buffer, static_cast<std::size_t>(n)))) {
         return std::unexpected(fail("cannot write " + target.string()));
       }
     }
-    if (!file.close()) return std::unexpected(fail("cannot write " + target.string()));
+    if (!file->close()) return std::unexpected(fail("cannot write " + target.string()));
   }
   return {};
 }
 
 std::string msiexec_program() {
-  const char* root = std::getenv("SYSTEMROOT");
-  if (root && is_utf8(root)) return std::string(root) + "\\System32\\msiexec.exe";
+  const auto root = platform::environment_value("SYSTEMROOT");
+  if (root && is_utf8(*root)) return *root + "\\System32\\msiexec.exe";
   return "msiexec.exe";
 }
 
@@ -271,7 +245,7 @@ Result<void> hand_over_to_installer(const AvailableUpdate& update,
     installer_kind = *kind == DownloadKind::msi ? InstallerKind::msi : InstallerKind::nsis;
     installer = *folder / (updater.product_name + "-" + update.version + "-installer" +
                            (installer_kind == InstallerKind::msi ? ".msi" : ".exe"));
-    if (auto done = write_new_file(installer, bytes, 0700); !done) return done;
+    if (auto done = write_new_file(installer, bytes); !done) return done;
     written = true;
   }
 

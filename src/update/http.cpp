@@ -55,7 +55,7 @@ Result<Response> get(const std::string& url, const std::string& accept,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  if (ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file->c_str());
+  if (ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file->string().c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
 

@@ -12,6 +12,7 @@
 
 #include "build_settings.hpp"
 #include "commands/args.hpp"
+#include "platform/files.hpp"
 #include "shell/app_handle.hpp"
 #include "store/store.hpp"
 
@@ -30,9 +31,10 @@ struct Answer {
 class HandlerTest : public ::testing::Test {
  protected:
   HandlerTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qln-handler-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder_ = pattern;
+    auto folder =
+        platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-handler-");
+    if (!folder) std::abort();
+    folder_ = *folder;
     path_ = folder_ / "offline.sqlite3";
     auto store = store::open_store(path_);
     if (!store) std::abort();

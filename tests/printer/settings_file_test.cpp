@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/folders.hpp"
 #include "printer/printer.hpp"
 #include "shell/app_handle.hpp"
 #include "temp_folder.hpp"
@@ -146,20 +147,13 @@ TEST_F(PrinterFile, SaveFailures) {
 }
 
 TEST(PrinterSettingsPath, WithoutAHandleUsesTheUsersConfigFolder) {
-  TempFolder temp;
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved_value = old ? old : "";
-  ::setenv("XDG_CONFIG_HOME", temp.path().c_str(), 1);
+  const auto config = platform::user_config_dir();
+  ASSERT_TRUE(config.has_value());
   auto path = printer_settings_path(nullptr);
   shell::AppHandle bare;  // no resolver set
   auto bare_path = printer_settings_path(&bare);
-  if (old) {
-    ::setenv("XDG_CONFIG_HOME", saved_value.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(*path, temp.path() / "com.quillon.desktop" / "printer.json");
+  EXPECT_EQ(*path, *config / "com.quillon.desktop" / "printer.json");
   ASSERT_TRUE(bare_path.has_value());
   EXPECT_EQ(*bare_path, *path);
 }

@@ -1,18 +1,19 @@
 #pragma once
 // A fresh folder under the system temp folder, removed with everything in it.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
+
+#include "platform/files.hpp"
 
 namespace quillon::printer::testing {
 
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qln-printer-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
+    if (auto folder =
+            platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-printer-"))
+      path_ = *folder;
   }
   ~TempFolder() {
     std::error_code ignored;

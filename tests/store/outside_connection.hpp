@@ -13,7 +13,8 @@ namespace quillon::testing {
 class OutsideConnection {
  public:
   explicit OutsideConnection(const std::filesystem::path& path) {
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << "cannot open " << path;
+    if (sqlite3_open(path.string().c_str(), &db_) != SQLITE_OK)
+      ADD_FAILURE() << "cannot open " << path;
     sqlite3_busy_timeout(db_, 10000);
   }
   ~OutsideConnection() { sqlite3_close_v2(db_); }

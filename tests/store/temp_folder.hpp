@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/files.hpp"
+
 namespace quillon::testing {
 
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qln-store-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    auto folder =
+        platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-store-");
+    if (!folder) std::abort();
+    path_ = *folder;
   }
   ~TempFolder() {
     std::error_code ignored;

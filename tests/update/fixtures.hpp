@@ -90,6 +90,17 @@ class TestKey {
 std::string base64(std::string_view bytes);
 std::string unbase64(std::string_view text);
 
+// An installer that writes its arguments, one a line, to "<its own path>.args"
+// (a shell script here, a small program on Windows).
+std::string recording_installer();
+
+// The process's environment, as the system's own calls see it.
+void set_env(const char* name, const std::string& value);
+// A value that is not valid Unicode (bytes that are not UTF-8; on Windows an
+// unpaired surrogate).
+void set_env_not_unicode(const char* name);
+void unset_env(const char* name);
+
 struct ZipEntry {
   std::string name;
   std::string content;

@@ -60,7 +60,7 @@ TEST(InstallerCommandLine, EscapesMsiArguments) {
 TEST(InstallerCommandLine, FollowsTheModeAndKind) {
   const fs::path exe = "/tmp/Quillon-0.2.0-updater-abc123/Quillon-0.2.0-installer.exe";
   const fs::path msi = "/tmp/Quillon-0.2.0-updater-abc123/Quillon-0.2.0-installer.msi";
-  ::unsetenv("SYSTEMROOT");
+  testing::unset_env("SYSTEMROOT");
   struct Case {
     InstallerKind kind;
     InstallMode mode;
@@ -106,13 +106,13 @@ TEST(InstallerCommandLine, FollowsTheModeAndKind) {
     EXPECT_EQ(command.program, c.program);
     EXPECT_EQ(command.parameters(), c.parameters);
   }
-  ::setenv("SYSTEMROOT", "C:\\Windows", 1);
+  testing::set_env("SYSTEMROOT", "C:\\Windows");
   EXPECT_EQ(installer_command(InstallerKind::msi, msi, InstallMode::passive, {}, true).program,
             "C:\\Windows\\System32\\msiexec.exe");
-  ::setenv("SYSTEMROOT", "\xff\xfe", 1);
+  testing::set_env_not_unicode("SYSTEMROOT");
   EXPECT_EQ(installer_command(InstallerKind::msi, msi, InstallMode::passive, {}, true).program,
             "msiexec.exe");
-  ::unsetenv("SYSTEMROOT");
+  testing::unset_env("SYSTEMROOT");
 }
 
 // A hand-over into a temporary folder of its own, observing the clean-up and the exit.
@@ -151,11 +151,6 @@ struct HandOver {
   }
 };
 
-std::string script_recording_to(const fs::path& record) {
-  return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string() + ".part' && mv '" +
-         record.string() + ".part' '" + record.string() + "'\n";
-}
-
 std::string wait_for_file(const fs::path& path) {
   // A guard against a hang, not a speed check.
   for (int i = 0; i < 600 && !fs::exists(path); ++i) {
@@ -168,28 +163,27 @@ std::string wait_for_file(const fs::path& path) {
 TEST(InstallerHandOver, StartsTheInstallerFromAZipAndExits) {
   for (auto own : {std::vector<std::string>{}, std::vector<std::string>{"--kiosk", "two words"}}) {
     HandOver hand_over(own);
-    testing::TempDir records;
-    const fs::path record = records.path() / "args.txt";
     auto zip = testing::make_zip({{"readme.txt", "notes"},
                                   {"data/extra.bin", "x"},
-                                  {"Quillon_0.2.0_x64-setup.exe", script_recording_to(record)}});
+                                  {"Quillon_0.2.0_x64-setup.exe", testing::recording_installer()}});
     auto result = hand_over.run(zip);
     ASSERT_TRUE(result) << result.error().cause;
     EXPECT_EQ(hand_over.events, (std::vector<std::string>{"clean-up", "exit 0"}));
 
     std::string expected = "/P\n/UPDATE\n/R\n/ARGS\n";
     for (const auto& a : own) expected += a + "\n";
-    EXPECT_EQ(wait_for_file(record), expected);
-
     const fs::path folder = hand_over.only_folder();
+    EXPECT_EQ(wait_for_file(folder / "Quillon_0.2.0_x64-setup.exe.args"), expected);
+
     const std::string name = folder.filename().string();
     ASSERT_EQ(name.size(), std::string("Quillon-0.2.0-updater-").size() + 6);
     EXPECT_TRUE(name.starts_with("Quillon-0.2.0-updater-"));
     for (char c : name.substr(name.size() - 6))
       EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
-    EXPECT_EQ(hand_over.listing(folder),
-              (std::vector<fs::path>{"Quillon_0.2.0_x64-setup.exe", "data", "data/extra.bin",
-                                     "readme.txt"}));
+    EXPECT_EQ(
+        hand_over.listing(folder),
+        (std::vector<fs::path>{"Quillon_0.2.0_x64-setup.exe", "Quillon_0.2.0_x64-setup.exe.args",
+                               "data", fs::path("data") / "extra.bin", "readme.txt"}));
   }
 }
 
@@ -227,15 +221,15 @@ TEST(InstallerHandOver, RefusesWhatItCannotUseSafely) {
 }
 
 TEST(InstallerHandOver, RemovesAWrittenInstallerThatDidNotStart) {
-  ::unsetenv("SYSTEMROOT");
+  testing::set_env("SYSTEMROOT", "C:\\no-such-windows");
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
     const char* file;
   } cases[] = {
-      // No loader here runs a Windows executable, so the start fails.
+      // Not a program the system can run, so the start fails.
       {"executable", bytes_of("MZ\x90\x00 not a program here"), "Quillon-0.2.0-installer.exe"},
-      // msiexec.exe is not found.
+      // There is no msiexec.exe under that system folder.
       {"msi", bytes_of(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 package", 16)),
        "Quillon-0.2.0-installer.msi"},
   };
