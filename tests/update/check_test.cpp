@@ -210,7 +210,7 @@ TEST(UpdateDownload, FetchesAndVerifiesWithinABound) {
   testing::TestKey key;
   UpdateServer server;
   const std::string installer = "MZ a small installer";
-  server.route("/a b.zip", {200, installer});
+  server.route("/a%20b.zip", {200, installer});
   server.route("/huge.zip", {200, installer, {}, (std::uint64_t{512} << 20) + 1});
 
   AvailableUpdate update;
