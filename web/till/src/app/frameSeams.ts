@@ -4,7 +4,9 @@
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
 import { DutyLine } from '../features/cart';
+import { useAutoSync } from '../features/sync';
 
 export const frameSeams: Partial<FrameSeams> = {
   DutyNotice: ({ switchPerson }) => createElement(DutyLine, { onSwitchUser: switchPerson ?? undefined }),
+  useAutoSync,
 };

@@ -1,5 +1,7 @@
 // Which page each route shows: one line per route; the route modules join features.
 import type { ReactNode } from 'react';
+import { TillStatusChip } from '../features/cart';
+import { SyncClashes } from '../features/sync';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
 
@@ -11,7 +13,7 @@ export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/pos': <PagePlaceholder title="Point of Sale" />,
   '/pos/pay': <PagePlaceholder title="Take Payment" />,
   '/pos/offline-receipt': <PagePlaceholder title="Receipt" />,
-  '/pos/sync': <PagePlaceholder title="Offline Sync" />,
+  '/pos/sync': <SyncClashes tillStatus={<TillStatusChip />} />,
   '/offline': <OfflineNotice />,
   '/dashboard': <PagePlaceholder title="Dashboard" />,
   '/patients': <PagePlaceholder title="Patients" />,

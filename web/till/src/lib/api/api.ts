@@ -2,6 +2,7 @@
 import { readDeviceView } from '../device/device';
 import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
 import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
+import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
 import { apiRequest } from './transport';
 
 // Ids come from records and answers; encoded so none can change which path is asked for.
@@ -10,6 +11,10 @@ const post = (body?: unknown) => ({ method: 'POST', body });
 
 export interface SyncClash {
   id: string;
+  productName: string;
+  stockBefore: number;
+  stockAfter: number;
+  saleIds: string[];
   [more: string]: unknown;
 }
 type Loose = Record<string, unknown>;
@@ -44,14 +49,16 @@ export const api = {
     apiRequest<Loose & { receiptNumber: string }>('/counter-sales', { ...post(sale), device: true }),
   // The server answers an operation it has seen before as "duplicate", so a
   // sync cut off by the time-out is safe to send again.
-  sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> =>
-    (
-      await apiRequest<SyncResponse>('/sync', {
-        ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
-        device: true,
-        safeToRepeat: true,
-      })
-    ).results,
+  sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> => {
+    const answer = await apiRequest<SyncResponse | undefined>('/sync', {
+      ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
+      device: true,
+      safeToRepeat: true,
+    });
+    // An answer without its results leaves every record to be sent again.
+    if (!Array.isArray(answer?.results)) throw new ApiError('server', UNEXPECTED_MESSAGE);
+    return answer.results.filter((r): r is SyncResult => r !== null && typeof r === 'object');
+  },
   listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
   resolveClash: (id: string, resolution: string, note?: string) =>
     apiRequest<void>(

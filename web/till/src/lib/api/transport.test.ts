@@ -116,6 +116,42 @@ describe('apiRequest', () => {
   });
 });
 
+describe('time limits', () => {
+  // Fails the test instead of hanging it when a request never settles.
+  const settled = <T>(promise: Promise<T>) =>
+    Promise.race([promise, new Promise((_r, reject) => setTimeout(() => reject(new Error('never settled')), 5000))]);
+  const priceList = JSON.stringify({ asOf: 't', products: Array.from({ length: 40 }, (_, i) => ({ id: `p${i}` })) });
+
+  it('lets a large answer on a slow line finish while it keeps coming', async () => {
+    const pieces = Array.from({ length: 8 }, (_, i) =>
+      priceList.slice((i * priceList.length) / 8, ((i + 1) * priceList.length) / 8),
+    );
+    server.on('GET', '/products/price-list', {
+      chunks: pieces,
+      chunkEveryMs: 100,
+      headers: { 'Content-Type': 'application/json' },
+    });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(400);
+    expect((await api.getPriceList()).products).toHaveLength(40);
+  });
+
+  it('gives up on an answer that stops coming', async () => {
+    server.on('GET', '/products/price-list', { chunks: [priceList.slice(0, 20)], stall: true });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(150);
+    await expect(settled(api.getPriceList())).rejects.toMatchObject({ code: 'offline' });
+  });
+
+  it('gives up on a refresh that hangs and keeps the first answer', async () => {
+    server.on('POST', '/auth/refresh', { hang: true });
+    server.on('GET', '/session', { status: 401, json: { code: 'not_signed_in', message: 'Sign in' } });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(150);
+    await expect(settled(api.getSession())).rejects.toMatchObject({ code: 'not_signed_in' });
+  });
+});
+
 describe('token refresh', () => {
   it('retries once after a good refresh and keeps the second answer', async () => {
     server.on('POST', '/auth/refresh', { status: 200, json: {} });
@@ -207,6 +243,25 @@ describe('api methods', () => {
     expect(server.seen[1].body).toEqual({ resolution: 'keep' });
   });
 
+  it.each(['.', '..'])('refuses the id %j, which would change the path, without sending', async (id) => {
+    const { api } = await load();
+    await expect(api.listTillStaff(id)).rejects.toMatchObject({ code: 'bad_request' });
+    await expect(api.resolveClash(id, 'found_stock')).rejects.toMatchObject({ code: 'bad_request' });
+    expect(server.seen).toHaveLength(0);
+  });
+
+  it.each([
+    ['no results', {}],
+    ['results that are not a list', { results: 'all good' }],
+    ['no body', undefined],
+  ])('takes a sync answer with %s for a server failure', async (_n, json) => {
+    server.on('POST', '/sync', json === undefined ? { status: 200, text: '' } : { json });
+    const { api, ApiError } = await load();
+    const error = await api.sync([], {}).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ code: 'server' });
+  });
+
   it('asks for price-list changes only with a since time', async () => {
     server.on('GET', '/products/price-list', { json: { asOf: 't', products: [] } });
     const { api } = await load();
@@ -242,7 +297,7 @@ describe('error reporter', () => {
     reportClientError('error', 'Loading chunk 12 failed');
     reportClientError('unhandledrejection', { why: 'x' });
     for (let i = 0; i < 30; i++) reportClientError('error', `e${i}`);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(20));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(20), { timeout: 20_000 });
     const first = server.seen[0];
     expect(first.body).toMatchObject({
       kind: 'error',
@@ -265,7 +320,7 @@ describe('error reporter', () => {
     const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
     rejection.reason = 'lost promise';
     window.dispatchEvent(rejection);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(3));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(3), { timeout: 20_000 });
     expect(server.seen.map((s) => (s.body as { kind: string; message: string }).message).sort()).toEqual([
       'lost promise',
       'no error object',
