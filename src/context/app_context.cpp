@@ -24,11 +24,9 @@ std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table)
     context.authority = CommandAuthority::compiled();
     return context;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(ContextBuildError{
-        "the compiled-in context failed while it was being built: out of memory"});
+    return std::unexpected(ContextBuildError{"out of memory"});
   } catch (const std::exception& e) {
-    return std::unexpected(ContextBuildError{
-        std::string("the compiled-in context failed while it was being built: ") + e.what()});
+    return std::unexpected(ContextBuildError{e.what()});
   }
 }
 

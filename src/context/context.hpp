@@ -290,7 +290,7 @@ struct AppContext {
 };
 
 struct ContextBuildError {
-  std::string message;  // one line, for start-up's failure report
+  std::string message;  // the cause; start-up's failure report says what failed
 };
 
 // Builds the context once, on start-up's context thread.

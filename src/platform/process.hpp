@@ -3,6 +3,8 @@
 // ShellExecuteW with the arguments joined by spaces; here it is posix_spawn of
 // the program with the arguments as they are.
 
+#include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -22,5 +24,12 @@ std::optional<std::filesystem::path> own_executable_path();
 std::optional<std::string> environment_value(const char* name);
 // The running program's command-line arguments without its own path.
 std::vector<std::string> own_arguments();
+
+// Ends the process with `status` at once: standard output is flushed, nothing
+// else of the program runs (no destructors, no exit handlers).
+[[noreturn]] inline void end_process(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
+}
 
 }  // namespace quillon::platform

@@ -41,12 +41,13 @@ Result<fs::path> make_update_folder(const Updater& updater, const std::string& v
 
 // The entry's name as a path inside the folder, or none when it would leave it.
 std::optional<fs::path> entry_path(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+  // A backslash is no separator in ZIP names; read as one elsewhere, so refused.
+  if (name.empty() || name.front() == '/' || name.find('\\') != name.npos) return std::nullopt;
   fs::path relative;
   std::size_t start = 0;
   bool first = true;
   while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
+    std::size_t end = name.find('/', start);
     if (end == std::string_view::npos) end = name.size();
     std::string_view part = name.substr(start, end - start);
     if (part == "..") return std::nullopt;
@@ -95,7 +96,7 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
       return std::unexpected(fail("zip entry leaves the folder: " + std::string(name)));
     fs::path target = folder / *relative;
     std::error_code ec;
-    if (name.back() == '/' || name.back() == '\\') {
+    if (name.back() == '/') {
       fs::create_directories(target, ec);
       if (ec) return std::unexpected(fail("cannot make " + target.string()));
       continue;
@@ -230,7 +231,8 @@ Result<void> hand_over_to_installer(const AvailableUpdate& update,
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(*folder, ec)) {
       auto extension = entry.path().extension();
-      if (extension == ".exe" || extension == ".msi") {
+      // A folder named like an installer is not one.
+      if ((extension == ".exe" || extension == ".msi") && entry.is_regular_file(ec)) {
         installer = entry.path();
         installer_kind = extension == ".msi" ? InstallerKind::msi : InstallerKind::nsis;
         break;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/url.hpp"
+
 namespace quillon::update::http {
 
 namespace {
@@ -22,12 +24,10 @@ struct EasyDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* body = static_cast<std::vector<std::uint8_t>*>(user);
+  // Answering less than given ends the transfer with a write error.
+  if (size * count > max_body - body->size()) return 0;
   body->insert(body->end(), data, data + size * count);
   return size * count;
 }
@@ -36,6 +36,9 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 
 Result<Response> get(const std::string& url, const std::string& accept,
                      const std::optional<std::filesystem::path>& ca_file) {
+  // Read as browsers read addresses; libcurl gets the serialization.
+  auto address = base::Url::parse(url);
+  if (!address) return std::unexpected(Failure{"bad address: " + address.error()});
   global_init();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   if (!easy) return std::unexpected(Failure{"could not create an HTTP client"});
@@ -45,11 +48,14 @@ Result<Response> get(const std::string& url, const std::string& accept,
 
   Response response;
   CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, address->href().c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // Never from https down to plain http.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                   address->scheme() == "https" ? "https" : "http,https");
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -60,16 +66,15 @@ Result<Response> get(const std::string& url, const std::string& accept,
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
 
   CURLcode rc = curl_easy_perform(h);
+  // Only the body's bound stops a write.
+  if (rc == CURLE_FILESIZE_EXCEEDED || rc == CURLE_WRITE_ERROR) {
+    return std::unexpected(Failure{"the answer is larger than 512 MiB"});
+  }
   if (rc != CURLE_OK) return std::unexpected(Failure{curl_easy_strerror(rc)});
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }
 
-bool is_absolute_url(const std::string& text) {
-  std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-  if (!u) return false;
-  // No default scheme: a text without one is not absolute.
-  return curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-}
+bool is_absolute_url(const std::string& text) { return base::Url::parse(text).has_value(); }
 
 }  // namespace quillon::update::http

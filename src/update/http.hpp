@@ -1,6 +1,6 @@
 #pragma once
 // The updater's HTTP client (libcurl): verified TLS, no time-out, whole body
-// in memory.
+// in memory up to `max_body`.
 
 #include <filesystem>
 #include <optional>
@@ -10,6 +10,9 @@
 #include "update/update.hpp"
 
 namespace quillon::update::http {
+
+// Beyond any real installer; a larger answer is a failure, not held.
+inline constexpr std::size_t max_body = std::size_t{512} << 20;
 
 struct Response {
   long status = 0;
@@ -21,7 +24,7 @@ struct Response {
 Result<Response> get(const std::string& url, const std::string& accept,
                      const std::optional<std::filesystem::path>& ca_file);
 
-// True when the text reads as an absolute URL.
+// True when the text reads as an absolute URL (the URL value's parser).
 bool is_absolute_url(const std::string& text);
 
 }  // namespace quillon::update::http

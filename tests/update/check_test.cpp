@@ -169,5 +169,66 @@ TEST(UpdateCheck, VerifiesTheServerCertificateAndName) {
   EXPECT_FALSE(check_for_update(updater_for({by_name})));
 }
 
+// Addresses are read as browsers read them: a leading space, backslashes, a
+// missing "//" and spaces are all still addresses.
+TEST(UpdateCheck, ReadsAddressesAsBrowsersDo) {
+  UpdateServer server;
+  const std::string hostport = server.base_url().substr(std::string("https://").size());
+  server.route(kManifestPath, {200, release("0.2.0", {{"url", " https:dl.test\\a b.zip"}}).dump()});
+  server.route("/desktop/windows/latest%20one.json", {200, release("0.2.0").dump()});
+  for (const std::string& address : {
+           " " + endpoint(server),
+           "https:" + hostport + "/desktop/{{target}}/latest.json",
+           "https://" + hostport + "\\desktop\\{{target}}\\latest.json",
+           "https://" + hostport + "/desktop/{{target}}/latest one.json",
+       }) {
+    auto result = check_for_update(updater_for({address}));
+    ASSERT_TRUE(result) << address << ": " << result.error().cause;
+    EXPECT_TRUE(*result) << address;
+  }
+  auto found = check_for_update(updater_for({endpoint(server)}));
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->download_url, " https:dl.test\\a b.zip");
+}
+
+TEST(UpdateCheck, FollowsRedirectsButNeverDownToPlainHttp) {
+  UpdateServer secure, plain(false);
+  const std::string target = "/desktop/windows/latest.json";
+  secure.route("/moved.json", {302, "", {{"Location", target}}});
+  secure.route("/down.json", {302, "", {{"Location", plain.base_url() + target}}});
+  plain.route("/up.json", {302, "", {{"Location", secure.base_url() + target}}});
+  secure.route(target, {200, release("0.2.0").dump()});
+  plain.route(target, {200, release("0.2.0").dump()});
+
+  EXPECT_TRUE(check_for_update(updater_for({secure.base_url() + "/moved.json"})).value());
+  EXPECT_TRUE(check_for_update(updater_for({plain.base_url() + "/up.json"})).value());
+  EXPECT_FALSE(check_for_update(updater_for({secure.base_url() + "/down.json"})));
+  for (const auto& request : plain.requests()) EXPECT_NE(request.path, target);
+}
+
+TEST(UpdateDownload, FetchesAndVerifiesWithinABound) {
+  testing::TestKey key;
+  UpdateServer server;
+  const std::string installer = "MZ a small installer";
+  server.route("/a%20b.zip", {200, installer});
+  server.route("/huge.zip", {200, installer, {}, (std::uint64_t{512} << 20) + 1});
+
+  AvailableUpdate update;
+  update.version = "0.2.0";
+  update.signature = key.sign(testing::bytes_of(installer), "version:0.2.0");
+  update.updater = updater_for({endpoint(server)});
+  update.updater.settings.pubkey = key.pubkey_text();
+
+  update.download_url = server.base_url() + "\\a b.zip";
+  auto fetched = fetch_update(update);
+  ASSERT_TRUE(fetched) << fetched.error().cause;
+  EXPECT_EQ(*fetched, testing::bytes_of(installer));
+
+  update.download_url = server.base_url() + "/huge.zip";
+  fetched = fetch_update(update);
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().cause, "the answer is larger than 512 MiB");
+}
+
 }  // namespace
 }  // namespace quillon::update

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,9 @@ class UpdateServer {
   struct Reply {
     int status = 200;
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers = {};
+    // Claimed in Content-Length in place of the body's own size.
+    std::optional<std::uint64_t> declared_length = {};
   };
   struct Request {
     std::string path;

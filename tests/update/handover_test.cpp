@@ -204,6 +204,9 @@ TEST(InstallerHandOver, RefusesWhatItCannotUseSafely) {
       {"deeper escape", testing::make_zip({{"a/../../escaped.exe", script}}), true},
       {"absolute entry", testing::make_zip({{"/tmp/escaped.exe", script}}), true},
       {"backslash escape", testing::make_zip({{"..\\escaped.exe", script}}), true},
+      {"backslash in a name",
+       testing::make_zip({{"setup.exe", script}, {"bin\\setup.exe", script}}), true},
+      {"folder named like an installer", testing::make_zip({{"x.exe/", ""}}), true},
       {"broken archive", bytes_of(std::string("PK\x03\x04 truncated", 14)), true},
   };
   for (const auto& c : cases) {

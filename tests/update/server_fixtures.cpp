@@ -175,7 +175,12 @@ void UpdateServer::handle(int fd) {
   }
   std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\n";
   bool bodyless = reply.status == 204 || reply.status == 304;
-  if (!bodyless) response += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (!bodyless) {
+    response +=
+        "Content-Length: " + std::to_string(reply.declared_length.value_or(reply.body.size())) +
+        "\r\n";
+  }
+  for (const auto& [name, value] : reply.headers) response += name + ": " + value + "\r\n";
   response += "Connection: close\r\n\r\n";
   if (!bodyless) response += reply.body;
   send(response);

@@ -18,6 +18,7 @@
 
 #include "platform/folders.hpp"
 #include "platform/icon.hpp"
+#include "platform/process.hpp"
 #include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
@@ -352,7 +353,7 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   app.set_folders({[app_dir] { return app_dir(platform::user_data_dir()); },
                    [app_dir] { return app_dir(platform::user_config_dir()); },
                    [app_dir] { return app_dir(platform::user_cache_dir()); }});
-  app.set_exit([](int status) { std::_Exit(status); });
+  app.set_exit([](int status) { platform::end_process(status); });
   app.set_build_window([raw](WindowSpec spec) { return raw->build_window(std::move(spec)); });
 
   impl->web_context.reset(webkit_web_context_new());
