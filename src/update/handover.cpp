@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/utf8.hpp"
 #include "platform/process.hpp"
 #include "update/update.hpp"
-#include "update/utf8.hpp"
 
 namespace quillon::update {
 
@@ -149,7 +149,7 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
 
 std::string msiexec_program() {
   const char* root = std::getenv("SYSTEMROOT");
-  if (root && is_utf8(root)) return std::string(root) + "\\System32\\msiexec.exe";
+  if (root && base::is_utf8(root)) return std::string(root) + "\\System32\\msiexec.exe";
   return "msiexec.exe";
 }
 

@@ -64,9 +64,13 @@ function bannerScriptTool() {
   return found;
 }
 
-// The connectivity script exactly as the program fills it for `hostedAddress`.
+// The origin the running suite serves its local pages at.
+let localOrigin;
+
+// The connectivity script exactly as the program fills it for `hostedAddress`,
+// acting on the suite's local origin.
 function connectivityScript(hostedAddress) {
-  return execFileSync(bannerScriptTool(), [hostedAddress], { encoding: "utf8" });
+  return execFileSync(bannerScriptTool(), [hostedAddress, localOrigin], { encoding: "utf8" });
 }
 
 async function launchBrowser() {
@@ -178,6 +182,7 @@ function browserSuite(receive) {
   before(async () => {
     suite.hosted = await startHostedApp({});
     suite.local = await startLocalPages();
+    localOrigin = suite.local.origin;
     suite.browser = await launchBrowser();
     receive(suite);
   });
