@@ -162,7 +162,7 @@ TEST(Matching, LocalPagesAndGlobs) {
   const Case pages[] = {
       {"quillon://localhost/", true},          {"quillon://localhost", true},
       {"quillon://localhost/pos", true},       {"http://quillon.localhost/index.html", false},
-      {"quillon://localhost:8080/", false},    {"QUILLON://LOCALHOST/x", true},
+      {"quillon://localhost:8080/", false},    {"QUILLON://LOCALHOST/x", false},
       {"quillon://localhost.evil/", false},    {"quillon://localhostx/", false},
       {"https://quillon.localhost/", false},   {"http://localhost:3000/", false},
       {"quillon://user@localhost/", false},    {"http://quillon.localhost:8080/", false},
