@@ -13,8 +13,9 @@ constexpr std::uint8_t ESC = 0x1B;
 constexpr std::uint8_t GS = 0x1D;
 constexpr std::uint8_t LF = 0x0A;
 
+// Byte by byte: g++ 12 at -O3 reports a false overflow for a range insert here.
 void put(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
-  out.insert(out.end(), bytes.begin(), bytes.end());
+  for (const std::uint8_t b : bytes) out.push_back(b);
 }
 
 void put_line(Bytes& out, std::string_view text) {

@@ -254,7 +254,7 @@ TEST_F(HandlerTest, HostedUrlAnswersTheBuildTextUnchanged) {
     EXPECT_TRUE(a.resolved);
     EXPECT_EQ(a.value, json(std::string(build::app_url)));
   }
-  EXPECT_EQ(build::app_url, "http://localhost:3000");
+  EXPECT_EQ(build::app_url, QLN_CONFIGURED_APP_URL);
 }
 
 TEST(RunAsync, TheTaskAnswersFromAnotherThread) {

@@ -1,6 +1,6 @@
 // A stand-in for the desktop program's command bridge, with the offline store
 // kept in memory. Any command can be made to fail.
-type Part = 'queue' | 'cache' | 'local';
+export type Part = 'queue' | 'cache' | 'local';
 
 export const STORE_FAILED = { code: 'store_failed', message: "This PC couldn't read or save the till's offline data." };
 
@@ -22,7 +22,14 @@ export interface FakeShell {
 
 const clone = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
-export function installFakeShell(seed: Partial<Record<Part, Record<string, unknown>>> = {}): FakeShell {
+export type ShellSeed = Partial<Record<Part, Record<string, unknown>>>;
+
+export interface FakeShellCore extends FakeShell {
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+}
+
+/** The stand-in's store and its command answers, with no page globals (the page harness runs it in Node). */
+export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
   const parts: Record<Part, Map<string, unknown>> = { queue: new Map(), cache: new Map(), local: new Map() };
   for (const [part, entries] of Object.entries(seed)) {
     for (const [k, v] of Object.entries(entries ?? {})) parts[part as Part].set(k, clone(v));
@@ -55,7 +62,7 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
     }
   }
 
-  const shell: FakeShell = {
+  const shell: FakeShellCore = {
     calls,
     parts,
     fail(command, times = 1, reason = STORE_FAILED) {
@@ -66,11 +73,6 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
     },
     commands: () => calls.map((c) => c.command),
     entries: (part) => sortedKeys(part).map((k) => [k, parts[part].get(k)]),
-  };
-
-  const g = globalThis as Record<string, unknown>;
-  g.isQuillonDesktop = true;
-  g.quillonShell = {
     async invoke(command: string, args: Record<string, unknown>) {
       const call = { command, args: clone(args) };
       calls.push(call);
@@ -84,6 +86,14 @@ export function installFakeShell(seed: Partial<Record<Part, Record<string, unkno
       return run(command, args);
     },
   };
+  return shell;
+}
+
+export function installFakeShell(seed: ShellSeed = {}): FakeShell {
+  const shell = createFakeShell(seed);
+  const g = globalThis as Record<string, unknown>;
+  g.isQuillonDesktop = true;
+  g.quillonShell = { invoke: shell.invoke };
   return shell;
 }
 

@@ -21,6 +21,11 @@ export interface Reply {
   /** Never answer (a network that drops packets). */
   hang?: boolean;
   delayMs?: number;
+  /** Sent one by one after the headers, one every chunkEveryMs (a slow line). */
+  chunks?: string[];
+  chunkEveryMs?: number;
+  /** After the headers and any chunks, send nothing more and never end. */
+  stall?: boolean;
 }
 
 type Handler = (seen: Seen) => Reply | Promise<Reply>;
@@ -48,10 +53,19 @@ export async function startStandInApi(): Promise<StandInApi> {
         // keep the text
       }
       const url = new URL(req.url ?? '/', 'http://127.0.0.1');
-      const entry: Seen = { method: req.method ?? 'GET', url: req.url ?? '/', path: url.pathname, query: url.searchParams, headers: req.headers, body };
+      const entry: Seen = {
+        method: req.method ?? 'GET',
+        url: req.url ?? '/',
+        path: url.pathname,
+        query: url.searchParams,
+        headers: req.headers,
+        body,
+      };
       seen.push(entry);
       const handler = routes.get(`${entry.method} ${entry.path}`);
-      const reply: Reply = handler ? await handler(entry) : { status: 404, json: { code: 'not_found', message: 'No such route' } };
+      const reply: Reply = handler
+        ? await handler(entry)
+        : { status: 404, json: { code: 'not_found', message: 'No such route' } };
       if (reply.hang) {
         hanging.add(() => res.destroy());
         return;
@@ -64,6 +78,18 @@ export async function startStandInApi(): Promise<StandInApi> {
         text = JSON.stringify(reply.json);
       }
       res.writeHead(reply.status ?? 200, headers);
+      if (reply.chunks || reply.stall) {
+        res.flushHeaders();
+        for (const chunk of reply.chunks ?? []) {
+          await new Promise((r) => setTimeout(r, reply.chunkEveryMs ?? 0));
+          if (res.destroyed) return;
+          res.write(chunk);
+        }
+        if (reply.stall) {
+          hanging.add(() => res.destroy());
+          return;
+        }
+      }
       res.end(text);
     });
   });
@@ -107,4 +133,36 @@ export const deviceToken = 'd1.branch-9.till-4.sig';
 export async function registerTestDevice(): Promise<void> {
   const { registerDevice } = await import('../src/lib/device/device');
   registerDevice({ token: deviceToken, branchId: 'b9', branchName: 'Ikeja', tillName: 'Till 2' });
+}
+
+export interface StandInClash {
+  id: string;
+  productName: string;
+  stockBefore: number;
+  stockAfter: number;
+  saleIds: string[];
+}
+
+/**
+ * Open sync conflicts: GET /sync/clashes?status=open lists those not yet
+ * resolved, POST /sync/clashes/<id>/resolve resolves one (or answers `refuse`
+ * when given). The answer records each resolution the pages sent.
+ */
+export function standInClashes(
+  api: StandInApi,
+  clashes: StandInClash[],
+  refuse?: Reply,
+): { resolved: { id: string; body: unknown }[] } {
+  const open = new Map(clashes.map((c) => [c.id, c]));
+  const resolved: { id: string; body: unknown }[] = [];
+  api.on('GET', '/sync/clashes', (seen) => ({ json: seen.query.get('status') === 'open' ? [...open.values()] : [] }));
+  for (const clash of clashes) {
+    api.on('POST', `/sync/clashes/${encodeURIComponent(clash.id)}/resolve`, (seen) => {
+      if (refuse) return refuse;
+      resolved.push({ id: clash.id, body: seen.body });
+      open.delete(clash.id);
+      return { status: 204 };
+    });
+  }
+  return { resolved };
 }

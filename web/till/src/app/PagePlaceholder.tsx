@@ -1,7 +1,8 @@
+// A page whose own issue has not landed yet.
 export function PagePlaceholder({ title }: { title: string }) {
   return (
     <main className="page-placeholder">
-      <h1>{title.replace(/ · Quillon Pharmacy$/, '')}</h1>
+      <h1>{title}</h1>
     </main>
   );
 }

@@ -1,33 +1,24 @@
-import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import './fonts.css';
+import '../components/ui/theme.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
-import { ApiError } from '../lib/api/apiError';
-import { PagePlaceholder } from './PagePlaceholder';
-import { pageRoutes } from './routes';
+import { Providers } from './Providers';
+import { appRoutes } from './router';
+import './app.css';
 
-const queryClient = new QueryClient({
-  defaultOptions: {
-    queries: {
-      staleTime: 30_000,
-      refetchOnWindowFocus: false,
-      retry: (failures, error) =>
-        failures < 1 && !(error instanceof ApiError && (error.code === 'offline' || error.code === 'unauthenticated')),
-    },
-  },
-});
-
-const router = createBrowserRouter(
-  pageRoutes.map((route) => ({ path: route.path, element: <PagePlaceholder title={route.title} /> })),
-);
-
-const root = document.getElementById('root');
-if (root) {
+// The script loads asynchronously, so the document may still be parsing.
+function mount() {
+  const root = document.getElementById('root');
+  if (!root) return;
   createRoot(root).render(
     <StrictMode>
-      <QueryClientProvider client={queryClient}>
-        <RouterProvider router={router} />
-      </QueryClientProvider>
+      <Providers>
+        <RouterProvider router={createBrowserRouter(appRoutes())} />
+      </Providers>
     </StrictMode>,
   );
 }
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mount, { once: true });
+else mount();

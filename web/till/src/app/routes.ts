@@ -2,21 +2,23 @@
 export interface PageRoute {
   path: string;
   title: string;
+  /** Shown only to a signed-in, unlocked session, inside the signed-in frame. */
+  guarded: boolean;
 }
 
 const SUFFIX = ' · Quillon Pharmacy';
 
 export const pageRoutes: readonly PageRoute[] = [
-  { path: '/sign-in', title: 'Sign In' },
-  { path: '/sign-in/offline', title: 'Sign In Offline' },
-  { path: '/sign-in/verify', title: 'Enter Your Code' },
-  { path: '/locked', title: 'Till Locked' },
-  { path: '/pos', title: 'Point of Sale' },
-  { path: '/pos/pay', title: 'Take Payment' },
-  { path: '/pos/offline-receipt', title: 'Receipt' },
-  { path: '/pos/sync', title: 'Offline Sync' },
-  { path: '/offline', title: 'Offline' },
-  { path: '/dashboard', title: 'Dashboard' },
-  { path: '/patients', title: 'Patients' },
-  { path: '/branch', title: 'Choose Branch' },
-].map((r) => ({ path: r.path, title: r.title + SUFFIX }));
+  { path: '/sign-in', title: 'Sign In', guarded: false },
+  { path: '/sign-in/offline', title: 'Sign In Offline', guarded: false },
+  { path: '/sign-in/verify', title: 'Enter Your Code', guarded: false },
+  { path: '/locked', title: 'Till Locked', guarded: false },
+  { path: '/pos', title: 'Point of Sale', guarded: true },
+  { path: '/pos/pay', title: 'Take Payment', guarded: true },
+  { path: '/pos/offline-receipt', title: 'Receipt', guarded: true },
+  { path: '/pos/sync', title: 'Offline Sync', guarded: true },
+  { path: '/offline', title: 'Offline', guarded: false },
+  { path: '/dashboard', title: 'Dashboard', guarded: true },
+  { path: '/patients', title: 'Patients', guarded: true },
+  { path: '/branch', title: 'Choose Branch', guarded: false },
+].map((r) => ({ ...r, title: r.title + SUFFIX }));

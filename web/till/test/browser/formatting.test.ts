@@ -1,23 +1,14 @@
 // @vitest-environment node
 // Money and date texts as Debian's Chromium writes them, in several PC time zones.
-import { build } from 'esbuild';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { bundleForBrowser } from './bundle';
 import { launchChromium, type Chromium } from './chromium';
 
 let bundle = '';
 beforeAll(async () => {
-  const out = await build({
-    entryPoints: [join(__dirname, 'formatEntry.ts')],
-    bundle: true,
-    write: false,
-    format: 'iife',
-    target: 'es2022',
-    define: { 'process.env.NODE_ENV': '"production"' },
-    logLevel: 'silent',
-  });
-  bundle = out.outputFiles[0].text;
+  bundle = (await bundleForBrowser(join(__dirname, 'formatEntry.ts'))).script;
 });
 
 const browsers: Chromium[] = [];
@@ -67,7 +58,19 @@ describe.each(ZONES)('in Chromium on a PC set to $zone', ({ zone, clock, midnigh
         f.countText(1200, 'Tablet'),
       ];
     });
-    expect(texts).toEqual(['₦1,351', '₦0', '₦1,351', '₦1,350.50', '₦400.00', '₦2,000', '1,350.50', '₦400.00', '0.05', 135050, '1,200 tablets']);
+    expect(texts).toEqual([
+      '₦1,351',
+      '₦0',
+      '₦1,351',
+      '₦1,350.50',
+      '₦400.00',
+      '₦2,000',
+      '1,350.50',
+      '₦400.00',
+      '0.05',
+      135050,
+      '1,200 tablets',
+    ]);
   });
 
   it('writes dates en-GB, receipts in Lagos time and clocks in the PC’s zone', async () => {
@@ -75,7 +78,9 @@ describe.each(ZONES)('in Chromium on a PC set to $zone', ({ zone, clock, midnigh
     const texts = await page.evaluate(() => {
       const f = (globalThis as unknown as { qlnFormat: Fmt }).qlnFormat;
       const september = f.receiptTime('2026-09-14T13:05:00Z') as string;
-      const localeSeptember = new Intl.DateTimeFormat('en-GB', { month: 'short' }).format(new Date('2026-09-14T12:00:00Z'));
+      const localeSeptember = new Intl.DateTimeFormat('en-GB', { month: 'short' }).format(
+        new Date('2026-09-14T12:00:00Z'),
+      );
       return {
         receipt: f.receiptTime('2026-12-14T13:05:00Z'),
         september,
@@ -106,7 +111,10 @@ describe('in Chromium on a PC set to UTC', () => {
   it('writes a shift left open with its day', async () => {
     const page = await pageIn('UTC');
     const text = await page.evaluate(() =>
-      (globalThis as unknown as { qlnFormat: Fmt }).qlnFormat.shiftText({ openedAt: '2026-12-14T13:05:00Z', leftOpen: true }),
+      (globalThis as unknown as { qlnFormat: Fmt }).qlnFormat.shiftText({
+        openedAt: '2026-12-14T13:05:00Z',
+        leftOpen: true,
+      }),
     );
     expect(text).toBe('opened Mon 14 Dec, 13:05 · left open');
   });

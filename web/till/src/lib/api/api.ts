@@ -2,6 +2,7 @@
 import { readDeviceView } from '../device/device';
 import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
 import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
+import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
 import { apiRequest } from './transport';
 
 // Ids come from records and answers; encoded so none can change which path is asked for.
@@ -10,6 +11,10 @@ const post = (body?: unknown) => ({ method: 'POST', body });
 
 export interface SyncClash {
   id: string;
+  productName: string;
+  stockBefore: number;
+  stockAfter: number;
+  saleIds: string[];
   [more: string]: unknown;
 }
 type Loose = Record<string, unknown>;
@@ -38,22 +43,28 @@ export const api = {
   pickBatches: async (lines: { packId: string; qty: number }[]) =>
     (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
       .lines,
-  createSale: (sale: unknown) => apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
+  createSale: (sale: unknown) =>
+    apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
   createCounterSale: (sale: unknown) =>
     apiRequest<Loose & { receiptNumber: string }>('/counter-sales', { ...post(sale), device: true }),
   // The server answers an operation it has seen before as "duplicate", so a
   // sync cut off by the time-out is safe to send again.
-  sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> =>
-    (
-      await apiRequest<SyncResponse>('/sync', {
-        ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
-        device: true,
-        safeToRepeat: true,
-      })
-    ).results,
+  sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> => {
+    const answer = await apiRequest<SyncResponse | undefined>('/sync', {
+      ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
+      device: true,
+      safeToRepeat: true,
+    });
+    // An answer without its results leaves every record to be sent again.
+    if (!Array.isArray(answer?.results)) throw new ApiError('server', UNEXPECTED_MESSAGE);
+    return answer.results.filter((r): r is SyncResult => r !== null && typeof r === 'object');
+  },
   listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
   resolveClash: (id: string, resolution: string, note?: string) =>
-    apiRequest<void>(`/sync/clashes/${seg(id)}/resolve`, post(note !== undefined ? { resolution, note } : { resolution })),
+    apiRequest<void>(
+      `/sync/clashes/${seg(id)}/resolve`,
+      post(note !== undefined ? { resolution, note } : { resolution }),
+    ),
   stepUp: (code: string) => apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true }),
 
   getProductStock: (productId: string, branchId: string) =>
@@ -66,7 +77,9 @@ export const api = {
   getSalesSettings: () => apiRequest<Loose>('/organisation/sales-settings'),
   listPatients: async (params: { tab?: string; search?: string; page?: number; pageSize?: number }) => {
     const { tab, search, page, pageSize } = params;
-    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', { query: { tab, search, page, pageSize } });
+    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', {
+      query: { tab, search, page, pageSize },
+    });
     return { ...answer, items: answer.items.map((item) => ({ ...item, id: item.number, recordId: item.id })) };
   },
   listHeldSales: () => apiRequest<Loose[]>('/held-sales'),

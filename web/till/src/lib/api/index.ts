@@ -1,5 +1,13 @@
 export { apiBase, API_ORIGIN } from './apiBase';
 export { ApiError } from './apiError';
-export { apiRequest, apiDownload, apiUpload, setRequestTimeout, setStepUpHandler, requestStepUp, type RequestOptions } from './transport';
+export {
+  apiRequest,
+  apiDownload,
+  apiUpload,
+  setRequestTimeout,
+  setStepUpHandler,
+  requestStepUp,
+  type RequestOptions,
+} from './transport';
 export { api, type SyncClash } from './api';
 export { errorReporter, installErrorReporter, reportClientError } from './errorReporter';

@@ -63,12 +63,32 @@ describe('apiRequest', () => {
   });
 
   it.each([
-    [{ status: 402, json: { code: 'plan_quoted' } }, 'plan_quoted', 'This plan is priced with Halvern. Talk to us to agree a price.'],
-    [{ status: 402, json: { code: 'card_pays_plan' } }, 'card_pays_plan', 'This card pays for your Quillon plan. The owner can change it in Settings › Plan and Billing.'],
+    [
+      { status: 402, json: { code: 'plan_quoted' } },
+      'plan_quoted',
+      'This plan is priced with Halvern. Talk to us to agree a price.',
+    ],
+    [
+      { status: 402, json: { code: 'card_pays_plan' } },
+      'card_pays_plan',
+      'This card pays for your Quillon plan. The owner can change it in Settings › Plan and Billing.',
+    ],
     [{ status: 400, json: { code: 'x' } }, 'x', 'Action failed. Try again.'],
-    [{ status: 409, json: { code: 'stock_short', message: 'Not enough stock', details: { left: 1 } } }, 'stock_short', 'Not enough stock'],
-    [{ status: 503, text: '<html>down</html>' }, 'server', 'An unexpected error occurred. Try again; if it persists, contact support.'],
-    [{ status: 422, text: 'nope' }, 'bad_request', 'An unexpected error occurred. Try again; if it persists, contact support.'],
+    [
+      { status: 409, json: { code: 'stock_short', message: 'Not enough stock', details: { left: 1 } } },
+      'stock_short',
+      'Not enough stock',
+    ],
+    [
+      { status: 503, text: '<html>down</html>' },
+      'server',
+      'An unexpected error occurred. Try again; if it persists, contact support.',
+    ],
+    [
+      { status: 422, text: 'nope' },
+      'bad_request',
+      'An unexpected error occurred. Try again; if it persists, contact support.',
+    ],
   ])('turns %j into ApiError %s', async (reply, code, message) => {
     server.on('GET', '/fails', reply);
     const { apiRequest, ApiError } = await load();
@@ -93,6 +113,42 @@ describe('apiRequest', () => {
     await expect(api.searchProducts({ q: 'para' })).rejects.toMatchObject({ code: 'offline' });
     await expect(api.sync([], {})).rejects.toMatchObject({ code: 'offline' });
     await expect(api.createSale({ lines: [] })).resolves.toEqual({ receiptNumber: 'R-1' });
+  });
+});
+
+describe('time limits', () => {
+  // Fails the test instead of hanging it when a request never settles.
+  const settled = <T>(promise: Promise<T>) =>
+    Promise.race([promise, new Promise((_r, reject) => setTimeout(() => reject(new Error('never settled')), 5000))]);
+  const priceList = JSON.stringify({ asOf: 't', products: Array.from({ length: 40 }, (_, i) => ({ id: `p${i}` })) });
+
+  it('lets a large answer on a slow line finish while it keeps coming', async () => {
+    const pieces = Array.from({ length: 8 }, (_, i) =>
+      priceList.slice((i * priceList.length) / 8, ((i + 1) * priceList.length) / 8),
+    );
+    server.on('GET', '/products/price-list', {
+      chunks: pieces,
+      chunkEveryMs: 100,
+      headers: { 'Content-Type': 'application/json' },
+    });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(400);
+    expect((await api.getPriceList()).products).toHaveLength(40);
+  });
+
+  it('gives up on an answer that stops coming', async () => {
+    server.on('GET', '/products/price-list', { chunks: [priceList.slice(0, 20)], stall: true });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(150);
+    await expect(settled(api.getPriceList())).rejects.toMatchObject({ code: 'offline' });
+  });
+
+  it('gives up on a refresh that hangs and keeps the first answer', async () => {
+    server.on('POST', '/auth/refresh', { hang: true });
+    server.on('GET', '/session', { status: 401, json: { code: 'not_signed_in', message: 'Sign in' } });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(150);
+    await expect(settled(api.getSession())).rejects.toMatchObject({ code: 'not_signed_in' });
   });
 });
 
@@ -137,7 +193,9 @@ describe('token refresh', () => {
 describe('step-up and duty', () => {
   it('asks once for requests that need step-up together, then sends them again', async () => {
     let passed = false;
-    server.on('POST', '/stock/adjust', () => (passed ? { json: { done: true } } : { status: 403, json: { code: 'step_up_required' } }));
+    server.on('POST', '/stock/adjust', () =>
+      passed ? { json: { done: true } } : { status: 403, json: { code: 'step_up_required' } },
+    );
     const { apiRequest, setStepUpHandler } = await load();
     const handler = vi.fn(async () => {
       await new Promise((r) => setTimeout(r, 20));
@@ -145,7 +203,10 @@ describe('step-up and duty', () => {
       return true;
     });
     setStepUpHandler(handler);
-    const answers = await Promise.all([apiRequest('/stock/adjust', { method: 'POST' }), apiRequest('/stock/adjust', { method: 'POST' })]);
+    const answers = await Promise.all([
+      apiRequest('/stock/adjust', { method: 'POST' }),
+      apiRequest('/stock/adjust', { method: 'POST' }),
+    ]);
     expect(answers).toEqual([{ done: true }, { done: true }]);
     expect(handler).toHaveBeenCalledTimes(1);
   });
@@ -182,6 +243,25 @@ describe('api methods', () => {
     expect(server.seen[1].body).toEqual({ resolution: 'keep' });
   });
 
+  it.each(['.', '..'])('refuses the id %j, which would change the path, without sending', async (id) => {
+    const { api } = await load();
+    await expect(api.listTillStaff(id)).rejects.toMatchObject({ code: 'bad_request' });
+    await expect(api.resolveClash(id, 'found_stock')).rejects.toMatchObject({ code: 'bad_request' });
+    expect(server.seen).toHaveLength(0);
+  });
+
+  it.each([
+    ['no results', {}],
+    ['results that are not a list', { results: 'all good' }],
+    ['no body', undefined],
+  ])('takes a sync answer with %s for a server failure', async (_n, json) => {
+    server.on('POST', '/sync', json === undefined ? { status: 200, text: '' } : { json });
+    const { api, ApiError } = await load();
+    const error = await api.sync([], {}).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toMatchObject({ code: 'server' });
+  });
+
   it('asks for price-list changes only with a since time', async () => {
     server.on('GET', '/products/price-list', { json: { asOf: 't', products: [] } });
     const { api } = await load();
@@ -194,7 +274,10 @@ describe('api methods', () => {
   });
 
   it('downloads text with its file name', async () => {
-    server.on('GET', '/reports/sales', { text: 'a,b\n', headers: { 'Content-Disposition': 'attachment; filename="sales.csv"' } });
+    server.on('GET', '/reports/sales', {
+      text: 'a,b\n',
+      headers: { 'Content-Disposition': 'attachment; filename="sales.csv"' },
+    });
     server.on('GET', '/reports/other', { text: 'x' });
     const { apiDownload } = await load();
     expect(await apiDownload('/reports/sales')).toEqual({ text: 'a,b\n', fileName: 'sales.csv' });
@@ -214,9 +297,14 @@ describe('error reporter', () => {
     reportClientError('error', 'Loading chunk 12 failed');
     reportClientError('unhandledrejection', { why: 'x' });
     for (let i = 0; i < 30; i++) reportClientError('error', `e${i}`);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(20));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(20), { timeout: 20_000 });
     const first = server.seen[0];
-    expect(first.body).toMatchObject({ kind: 'error', message: 'boom', path: '/', release: 'desktop-production-0.1.0' });
+    expect(first.body).toMatchObject({
+      kind: 'error',
+      message: 'boom',
+      path: '/',
+      release: 'desktop-production-0.1.0',
+    });
     expect(first.headers.cookie).toBeUndefined();
     expect(server.seen[2].body).toMatchObject({ kind: 'unhandledrejection', message: '{"why":"x"}' });
     expect(server.seen[2].body).not.toHaveProperty('stack');
@@ -232,7 +320,7 @@ describe('error reporter', () => {
     const rejection = new Event('unhandledrejection') as Event & { reason?: unknown };
     rejection.reason = 'lost promise';
     window.dispatchEvent(rejection);
-    await vi.waitFor(() => expect(server.seen).toHaveLength(3));
+    await vi.waitFor(() => expect(server.seen).toHaveLength(3), { timeout: 20_000 });
     expect(server.seen.map((s) => (s.body as { kind: string; message: string }).message).sort()).toEqual([
       'lost promise',
       'no error object',

@@ -27,18 +27,57 @@ interface Answer {
 // Without a limit a request on a network that drops packets can hang for
 // minutes, and the offline fall-backs that wait for it never run. Requests
 // with side effects keep no limit, so a slow sale is never recorded twice.
+// The limit is on the wait for the answer to start and then on each pause
+// in its body, so a large answer on a slow line still arrives.
 let requestTimeoutMs = 15000;
 export function setRequestTimeout(ms: number): void {
   requestTimeoutMs = ms;
 }
 
+// "." and ".." would be taken as a move in the path, also when escaped.
+const DOT_SEGMENT = /^(?:\.|%2e){1,2}$/i;
+
 function address(path: string, query?: Record<string, unknown>): string {
+  if (path.split('/').some((segment) => DOT_SEGMENT.test(segment)))
+    throw new ApiError('bad_request', UNEXPECTED_MESSAGE);
   const url = new URL(API_ORIGIN + path);
   for (const [name, value] of Object.entries(query ?? {})) {
     if (value === undefined || value === '') continue;
     url.searchParams.set(name, String(value));
   }
   return url.toString();
+}
+
+/** Fetches and reads the whole body; rejects with "offline" when the network call fails or stops. */
+async function fetchAnswer(url: string, init: RequestInit, timed: boolean): Promise<Answer> {
+  const abort = timed ? new AbortController() : undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const arm = () => {
+    if (!abort) return;
+    clearTimeout(timer);
+    timer = setTimeout(() => abort.abort(), requestTimeoutMs);
+  };
+  try {
+    arm();
+    const response = await fetch(url, { ...init, credentials: 'include', signal: abort?.signal });
+    let text = '';
+    if (response.body) {
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      for (;;) {
+        arm();
+        const { done, value } = await reader.read();
+        if (done) break;
+        text += decoder.decode(value, { stream: true });
+      }
+      text += decoder.decode();
+    }
+    return { status: response.status, headers: response.headers, text };
+  } catch {
+    throw new ApiError('offline', OFFLINE_MESSAGE);
+  } finally {
+    clearTimeout(timer);
+  }
 }
 
 async function send(path: string, options: RequestOptions): Promise<Answer> {
@@ -58,34 +97,21 @@ async function send(path: string, options: RequestOptions): Promise<Answer> {
   }
   if (options.idempotencyKey) headers['Idempotency-Key'] = options.idempotencyKey;
   if (options.bearer) headers.Authorization = `Bearer ${options.bearer}`;
-
   const timed = method === 'GET' || options.safeToRepeat === true;
-  const abort = timed ? new AbortController() : undefined;
-  const timer = abort ? setTimeout(() => abort.abort(), requestTimeoutMs) : undefined;
-  try {
-    const response = await fetch(address(path, options.query), {
-      method,
-      headers,
-      body,
-      credentials: 'include',
-      signal: abort?.signal,
-    });
-    return { status: response.status, headers: response.headers, text: await response.text() };
-  } catch {
-    throw new ApiError('offline', OFFLINE_MESSAGE);
-  } finally {
-    if (timer !== undefined) clearTimeout(timer);
-  }
+  return fetchAnswer(address(path, options.query), { method, headers, body }, timed);
 }
+
+const succeeded = (answer: Answer) => answer.status >= 200 && answer.status < 300;
 
 type RefreshOutcome = { kind: 'ok' } | { kind: 'expired'; details: unknown } | { kind: 'other' };
 let refreshRun: Promise<RefreshOutcome> | null = null;
 
+// Timed like a read: a refresh that never answers would hold every request behind it.
 async function refreshOnce(): Promise<RefreshOutcome> {
   try {
-    const response = await fetch(`${API_ORIGIN}/auth/refresh`, { method: 'POST', credentials: 'include' });
-    if (response.ok) return { kind: 'ok' };
-    const body = jsonBody(await response.text());
+    const answer = await fetchAnswer(`${API_ORIGIN}/auth/refresh`, { method: 'POST' }, true);
+    if (succeeded(answer)) return { kind: 'ok' };
+    const body = jsonBody(answer.text);
     if (body && body.details !== undefined) return { kind: 'expired', details: body.details };
   } catch {
     // no connection: keep the first answer
@@ -130,15 +156,14 @@ function jsonBody(text: string): Record<string, unknown> | null {
   }
 }
 
-const succeeded = (answer: Answer) => answer.status >= 200 && answer.status < 300;
-
 /** Sends with refresh and step-up, and answers the first 2xx answer or rejects with ApiError. */
 async function exchange(path: string, options: RequestOptions): Promise<Answer> {
   let answer = await send(path, options);
   if (answer.status === 401 && !options.noRefresh) {
     const outcome = await sharedRefresh();
     if (outcome.kind === 'ok') answer = await send(path, options);
-    else if (outcome.kind === 'expired') throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
+    else if (outcome.kind === 'expired')
+      throw new ApiError('unauthenticated', 'Please sign in again.', outcome.details);
   }
   if (succeeded(answer)) return answer;
   let body = jsonBody(answer.text);
@@ -162,7 +187,10 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   return JSON.parse(answer.text) as T;
 }
 
-export async function apiDownload(path: string, options: RequestOptions = {}): Promise<{ text: string; fileName: string }> {
+export async function apiDownload(
+  path: string,
+  options: RequestOptions = {},
+): Promise<{ text: string; fileName: string }> {
   const answer = await exchange(path, options);
   const match = /filename="([^"]*)"/.exec(answer.headers.get('Content-Disposition') ?? '');
   return { text: answer.text, fileName: match ? match[1] : 'export.csv' };
@@ -193,7 +221,7 @@ export function apiUpload(
         reject(new ApiError('validation_failed', 'The file was refused. Check it is a PDF, JPEG or PNG under 10 MB.'));
         return;
       }
-      resolve(xhr.responseText === '' ? undefined : jsonBody(xhr.responseText) ?? undefined);
+      resolve(xhr.responseText === '' ? undefined : (jsonBody(xhr.responseText) ?? undefined));
     };
     xhr.send(form);
   });

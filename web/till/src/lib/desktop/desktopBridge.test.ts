@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeShell } from '../../../test/fakeShell';
 
+const NETWORK_PRINTER = {
+  connection: 'network',
+  host: '192.168.1.50',
+  port: 9100,
+  paperWidth: '80',
+  cashDrawer: true,
+} as const;
+
 const load = () => import('./desktopBridge');
 
 describe('desktopBridge', () => {
@@ -17,13 +25,13 @@ describe('desktopBridge', () => {
     await desktopBridge.listPrinters();
     await desktopBridge.printReceipt({ lines: [] });
     await desktopBridge.openCashDrawer();
-    await desktopBridge.savePrinterSettings({ kind: 'network' });
+    await desktopBridge.savePrinterSettings(NETWORK_PRINTER);
     await desktopBridge.store.setMany('queue', [['a', 1]]);
     expect(shell.calls).toEqual([
       { command: 'list_printers', args: {} },
       { command: 'print_receipt', args: { receipt: { lines: [] }, settings: null } },
       { command: 'open_cash_drawer', args: { settings: null } },
-      { command: 'save_printer_settings', args: { settings: { kind: 'network' } } },
+      { command: 'save_printer_settings', args: { settings: NETWORK_PRINTER } },
       { command: 'store_set_many', args: { part: 'queue', entries: [['a', 1]] } },
     ]);
   });

@@ -2,9 +2,20 @@
 
 export type StorePart = 'queue' | 'cache' | 'local';
 export type StoreEntry = [key: string, value: unknown];
-/** Printer settings and receipts are the native side's JSON forms. */
-export type PrinterSettings = Record<string, unknown>;
-export type Receipt = Record<string, unknown>;
+/** The receipt printer, as the pages send it and the program answers it. */
+export type PrinterConnection =
+  { connection: 'system'; printerName: string } | { connection: 'network'; host: string; port: number };
+export type PrinterSettings = PrinterConnection & { paperWidth: '58' | '80'; cashDrawer: boolean };
+
+/** A printed receipt: lines the page has laid out, top to bottom. */
+export type ReceiptLine =
+  | { kind: 'text'; text: string; align?: 'left' | 'center' | 'right'; bold?: boolean; large?: boolean }
+  | { kind: 'pair'; left: string; right: string; bold?: boolean }
+  | { kind: 'rule' }
+  | { kind: 'feed'; lines?: number };
+export interface Receipt {
+  lines: ReceiptLine[];
+}
 
 export const DESKTOP_FAILED_MESSAGE = 'Something went wrong on this PC. Try again.';
 

@@ -47,7 +47,13 @@ describe('tillStore inside the desktop program', () => {
     const shell = installFakeShell();
     let { tillStore } = await load();
     await tillStore.set('cache', 'k', 1);
-    expect(storeCommands(shell.commands())).toEqual(['store_get', 'store_keys', 'store_keys', 'store_set', 'store_set']);
+    expect(storeCommands(shell.commands())).toEqual([
+      'store_get',
+      'store_keys',
+      'store_keys',
+      'store_set',
+      'store_set',
+    ]);
     expect(shell.parts.local.get('moved-from-browser')).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
 
     // next page load
@@ -68,7 +74,9 @@ describe('tillStore inside the desktop program', () => {
     const { tillStore } = await load();
     expect(await tillStore.all('queue')).toEqual([{ from: 'browser' }, { from: 'desktop' }]);
     const setMany = shell.calls.filter((c) => c.command === 'store_set_many');
-    expect(setMany).toEqual([{ command: 'store_set_many', args: { part: 'queue', entries: [['A', { from: 'browser' }]] } }]);
+    expect(setMany).toEqual([
+      { command: 'store_set_many', args: { part: 'queue', entries: [['A', { from: 'browser' }]] } },
+    ]);
     const markerAt = shell.commands().indexOf('store_set');
     expect(markerAt).toBeGreaterThan(shell.commands().indexOf('store_set_many'));
     expect(await tillStore.get('queue', 'A')).toEqual({ from: 'browser' }); // browser copy left in place too

@@ -55,7 +55,10 @@ async function choose<T>(onDesktop: () => Promise<T>, inBrowser: () => Promise<T
 
 export const tillStore = {
   get: (part: StorePart, key: string): Promise<unknown> =>
-    choose(() => desktopBridge.store.get(part, key), () => browserStore.get(part, key)),
+    choose(
+      () => desktopBridge.store.get(part, key),
+      () => browserStore.get(part, key),
+    ),
   set: (part: StorePart, key: string, value: unknown): Promise<void> =>
     choose(
       async () => void (await desktopBridge.store.set(part, key, value)),
@@ -66,25 +69,33 @@ export const tillStore = {
       async () => void (await desktopBridge.store.delete(part, key)),
       () => browserStore.delete(part, key),
     ),
-  all: (part: StorePart): Promise<unknown[]> => choose(() => desktopBridge.store.all(part), () => browserStore.all(part)),
+  all: (part: StorePart): Promise<unknown[]> =>
+    choose(
+      () => desktopBridge.store.all(part),
+      () => browserStore.all(part),
+    ),
   keys: (part: StorePart): Promise<string[]> =>
-    choose(async () => (await desktopBridge.store.keys(part)).map(String), () => browserStore.keys(part)),
+    choose(
+      async () => (await desktopBridge.store.keys(part)).map(String),
+      () => browserStore.keys(part),
+    ),
 };
 
 /**
  * For records that only count once they reach the shared store (queued sales
  * and their numbering). Inside the desktop program a failed call rejects with
  * its DesktopError instead of landing in this origin's browser database, which
- * the other origin never reads; outside it this is the browser store.
+ * the other origin never reads; outside it the browser database rejects the
+ * same way when it cannot keep the record (none, full, aborted).
  */
 export const durableStore = {
   async get(part: StorePart, key: string): Promise<unknown> {
-    if (!desktopBridge.available()) return browserStore.get(part, key);
+    if (!desktopBridge.available()) return browserStore.strict.get(part, key);
     await moveFromBrowser();
     return desktopBridge.store.get(part, key);
   },
   async set(part: StorePart, key: string, value: unknown): Promise<void> {
-    if (!desktopBridge.available()) return browserStore.set(part, key, value);
+    if (!desktopBridge.available()) return browserStore.strict.set(part, key, value);
     await moveFromBrowser();
     await desktopBridge.store.set(part, key, value);
   },

@@ -5,17 +5,42 @@ import { installFakeShell } from '../../../test/fakeShell';
 
 const load = () => import('./device');
 const KEY = 'quillon.device';
-const registration = { token: 'd1.branch-9.till-4.sig', branchId: 'b9', branchName: 'Ikeja Branch', tillName: 'Till 3' };
+const registration = {
+  token: 'd1.branch-9.till-4.sig',
+  branchId: 'b9',
+  branchName: 'Ikeja Branch',
+  tillName: 'Till 3',
+};
 
 describe('reading the device view', () => {
   it.each([
     ['no record', null, { token: '', tillName: 'Till 2', sharedTill: false, source: 'none' }],
-    ['an accepted record', JSON.stringify(registration), { ...registration, tillId: 'till-4', sharedTill: true, source: 'device' }],
-    ['a forgotten till', JSON.stringify({ none: true }), { token: '', tillName: '', sharedTill: false, source: 'none' }],
-    ['another token prefix', JSON.stringify({ ...registration, token: 'x9.a.b' }), { token: '', tillName: 'Till 2', source: 'none' }],
-    ['an empty branch id', JSON.stringify({ ...registration, branchId: '' }), { token: '', tillName: 'Till 2', source: 'none' }],
+    [
+      'an accepted record',
+      JSON.stringify(registration),
+      { ...registration, tillId: 'till-4', sharedTill: true, source: 'device' },
+    ],
+    [
+      'a forgotten till',
+      JSON.stringify({ none: true }),
+      { token: '', tillName: '', sharedTill: false, source: 'none' },
+    ],
+    [
+      'another token prefix',
+      JSON.stringify({ ...registration, token: 'x9.a.b' }),
+      { token: '', tillName: 'Till 2', source: 'none' },
+    ],
+    [
+      'an empty branch id',
+      JSON.stringify({ ...registration, branchId: '' }),
+      { token: '', tillName: 'Till 2', source: 'none' },
+    ],
     ['text that is not JSON', '{oops', { token: '', tillName: 'Till 2', source: 'none' }],
-    ['a two-part token', JSON.stringify({ token: 'd1.abc', branchId: 'b1' }), { token: 'd1.abc', tillId: '', branchName: '', tillName: '', sharedTill: true }],
+    [
+      'a two-part token',
+      JSON.stringify({ token: 'd1.abc', branchId: 'b1' }),
+      { token: 'd1.abc', tillId: '', branchName: '', tillName: '', sharedTill: true },
+    ],
   ])('%s', async (_name, stored, expected) => {
     if (stored !== null) localStorage.setItem(KEY, stored);
     const { tillDevice, readDeviceView } = await load();

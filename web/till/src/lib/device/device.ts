@@ -19,7 +19,13 @@ export interface DeviceView {
   readonly source: 'device' | 'env' | 'none';
 }
 
-function makeView(token: string, branchId: string, branchName: string, tillName: string, source: DeviceView['source']): DeviceView {
+function makeView(
+  token: string,
+  branchId: string,
+  branchName: string,
+  tillName: string,
+  source: DeviceView['source'],
+): DeviceView {
   const parts = token.split('.');
   return Object.freeze({
     token,
@@ -106,7 +112,12 @@ function writeRecord(record: DeviceRecord): void {
 }
 
 export const registerDevice = (record: { token: string; branchId: string; branchName: string; tillName: string }) =>
-  writeRecord({ token: record.token, branchId: record.branchId, branchName: record.branchName, tillName: record.tillName });
+  writeRecord({
+    token: record.token,
+    branchId: record.branchId,
+    branchName: record.branchName,
+    tillName: record.tillName,
+  });
 
 export const forgetDevice = () => writeRecord({ none: true });
 

@@ -12,10 +12,17 @@ const load = async () => {
 
 const product = (id: string, name = id) => ({ id, genericName: name }) as unknown as PriceListProduct;
 const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000).toISOString();
-const priceRequests = () => server.seen.filter((s) => s.path === '/products/price-list').map((s) => s.query.get('since'));
+const priceRequests = () =>
+  server.seen.filter((s) => s.path === '/products/price-list').map((s) => s.query.get('since'));
 
-const base64url = (text: string) => Buffer.from(text).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
-const claims = { sub: 'u1', dev: 'till-4', pin: '$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA', licenceValidTo: '2027-01-31' };
+const base64url = (text: string) =>
+  Buffer.from(text).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+const claims = {
+  sub: 'u1',
+  dev: 'till-4',
+  pin: '$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA',
+  licenceValidTo: '2027-01-31',
+};
 const credentialToken = `${base64url('{"alg":"EdDSA"}')}.${base64url(JSON.stringify(claims))}.c2ln`;
 
 const session = (branch: { id: string; name: string } | null) =>
@@ -25,7 +32,9 @@ describe('price list refresh', () => {
   it('with nothing cached asks twice for the whole list and keeps the first asOf', async () => {
     let n = 0;
     server.on('GET', '/products/price-list', () =>
-      ++n === 1 ? { json: { asOf: 'first-asof', products: [product('p1')] } } : { json: { asOf: 'second-asof', products: [product('p1'), product('p2')] } },
+      ++n === 1
+        ? { json: { asOf: 'first-asof', products: [product('p1')] } }
+        : { json: { asOf: 'second-asof', products: [product('p1'), product('p2')] } },
     );
     const { offlineCache, tillStore } = await load();
     const list = await offlineCache.priceList.refresh('b9');
@@ -36,7 +45,9 @@ describe('price list refresh', () => {
 
   it('merges changes by id into a list 59 minutes old, appending new products', async () => {
     const asOf = minutesAgo(59);
-    server.on('GET', '/products/price-list', { json: { asOf: 'now', products: [product('p2', 'new name'), product('p9')] } });
+    server.on('GET', '/products/price-list', {
+      json: { asOf: 'now', products: [product('p2', 'new name'), product('p9')] },
+    });
     const { offlineCache, tillStore } = await load();
     await tillStore.set('cache', 'prices:b9', { asOf, products: [product('p1'), product('p2'), product('p3')] });
     const list = await offlineCache.priceList.refresh('b9');
@@ -53,7 +64,9 @@ describe('price list refresh', () => {
   it('reloads the whole list when the cached one is 61 minutes old', async () => {
     const asOf = minutesAgo(61);
     server.on('GET', '/products/price-list', (seen) =>
-      seen.query.has('since') ? { json: { asOf: 'changes-asof', products: [product('p2')] } } : { json: { asOf: 'full-asof', products: [product('p2'), product('p4')] } },
+      seen.query.has('since')
+        ? { json: { asOf: 'changes-asof', products: [product('p2')] } }
+        : { json: { asOf: 'full-asof', products: [product('p2'), product('p4')] } },
     );
     const { offlineCache } = await load();
     const { tillStore } = await import('../desktop/tillStore');
@@ -72,12 +85,26 @@ describe('price list refresh', () => {
     expect(priceRequests()).toEqual(['garbled']);
     expect(await offlineCache.priceList.get('b9')).toEqual(cached);
   });
+
+  it('reads a found list from the store once per page load; a refresh replaces the kept copy', async () => {
+    server.on('GET', '/products/price-list', { json: { asOf: 'now', products: [product('p2')] } });
+    const { offlineCache, tillStore } = await load();
+    expect(await offlineCache.priceList.get('b9')).toBeUndefined();
+    await tillStore.set('cache', 'prices:b9', { asOf: minutesAgo(5), products: [product('p1')] });
+    expect((await offlineCache.priceList.get('b9'))?.products).toEqual([product('p1')]);
+    await tillStore.set('cache', 'prices:b9', { asOf: 'elsewhere', products: [] });
+    expect((await offlineCache.priceList.get('b9'))?.products).toEqual([product('p1')]);
+    const refreshed = await offlineCache.priceList.refresh('b9');
+    expect(await offlineCache.priceList.get('b9')).toBe(refreshed);
+  });
 });
 
 describe('credentials', () => {
   it('stores the credential with its claims under the signed-in user', async () => {
     await registerTestDevice();
-    server.on('POST', '/session/offline-credential', { json: { credential: credentialToken, expiresAt: '2027-01-01T00:00:00.000Z' } });
+    server.on('POST', '/session/offline-credential', {
+      json: { credential: credentialToken, expiresAt: '2027-01-01T00:00:00.000Z' },
+    });
     const { offlineCache } = await load();
     await offlineCache.credential.refresh('signed-in-user');
     expect(await offlineCache.credential.get('signed-in-user')).toEqual({

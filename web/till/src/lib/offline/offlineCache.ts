@@ -18,9 +18,23 @@ function olderThanAnHour(asOf: string): boolean {
   return !Number.isNaN(time) && time < Date.now() - FULL_RELOAD_AFTER_MS;
 }
 
+// A branch's price list is read from the store once per page load and then
+// kept: reading and parsing a large list on every keystroke of a search would
+// take several frames. A refresh on this page replaces the kept copy.
+const priceLists = new Map<string, Promise<PriceList | undefined>>();
+
 export const offlineCache = {
   priceList: {
-    get: async (branchId: string) => (await tillStore.get('cache', `prices:${branchId}`)) as PriceList | undefined,
+    get(branchId: string): Promise<PriceList | undefined> {
+      const kept = priceLists.get(branchId);
+      if (kept) return kept;
+      const read = tillStore.get('cache', `prices:${branchId}`) as Promise<PriceList | undefined>;
+      priceLists.set(branchId, read);
+      // only a list that was found is kept; a missing one or a failed read is asked for again
+      const forget = () => priceLists.get(branchId) === read && priceLists.delete(branchId);
+      read.then((list) => list === undefined && forget(), forget);
+      return read;
+    },
     async refresh(branchId: string): Promise<PriceList> {
       const cached = await offlineCache.priceList.get(branchId);
       const changes = await api.getPriceList(cached?.asOf);
@@ -33,6 +47,7 @@ export const offlineCache = {
       if (!cached || olderThanAnHour(cached.asOf)) products = (await api.getPriceList()).products;
       const list: PriceList = { asOf: changes.asOf, products };
       await tillStore.set('cache', `prices:${branchId}`, list);
+      priceLists.set(branchId, Promise.resolve(list));
       return list;
     },
   },
@@ -46,12 +61,11 @@ export const offlineCache = {
     set: (state: TillState) => tillStore.set('cache', 'till-state', state),
   },
   credential: {
-    get: async (userId: string) => (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
+    get: async (userId: string) =>
+      (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
     async all(): Promise<OfflineCredential[]> {
       const values = await tillStore.all('cache');
-      return values.filter(
-        (v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v,
-      );
+      return values.filter((v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v);
     },
     async refresh(userId: string): Promise<void> {
       if (!readDeviceView().sharedTill) return;

@@ -1,6 +1,6 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type Call } from '../../../test/fakeShell';
 import { registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
 import type { OfflineSale, QueuedOperation, SyncResult } from './queueRecords';
@@ -55,7 +55,15 @@ describe('offline sale numbers', () => {
     const { offlineQueue, tillStore } = await load();
     const queued = await offlineQueue.add(saleBy('A'), 'IK');
     expect(queued.offlineNumber).toBe('IK-T2-0001');
-    expect(Object.keys(queued)).toEqual(['actingUserId', 'branchId', 'sale', 'summary', 'clientOpId', 'offlineNumber', 'clientAt']);
+    expect(Object.keys(queued)).toEqual([
+      'actingUserId',
+      'branchId',
+      'sale',
+      'summary',
+      'clientOpId',
+      'offlineNumber',
+      'clientAt',
+    ]);
     expect(queued.clientOpId).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(await tillStore.get('cache', 'offline-counter')).toBe(1);
     expect(await tillStore.get('queue', queued.clientOpId)).toEqual(queued);
@@ -79,19 +87,51 @@ describe('offline sale numbers', () => {
     ['the sale write', (c: Call) => c.command === 'store_set' && c.args.part === 'queue', 'IK-T2-0043'],
     ['the counter write', (c: Call) => c.command === 'store_set' && c.args.key === 'offline-counter', 'IK-T2-0042'],
     ['the counter read', (c: Call) => c.command === 'store_get' && c.args.key === 'offline-counter', 'IK-T2-0042'],
-  ])('inside the desktop program a failed %s rejects instead of landing in the browser', async (_n, pick, nextNumber) => {
-    const shell = installFakeShell({ cache: { 'offline-counter': 41 } });
-    const { offlineQueue, tillStore } = await load();
-    await tillStore.keys('queue'); // the move
-    shell.failWhen(pick);
-    await expect(offlineQueue.add(saleBy('A'), 'IK')).rejects.toMatchObject({ code: 'store_failed' });
-    shell.failWhen(null);
-    expect(shell.parts.queue.size).toBe(0);
-    const { browserStore } = await import('../desktop/browserStore');
-    expect(await browserStore.keys('queue')).toEqual([]);
-    expect(await browserStore.keys('cache')).toEqual([]);
-    // numbering goes on from the desktop counter: a number may be skipped, never reused
-    expect((await offlineQueue.add(saleBy('A'), 'IK')).offlineNumber).toBe(nextNumber);
+  ])(
+    'inside the desktop program a failed %s rejects instead of landing in the browser',
+    async (_n, pick, nextNumber) => {
+      const shell = installFakeShell({ cache: { 'offline-counter': 41 } });
+      const { offlineQueue, tillStore } = await load();
+      await tillStore.keys('queue'); // the move
+      shell.failWhen(pick);
+      await expect(offlineQueue.add(saleBy('A'), 'IK')).rejects.toMatchObject({ code: 'store_failed' });
+      shell.failWhen(null);
+      expect(shell.parts.queue.size).toBe(0);
+      const { browserStore } = await import('../desktop/browserStore');
+      expect(await browserStore.keys('queue')).toEqual([]);
+      expect(await browserStore.keys('cache')).toEqual([]);
+      // numbering goes on from the desktop counter: a number may be skipped, never reused
+      expect((await offlineQueue.add(saleBy('A'), 'IK')).offlineNumber).toBe(nextNumber);
+    },
+  );
+});
+
+describe('queueing a sale outside the desktop program', () => {
+  const refuse = (how: string) => () => {
+    throw new DOMException(how, how);
+  };
+  afterEach(() => vi.restoreAllMocks());
+  it.each([
+    ['there is no browser database', () => vi.stubGlobal('indexedDB', undefined)],
+    [
+      'the database is full',
+      () => vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(refuse('QuotaExceededError')),
+    ],
+    [
+      'the write is aborted',
+      () =>
+        vi.spyOn(IDBObjectStore.prototype, 'put').mockImplementation(function (this: IDBObjectStore) {
+          this.transaction.abort();
+          return {} as IDBRequest<IDBValidKey>;
+        }),
+    ],
+  ])('rejects when %s', async (_n, breakIt) => {
+    const { offlineQueue } = await load();
+    breakIt();
+    await expect(offlineQueue.add(saleBy('A'), 'IK')).rejects.toMatchObject({
+      code: 'store_failed',
+      message: "This PC couldn't read or save the till's offline data.",
+    });
   });
 });
 
@@ -123,7 +163,13 @@ describe('sync', () => {
       deviceId: 'till-4',
       credentials: { A: 'token-A' },
       ops: [
-        { clientOpId: a1.clientOpId, type: 'sales.create', actingUserId: 'A', clientAt: a1.clientAt, payload: { ...sale, offlineNumber: 'IK-T2-0001' } },
+        {
+          clientOpId: a1.clientOpId,
+          type: 'sales.create',
+          actingUserId: 'A',
+          clientAt: a1.clientAt,
+          payload: { ...sale, offlineNumber: 'IK-T2-0001' },
+        },
         {
           clientOpId: countLine.clientOpId,
           type: 'stock.count_line',
@@ -131,7 +177,13 @@ describe('sync', () => {
           clientAt: countLine.clientAt,
           payload: { countId: 'c1', batchId: 'bt1', locationId: 'loc1', countedQty: 7 },
         },
-        { clientOpId: a2.clientOpId, type: 'sales.create', actingUserId: 'A', clientAt: a2.clientAt, payload: { ...sale, offlineNumber: 'IK-T2-0002' } },
+        {
+          clientOpId: a2.clientOpId,
+          type: 'sales.create',
+          actingUserId: 'A',
+          clientAt: a2.clientAt,
+          payload: { ...sale, offlineNumber: 'IK-T2-0002' },
+        },
       ],
     });
     expect(Object.keys((request.body as { ops: { payload: object }[] }).ops[0].payload).at(-1)).toBe('offlineNumber');
@@ -173,6 +225,48 @@ describe('sync', () => {
     const { offlineQueue, setRequestTimeout } = { ...(await queueThree()), ...(await import('../api/transport')) };
     setRequestTimeout(100);
     server.on('POST', '/sync', reply);
+    expect(await offlineQueue.sync()).toBeNull();
+    expect(await offlineQueue.pending()).toHaveLength(3);
+  });
+
+  it('gets a backlog through that one request could not carry within the time-out', async () => {
+    // A server that takes 20 ms per record and applies them even when the till has given up waiting.
+    const backlog = Array.from({ length: 500 }, (_, i) => {
+      const id = `op-${String(i).padStart(3, '0')}`;
+      return [
+        id,
+        {
+          ...saleBy('A'),
+          clientOpId: id,
+          offlineNumber: `IK-T2-${i}`,
+          clientAt: new Date(1_700_000_000_000 + i).toISOString(),
+        },
+      ];
+    });
+    installFakeShell({ queue: Object.fromEntries(backlog) });
+    const { offlineQueue } = await load();
+    const { setRequestTimeout } = await import('../api/transport');
+    setRequestTimeout(4000);
+    const applied = new Set<string>();
+    server.on('POST', '/sync', async (seen) => {
+      const ops = (seen.body as { ops: { clientOpId: string }[] }).ops;
+      await new Promise((r) => setTimeout(r, 20 * ops.length));
+      for (const op of ops) applied.add(op.clientOpId);
+      return { json: { results: ops.map((op) => ({ clientOpId: op.clientOpId, status: 'applied' })) } };
+    });
+    const summary = await offlineQueue.sync();
+    expect(applied.size).toBe(500);
+    expect(summary).toMatchObject({ synced: 500, clashes: 0, rejected: 0 });
+    expect(await offlineQueue.pending()).toHaveLength(0);
+    const sent = server.seen.flatMap((s) =>
+      (s.body as { ops: { clientOpId: string }[] }).ops.map((op) => op.clientOpId),
+    );
+    expect(sent).toEqual(backlog.map(([id]) => id)); // each once, in clientAt order
+  }, 60_000);
+
+  it('keeps everything pending when a sync answer has no results', async () => {
+    const { offlineQueue } = await queueThree();
+    server.on('POST', '/sync', { json: { ok: true } });
     expect(await offlineQueue.sync()).toBeNull();
     expect(await offlineQueue.pending()).toHaveLength(3);
   });

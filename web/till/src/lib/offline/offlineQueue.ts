@@ -14,6 +14,7 @@ import type {
   QueuedSale,
   SaleSummary,
   SyncOp,
+  SyncResult,
   SyncStatus,
   SyncSummary,
 } from './queueRecords';
@@ -22,7 +23,11 @@ const COUNTER_KEY = 'offline-counter';
 const KEEP_SYNCED_MS = 604_800_000;
 
 export function branchCode(branchName: string): string {
-  const words = branchName.replace(/\s+branch$/i, '').trim().split(/\s+/).filter(Boolean);
+  const words = branchName
+    .replace(/\s+branch$/i, '')
+    .trim()
+    .split(/\s+/)
+    .filter(Boolean);
   const raw = words.length >= 2 ? words.map((w) => w[0]).join('') : words.length === 1 ? words[0].slice(0, 2) : 'BR';
   return raw.toUpperCase().replace(/[^A-Z0-9]/g, '') || 'BR';
 }
@@ -106,42 +111,63 @@ function toOp(op: QueuedOperation): SyncOp {
   };
 }
 
+// A backlog goes in batches, each answered well within the request time-out;
+// one request carrying everything could outlast it on every try while the
+// server applied it all.
+const SYNC_BATCH = 50;
+
+async function credentialsOf(records: QueuedOperation[]): Promise<Record<string, string>> {
+  const credentials: Record<string, string> = {};
+  for (const userId of new Set(records.map((r) => r.actingUserId))) {
+    const credential = await offlineCache.credential.get(userId);
+    if (credential) credentials[userId] = credential.credential;
+  }
+  return credentials;
+}
+
+const wantsRetry = (error: unknown) =>
+  error instanceof ApiError && (error.code === 'offline' || error.code === 'server');
+
 async function syncNow(): Promise<SyncSummary | null> {
   const records = await pending();
   setStatus({ pending: records.length });
   if (records.length === 0) return null;
   setStatus({ syncing: true });
-  try {
-    const credentials: Record<string, string> = {};
-    for (const userId of new Set(records.map((r) => r.actingUserId))) {
-      const credential = await offlineCache.credential.get(userId);
-      if (credential) credentials[userId] = credential.credential;
-    }
-    let results;
+  const results: SyncResult[] = [];
+  let at: string | undefined;
+  let refusal: unknown;
+  for (let start = 0; start < records.length; start += SYNC_BATCH) {
+    const batch = records.slice(start, start + SYNC_BATCH);
+    let answered: SyncResult[];
     try {
-      results = await api.sync(records.map(toOp), credentials);
+      answered = await api.sync(batch.map(toOp), await credentialsOf(batch));
     } catch (error) {
-      if (error instanceof ApiError && (error.code === 'offline' || error.code === 'server')) return null;
-      throw error;
+      if (!wantsRetry(error)) refusal = error;
+      break; // the rest stays pending for the next run
     }
-    const at = new Date().toISOString();
-    const byId = new Map(records.map((r) => [r.clientOpId, r]));
-    for (const result of results) {
+    at = new Date().toISOString();
+    const byId = new Map(batch.map((r) => [r.clientOpId, r]));
+    for (const result of answered) {
       const record = byId.get(result.clientOpId);
       if (record) await tillStore.set('queue', record.clientOpId, { ...record, result, syncedAt: at });
     }
-    const summary: SyncSummary = {
-      synced: results.filter((r) => r.status === 'applied' || r.status === 'clash' || r.status === 'duplicate').length,
-      clashes: results.filter((r) => r.status === 'clash').length,
-      rejected: results.filter((r) => r.status === 'rejected').length,
-      at,
-    };
-    // Count again: sales queued during the run, or left without a result, stay pending.
-    setStatus({ pending: (await pending()).length, last: summary });
-    return summary;
-  } finally {
-    setStatus({ syncing: false });
+    results.push(...answered);
   }
+  // Count again: sales queued during the run, or left without a result, stay pending.
+  const left = (await pending()).length;
+  if (refusal !== undefined || at === undefined) {
+    setStatus({ pending: left });
+    if (refusal !== undefined) throw refusal;
+    return null;
+  }
+  const summary: SyncSummary = {
+    synced: results.filter((r) => r.status === 'applied' || r.status === 'clash' || r.status === 'duplicate').length,
+    clashes: results.filter((r) => r.status === 'clash').length,
+    rejected: results.filter((r) => r.status === 'rejected').length,
+    at,
+  };
+  setStatus({ pending: left, last: summary });
+  return summary;
 }
 
 export const offlineQueue = {
@@ -151,9 +177,7 @@ export const offlineQueue = {
   },
   pending,
   async countLines(countId: string): Promise<QueuedCountLine[]> {
-    return (await everything()).filter(
-      (op): op is QueuedCountLine => !isSale(op) && op.countLine?.countId === countId,
-    );
+    return (await everything()).filter((op): op is QueuedCountLine => !isSale(op) && op.countLine?.countId === countId);
   },
   async addCountLine(record: { actingUserId: string; countLine: CountLine }): Promise<QueuedCountLine> {
     const queued: QueuedCountLine = {
@@ -169,8 +193,11 @@ export const offlineQueue = {
   async get(offlineNumber: string): Promise<QueuedSale | undefined> {
     return (await offlineQueue.all()).find((sale) => sale.offlineNumber === offlineNumber);
   },
-  /** Rejects (DesktopError) when the desktop store cannot keep the sale; nothing is numbered then. */
-  add(record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary }, code: string): Promise<QueuedSale> {
+  /** Rejects (DesktopError "store_failed") when the store cannot keep the sale; it is then not queued. */
+  add(
+    record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary },
+    code: string,
+  ): Promise<QueuedSale> {
     const run = addChain.then(() => addNow(record, code));
     addChain = run.catch(() => {});
     return run;

@@ -76,7 +76,13 @@ export interface QueuedCountLine {
 export type QueuedOperation = QueuedSale | QueuedCountLine;
 
 export type SyncOp =
-  | { clientOpId: string; type: 'sales.create'; actingUserId: string; clientAt: string; payload: OfflineSale & { offlineNumber: string } }
+  | {
+      clientOpId: string;
+      type: 'sales.create';
+      actingUserId: string;
+      clientAt: string;
+      payload: OfflineSale & { offlineNumber: string };
+    }
   | {
       clientOpId: string;
       type: 'stock.count_line';

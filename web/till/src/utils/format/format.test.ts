@@ -52,9 +52,12 @@ describe('parseNaira', () => {
     expect(parseNaira(text)).toBe(kobo);
   });
 
-  it.each(['1.2.3', '-5', 'abc', '0x10', '1e3', 'Infinity', '+5', '.', '99999999999999999999'])('refuses %j', (text) => {
-    expect(parseNaira(text)).toBeNaN();
-  });
+  it.each(['1.2.3', '-5', 'abc', '0x10', '1e3', 'Infinity', '+5', '.', '99999999999999999999'])(
+    'refuses %j',
+    (text) => {
+      expect(parseNaira(text)).toBeNaN();
+    },
+  );
 });
 
 describe('labels', () => {

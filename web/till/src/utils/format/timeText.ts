@@ -8,8 +8,7 @@ export const clockTime = (instant: string | Date) =>
   new Intl.DateTimeFormat('en-GB', hourMinute).format(new Date(instant));
 
 export function shortDate(value: string | Date): string {
-  const date =
-    typeof value === 'string' && value.length === 10 ? new Date(`${value}T12:00:00`) : new Date(value);
+  const date = typeof value === 'string' && value.length === 10 ? new Date(`${value}T12:00:00`) : new Date(value);
   return `${date.getDate()} ${MONTHS[date.getMonth()]} ${date.getFullYear()}`;
 }
 

@@ -1,0 +1,12 @@
+// What the features plug into the signed-in frame: one line per piece, e.g.
+// `useIdleLock` from the till lock, `useAutoSync` from the sync, `DutyNotice`
+// from the counter. A seam left out does nothing.
+import { createElement } from 'react';
+import type { FrameSeams } from '../components/layouts';
+import { DutyLine } from '../features/cart';
+import { useAutoSync } from '../features/sync';
+
+export const frameSeams: Partial<FrameSeams> = {
+  DutyNotice: ({ switchPerson }) => createElement(DutyLine, { onSwitchUser: switchPerson ?? undefined }),
+  useAutoSync,
+};

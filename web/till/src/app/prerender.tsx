@@ -1,0 +1,15 @@
+// The first rendering of a page, made at build time: guarded pages give only
+// the waiting block and the toast region, since the session is not known yet.
+import { renderToString } from 'react-dom/server';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { Providers } from './Providers';
+import { appRoutes } from './router';
+
+export function renderPage(path: string): string {
+  const router = createMemoryRouter(appRoutes(), { initialEntries: [path] });
+  return renderToString(
+    <Providers>
+      <RouterProvider router={router} />
+    </Providers>,
+  );
+}

@@ -1,0 +1,22 @@
+import { QueryCache, QueryClient } from '@tanstack/react-query';
+import { ApiError } from '../lib/api/apiError';
+import { endSession } from '../lib/session';
+
+const neverRetried = (error: unknown) =>
+  error instanceof ApiError && (error.code === 'offline' || error.code === 'unauthenticated');
+
+/** A failed query is retried once, unless offline or signed out. */
+export const retryQuery = (failures: number, error: unknown) => failures < 1 && !neverRetried(error);
+
+export function createQueryClient(): QueryClient {
+  return new QueryClient({
+    queryCache: new QueryCache({
+      onError: (error) => {
+        if (error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
+      },
+    }),
+    defaultOptions: {
+      queries: { staleTime: 30_000, retry: retryQuery, refetchOnWindowFocus: false },
+    },
+  });
+}

@@ -1,0 +1,120 @@
+// Collecting at the till by reference: a stock transfer ("TO-…") that the
+// customer takes away with this sale, or an item another branch holds for the
+// customer here ("SH-…"). Nothing changes in the cart unless all of it can.
+import type { ToastInput } from '../../components/ui';
+import { api } from '../../lib/api/api';
+import { cartStore, saleTiming, type CartHold, type CartItem } from '../../lib/cart';
+import { errorText } from '../../utils/format/counterFormat';
+import { nameWithStrength } from '../../utils/format/productLabels';
+
+/** The toast the counter shows for a collection. */
+export type Notice = ToastInput;
+
+interface Transfer {
+  id: string;
+  number: string;
+  collected?: boolean;
+  status?: string;
+  items?: { name: string; productId: string; packId: string; received?: number }[];
+}
+
+interface FoundProduct {
+  id: string;
+  genericName: string;
+  strength: string;
+  form?: string;
+  department?: string;
+  packs?: { id: string; name: string; units: number; canSell?: boolean; price?: { priceKobo: number } | null }[];
+}
+
+interface HoldAtTill {
+  hold: CartHold & { productId: string; packId: string; productName: string; packName: string; packs: number };
+  unitPriceKobo: number;
+}
+
+export const isTransferReference = (reference: string) => /^TO-\d+$/i.test(reference);
+
+/** The counter line of a product's pack, as the search adds it. */
+export function counterItem(product: FoundProduct, pack: NonNullable<FoundProduct['packs']>[number]): CartItem {
+  return {
+    productId: product.id,
+    packId: pack.id,
+    name: `${nameWithStrength(product)} ${(product.form ?? '').toLowerCase()}`.trim(),
+    packName: pack.name,
+    packUnits: pack.units,
+    unitPriceKobo: pack.price?.priceKobo ?? 0,
+    department: product.department ?? '',
+  };
+}
+
+const found = (answer: unknown): FoundProduct[] => {
+  const list = Array.isArray(answer) ? answer : (answer as { items?: unknown } | null)?.items;
+  return Array.isArray(list) ? (list as FoundProduct[]) : [];
+};
+
+async function transferItems(transfer: Transfer, branchId: string): Promise<{ item: CartItem; qty: number }[]> {
+  if (transfer.collected) throw new Error(`${transfer.number} was collected already.`);
+  if (transfer.status !== 'received' && transfer.status !== 'received_with_differences') {
+    throw new Error(`${transfer.number} hasn’t arrived yet: scan it in at Receiving first.`);
+  }
+  const items: { item: CartItem; qty: number }[] = [];
+  for (const entry of transfer.items ?? []) {
+    const qty = entry.received ?? 0;
+    if (qty <= 0) continue;
+    const product = found(await api.searchProducts({ search: entry.name, branchId, limit: 10 })).find(
+      (p) => p.id === entry.productId,
+    );
+    const pack = product?.packs?.find((p) => p.id === entry.packId && p.canSell && p.price);
+    if (!product || !pack) throw new Error(`${entry.name} can’t be sold here: check its price in Inventory.`);
+    items.push({ item: counterItem(product, pack), qty });
+  }
+  return items;
+}
+
+async function collectTransfer(reference: string, branchId: string): Promise<Notice> {
+  try {
+    const transfer = (await api.getTransferByNumber(reference)) as unknown as Transfer;
+    const items = await transferItems(transfer, branchId);
+    for (const { item, qty } of items) for (let i = 0; i < qty; i++) cartStore.add(branchId, item);
+    cartStore.set(branchId, (cart) => ({
+      ...cart,
+      collects: [
+        ...(cart.collects ?? []).filter((c) => c.id !== transfer.id),
+        { id: transfer.id, number: transfer.number },
+      ],
+    }));
+    saleTiming.added('search');
+    return {
+      tone: 'success',
+      title: `${transfer.number} added`,
+      body: 'Taking payment records that the customer collected it.',
+    };
+  } catch (error) {
+    return { tone: 'danger', title: `${reference} not added`, body: errorText(error) };
+  }
+}
+
+/** Adds the item held for the customer under this number; a notice only when it fails. */
+export async function collectHold(number: string, branchId: string): Promise<Notice | null> {
+  try {
+    const { hold, unitPriceKobo } = (await api.getCustomerHoldAtTill(number)) as unknown as HoldAtTill;
+    cartStore.addHold(branchId, {
+      productId: hold.productId,
+      packId: hold.packId,
+      name: hold.productName,
+      packName: hold.packName,
+      packUnits: 1,
+      unitPriceKobo,
+      qty: hold.packs,
+      department: '',
+      hold: { id: hold.id, number: hold.number, fromBranchName: hold.fromBranchName, batches: hold.batches },
+    });
+    return null;
+  } catch (error) {
+    return { tone: 'danger', title: `${number} not added`, body: errorText(error) };
+  }
+}
+
+/** What the search field's reference entry does; the reference is in upper case. */
+export const collectReference = (reference: string, branchId: string): Promise<Notice | null> =>
+  isTransferReference(reference) ? collectTransfer(reference, branchId) : collectHold(reference, branchId);

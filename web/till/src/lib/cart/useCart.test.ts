@@ -1,0 +1,264 @@
+import { act, createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Cart, CartItem, CartLine, CartPrescription } from './cart';
+
+const load = async () => ({ ...(await import('./useCart')), ...(await import('./totals')) });
+const KEY = 'qln.cart.b1';
+const stored = (): Cart | null => {
+  const text = localStorage.getItem(KEY);
+  return text === null ? null : (JSON.parse(text) as Cart);
+};
+
+const item = (packId: string, unitPriceKobo = 500): CartItem => ({
+  productId: `prod-${packId}`,
+  packId,
+  name: `Product ${packId}`,
+  packName: 'Box',
+  packUnits: 10,
+  unitPriceKobo,
+  department: 'medicines',
+});
+const line = (key: string, extra: Partial<CartLine> = {}): CartLine => ({ ...item('p1'), key, qty: 1, ...extra });
+const rx = (prescriptionId: string, patientId: string, number: string, totalKobo = 1000): CartPrescription => ({
+  prescriptionId,
+  number: `RX-${prescriptionId}`,
+  patient: { id: patientId, number, name: `Patient ${number}` },
+  lines: [
+    {
+      lineId: 'l1',
+      name: 'Amoxicillin',
+      packName: 'Box',
+      packUnits: 21,
+      batchNumber: 'B1',
+      packs: 2,
+      unitPriceKobo: 500,
+      totalKobo,
+    },
+  ],
+  totalKobo,
+  signOff: { by: { name: 'Pharm. Bisi' }, at: '2026-12-16T09:00:00.000Z' },
+});
+const approved = { kind: 'percent', value: 10, approvalToken: 'tok', approvedBy: 'Mgr Ada' };
+const hold = {
+  id: 'H1',
+  number: 'HLD-1',
+  fromBranchName: 'Ikeja',
+  batches: [{ batchId: 'b', locationId: 'l', packs: 1 }],
+};
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('cart operations', () => {
+  it('merges a second add of the same pack, and appends once a batch was chosen by hand', async () => {
+    const { cartStore } = await load();
+    cartStore.add('b1', item('p1'));
+    cartStore.add('b1', item('p1'));
+    const [first] = cartStore.get('b1').lines;
+    expect(cartStore.get('b1').lines).toMatchObject([{ packId: 'p1', qty: 2 }]);
+    expect(first.key).toMatch(/^p1-\d+$/);
+    cartStore.update('b1', first.key, {
+      batch: { batchId: 'bt', batchNumber: 'X', expiresOn: '2027-01-01', locationId: 'l', reason: 'short dated first' },
+    });
+    cartStore.add('b1', item('p1'));
+    const lines = cartStore.get('b1').lines;
+    expect(lines.map((l) => l.qty)).toEqual([2, 1]);
+    expect(new Set(lines.map((l) => l.key)).size).toBe(2);
+  });
+
+  it('raises the quantity of a not-in-stock line, which counts in no total', async () => {
+    const { cartStore, cartSubtotal, itemCount, unitCount, hasSaleItems } = await load();
+    cartStore.set('b1', { lines: [line('p1-1', { unavailable: true, elsewhere: '5 at Lekki' })] });
+    cartStore.add('b1', item('p1'));
+    const cart = cartStore.get('b1');
+    expect(cart.lines).toMatchObject([{ key: 'p1-1', qty: 2, unavailable: true }]);
+    expect([cartSubtotal(cart), itemCount(cart), unitCount(cart), hasSaleItems(cart)]).toEqual([0, 0, 0, false]);
+  });
+
+  it('adds a held item once, under its hold key; restores a line only when its key is new', async () => {
+    const { cartStore } = await load();
+    const held = { ...item('p2'), qty: 3, hold };
+    cartStore.addHold('b1', held);
+    cartStore.addHold('b1', held);
+    cartStore.restore('b1', line('p1-7'));
+    cartStore.restore('b1', line('p1-7', { qty: 9 }));
+    expect(cartStore.get('b1').lines.map((l) => [l.key, l.qty])).toEqual([
+      ['hold-H1', 3],
+      ['p1-7', 1],
+    ]);
+  });
+
+  const withLine = (cart: Partial<Cart> = {}): Cart => ({
+    lines: [line('k1'), { ...line('hold-H0'), hold: { ...hold, id: 'H0' } }],
+    discount: approved,
+    ...cart,
+  });
+  it.each([
+    ['add', (s: Ops) => s.add('b1', item('p9')), false],
+    ['update', (s: Ops) => s.update('b1', 'k1', { qty: 4 }), false],
+    ['addHold', (s: Ops) => s.addHold('b1', { ...item('p2'), qty: 1, hold }), false],
+    ['remove', (s: Ops) => s.remove('b1', 'k1'), false],
+    ['set', (s: Ops) => s.set('b1', (c) => ({ ...c, patient: { id: 'P1', name: 'Ngozi' } })), true],
+    ['restore', (s: Ops) => s.restore('b1', line('k2')), true],
+    ['addRx', (s: Ops) => s.addRx('b1', rx('r1', 'pt1', 'P1')), true],
+    ['removeRx', (s: Ops) => s.removeRx('b1', 'r1'), true],
+    [
+      'addHold of a held item already there',
+      (s: Ops) => s.addHold('b1', { ...item('p2'), qty: 1, hold: { ...hold, id: 'H0' } }),
+      false,
+    ],
+  ])('%s', async (_name, run, kept) => {
+    const { cartStore } = await load();
+    cartStore.set('b1', withLine());
+    run(cartStore);
+    expect(cartStore.get('b1').discount).toEqual(kept ? approved : { kind: 'percent', value: 10 });
+  });
+
+  it('drops the stored cart with its last line; after a page load the discount is gone', async () => {
+    const first = await load();
+    first.cartStore.set('b1', { lines: [line('k1')], discount: approved });
+    expect(stored()).toMatchObject({ discount: approved });
+    first.cartStore.remove('b1', 'k1');
+    expect(first.cartStore.get('b1')).toEqual({ lines: [], discount: { kind: 'percent', value: 10 } });
+    expect(stored()).toBeNull();
+    vi.resetModules();
+    const second = await load();
+    expect(second.cartStore.get('b1')).toEqual({ lines: [] });
+  });
+
+  it.each([
+    ['a patient', { lines: [], patient: { id: 'P1', name: 'Ngozi' } }, true],
+    ['a prescription', { lines: [], prescriptions: [rx('r1', 'pt1', 'P1')] }, true],
+    ['only collections', { lines: [], collects: [{ id: 't1', number: 'TO-1' }] }, false],
+    ['only a discount', { lines: [], discount: { kind: 'amount', value: 100 } }, false],
+  ])('with %s the cart is kept: %s', async (_name, cart, kept) => {
+    const { cartStore } = await load();
+    cartStore.set('b1', cart as Cart);
+    expect(stored() !== null).toBe(kept);
+  });
+
+  it('refuses a prescription for another patient and keeps the patient when the last one goes', async () => {
+    const { cartStore } = await load();
+    expect(cartStore.addRx('b1', rx('r1', 'pt1', 'P1'))).toBe(true);
+    expect(cartStore.get('b1').patient).toEqual({ id: 'P1', name: 'Patient P1' });
+    const before = cartStore.get('b1');
+    expect(cartStore.addRx('b1', rx('r2', 'pt2', 'P2'))).toBe(false);
+    expect(cartStore.get('b1')).toBe(before);
+    expect(cartStore.addRx('b1', rx('r1', 'pt1', 'P1', 4000))).toBe(true);
+    expect(cartStore.get('b1').prescriptions?.map((p) => [p.prescriptionId, p.totalKobo])).toEqual([['r1', 4000]]);
+    cartStore.removeRx('b1', 'r1');
+    expect(cartStore.get('b1')).toMatchObject({ prescriptions: [], patient: { id: 'P1' } });
+  });
+
+  it('refuses a prescription whose patient number differs from the cart patient', async () => {
+    const { cartStore } = await load();
+    cartStore.set('b1', { lines: [], patient: { id: 'P7', name: 'Emeka' } });
+    expect(cartStore.addRx('b1', rx('r1', 'pt1', 'P1'))).toBe(false);
+    expect(cartStore.get('b1').prescriptions).toBeUndefined();
+  });
+
+  it('clear empties everything', async () => {
+    const { cartStore } = await load();
+    cartStore.set('b1', withLine({ patient: { id: 'P1', name: 'N' }, collects: [{ id: 't', number: 'TO-1' }] }));
+    cartStore.clear('b1');
+    expect(cartStore.get('b1')).toEqual({ lines: [] });
+    expect(stored()).toBeNull();
+  });
+});
+
+type Ops = Awaited<ReturnType<typeof load>>['cartStore'];
+
+describe('reading and writing local storage', () => {
+  it('reads storage once per page load, then answers from memory; branches are apart', async () => {
+    localStorage.setItem(KEY, JSON.stringify({ lines: [line('k1')] }));
+    const { cartStore } = await load();
+    expect(cartStore.get('b1').lines).toHaveLength(1);
+    localStorage.setItem(KEY, JSON.stringify({ lines: [] }));
+    expect(cartStore.get('b1').lines).toHaveLength(1);
+    expect(cartStore.get('b2')).toEqual({ lines: [] });
+  });
+
+  const good = line('good', { qty: 2 });
+  it.each([
+    ['text that does not parse', '{"lines": [', []],
+    ['JSON null', 'null', []],
+    ['an array', '[1,2]', []],
+    ['lines that are not an array', '{"lines": {"0": {}}}', []],
+    ['a line without packId', JSON.stringify({ lines: [good, { ...good, key: 'x', packId: undefined }] }), ['good']],
+    [
+      'qty 0 and a negative qty',
+      JSON.stringify({ lines: [{ ...good, key: 'z', qty: 0 }, good, { ...good, key: 'n', qty: -2 }] }),
+      ['good'],
+    ],
+    [
+      'a fractional qty and a text price',
+      JSON.stringify({ lines: [{ ...good, key: 'f', qty: 1.5 }, { ...good, key: 't', unitPriceKobo: '5' }, good] }),
+      ['good'],
+    ],
+    ['a line that is not an object', JSON.stringify({ lines: [null, 'x', 7, good] }), ['good']],
+    ['a key used twice', JSON.stringify({ lines: [good, { ...good, qty: 9 }] }), ['good']],
+  ])('%s: keeps only the good lines', async (_name, text, keys) => {
+    localStorage.setItem(KEY, text);
+    const { cartStore, cartSubtotal } = await load();
+    const cart = cartStore.get('b1');
+    expect(cart.lines.map((l) => l.key)).toEqual(keys);
+    expect(cartSubtotal(cart)).toBe(keys.length * 1000);
+  });
+
+  it('drops a damaged patient, discount and prescriptions but keeps the rest', async () => {
+    localStorage.setItem(
+      KEY,
+      JSON.stringify({
+        lines: [good],
+        patient: { id: 3 },
+        discount: { kind: 'percent', value: 'ten' },
+        prescriptions: [{ prescriptionId: 'r1' }, rx('r2', 'a', 'P2')],
+      }),
+    );
+    const { cartStore } = await load();
+    const cart = cartStore.get('b1');
+    expect(cart.patient).toBeUndefined();
+    expect(cart.discount).toBeUndefined();
+    expect(cart.prescriptions?.map((p) => p.prescriptionId)).toEqual(['r2']);
+  });
+
+  it('carries on in memory when storage throws', async () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('denied');
+    });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('full');
+    });
+    const { cartStore } = await load();
+    expect(cartStore.get('b1')).toEqual({ lines: [] });
+    cartStore.add('b1', item('p1'));
+    expect(cartStore.get('b1').lines).toHaveLength(1);
+  });
+});
+
+describe('useCart', () => {
+  it('re-renders every user of the branch cart on each change', async () => {
+    const { useCart, cartStore } = await load();
+    const seen: number[][] = [[], []];
+    let ops: ReturnType<typeof useCart> | undefined;
+    function Probe({ at }: { at: number }) {
+      const cart = useCart('b1');
+      if (at === 0) ops = cart;
+      seen[at].push(cart.cart.lines.length);
+      return null;
+    }
+    (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+    const root = createRoot(document.createElement('div'));
+    await act(async () =>
+      root.render([createElement(Probe, { at: 0, key: 0 }), createElement(Probe, { at: 1, key: 1 })]),
+    );
+    await act(async () => ops?.add(item('p1')));
+    await act(async () => cartStore.add('b1', item('p2')));
+    await act(async () => cartStore.add('b2', item('p3')));
+    expect(seen).toEqual([
+      [0, 1, 2],
+      [0, 1, 2],
+    ]);
+    await act(async () => root.unmount());
+  });
+});

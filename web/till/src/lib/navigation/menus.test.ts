@@ -1,0 +1,119 @@
+import { describe, expect, it } from 'vitest';
+import { makeSession } from '../../../test/sessions';
+import { currentItem, menuFor, menuSections, type BusinessFacts } from './menus';
+
+const labels = (role: string, permissions: string[], facts?: BusinessFacts | null) =>
+  menuFor(makeSession({ user: { role }, permissions }), facts).map((i) => i.label);
+
+describe('the community menu with no business facts', () => {
+  it.each([
+    ['cashier', ['sell'], ['Point of Sale', 'Prescriptions', 'Patients']],
+    [
+      'cashier',
+      ['sell', 'receive_stock', 'record_cd'],
+      ['Point of Sale', 'Prescriptions', 'Patients', 'Receiving', 'Controlled Drugs'],
+    ],
+    [
+      'pharmacist',
+      ['sell', 'record_cd'],
+      ['Point of Sale', 'Prescriptions', 'Patients', 'Inventory', 'Controlled Drugs', 'Temperature Log'],
+    ],
+    [
+      'branch_manager',
+      [
+        'sell',
+        'receive_stock',
+        'raise_po',
+        'manage_prices',
+        'approve_count',
+        'manage_tills',
+        'manage_structure',
+        'run_replenishment',
+      ],
+      [
+        'Point of Sale',
+        'Prescriptions',
+        'Patients',
+        'Inventory',
+        'Receiving',
+        'Purchase Orders',
+        'Suppliers',
+        'Temperature Log',
+        'Dashboard',
+        'Approvals',
+        'End of Day',
+        'Transaction Times',
+        'Payments',
+        'Business',
+        'Staff',
+        'Roles',
+        'Branches',
+        'Price Lists',
+        'Plan and Billing',
+      ],
+    ],
+  ])('%s with %j', (role, permissions, expected) => {
+    const got = labels(role, permissions, null);
+    expect(got).toEqual(expected);
+    for (const never of [
+      'Stock from the Warehouse',
+      'Replenishment',
+      'Product Prices',
+      'Between Branches',
+      'Approval Rules',
+      'Referrals',
+      'Wallet',
+    ]) {
+      expect(got).not.toContain(never);
+    }
+  });
+
+  it('shows the fact-bound items once the facts hold', () => {
+    const got = labels('branch_manager', ['raise_po', 'manage_prices', 'manage_structure'], {
+      hasWarehouse: true,
+      branchSupplied: true,
+      branchCount: 3,
+      hasAreas: true,
+      priceListCount: 2,
+    });
+    expect(got).toEqual(
+      expect.arrayContaining(['Stock from the Warehouse', 'Product Prices', 'Between Branches', 'Approval Rules']),
+    );
+    expect(got).not.toContain('Referrals');
+  });
+
+  it('never lists Inventory or Temperature Log for a cashier', () => {
+    const got = labels('cashier', ['sell', 'receive_stock', 'record_cd', 'manage_recalls', 'approve_count']);
+    expect(got).not.toContain('Inventory');
+    expect(got).not.toContain('Temperature Log');
+  });
+});
+
+describe('menu sections and the current item', () => {
+  const manager = menuFor(makeSession({ user: { role: 'branch_manager' }, permissions: ['sell'] }));
+
+  it('groups in the group order, leaving out empty groups', () => {
+    expect(menuSections(manager).map((s) => s.group)).toEqual(['Sell', 'Stock', 'Compliance', 'Manage', 'Settings']);
+  });
+
+  it('drops the heading of a Settings group with one item', () => {
+    const one = menuSections([{ group: 'Settings', label: 'Staff', icon: 'users', route: '/settings/staff' }]);
+    expect(one).toEqual([{ group: 'Settings', heading: false, items: [one[0].items[0]] }]);
+  });
+
+  it.each([
+    ['/pos/pay', 'Point of Sale'],
+    ['/pos', 'Point of Sale'],
+    ['/posters', null],
+    ['/inventory/temperatures/today', 'Temperature Log'],
+    ['/inventory/abc', 'Inventory'],
+    ['/transfers/t1', null],
+  ])('%s marks %s', (path, label) => {
+    expect(currentItem(manager, path)?.label ?? null).toBe(label);
+  });
+
+  it('counts a further route as the item', () => {
+    const keeper = menuFor(makeSession({ user: { role: 'cashier' }, permissions: ['receive_stock'] }));
+    expect(currentItem(keeper, '/transfers/t1')?.label).toBe('Receiving');
+  });
+});

@@ -1,0 +1,2 @@
+export { readOfflineSince, useOfflineSince, useOnline } from './useOnline';
+export { useOfflineRouter, type OfflineRouter } from './useOfflineRouter';

@@ -1,0 +1,152 @@
+// The session provider: one current session for every page, kept in the web
+// view's storage and refreshed from the server while the page is online.
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from 'react';
+import { api } from '../api/api';
+import { ApiError } from '../api/apiError';
+import { tillStore } from '../desktop/tillStore';
+import type { Session } from '../offline/records';
+import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
+
+export const REFRESH_EVERY_MS = 300_000;
+
+export interface PendingSignIn {
+  answer: Record<string, unknown> & { status: string };
+  email: string;
+  keep: boolean;
+}
+
+export interface Auth {
+  /** False during the static render, true once the page runs in the browser. */
+  ready: boolean;
+  session: Session | null;
+  locked: boolean;
+  pending: PendingSignIn | null;
+  signIn(email: string, password: string, keep: boolean): Promise<Record<string, unknown> & { status: string }>;
+  /** Stores the session unlocked, in the storage already in use (session storage when none). */
+  update(session: Session): void;
+  lock(): void;
+  signOut(reason?: string): Promise<void>;
+  endSession(details: unknown): void;
+  cancelPending(): void;
+}
+
+const AuthContext = createContext<Auth | null>(null);
+
+const noSubscribe = () => () => {};
+const serverHeld = () => null;
+
+async function dropHeadOfficeCache(): Promise<void> {
+  try {
+    const keys = await tillStore.keys('cache');
+    await Promise.all(keys.filter((k) => k.startsWith('head-office:')).map((k) => tillStore.delete('cache', k)));
+  } catch {
+    // the pages never stop for a storage failure
+  }
+}
+
+function useKeepFresh(held: HeldSession | null): void {
+  const active = !!held && !held.locked;
+  const userId = held?.session.user.id;
+  useEffect(() => {
+    if (!active) return;
+    let stopped = false;
+    const reload = () => {
+      api.getSession().then(
+        (session) => {
+          const now = sessionStore.get();
+          if (!stopped && now && !now.locked) sessionStore.set({ ...now, session });
+        },
+        (error: unknown) => {
+          if (error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
+        },
+      );
+    };
+    const onVisible = () => {
+      if (document.visibilityState === 'visible') reload();
+    };
+    globalThis.addEventListener('focus', reload);
+    globalThis.addEventListener('qln:not-on-duty', reload);
+    document.addEventListener('visibilitychange', onVisible);
+    const timer = setInterval(reload, REFRESH_EVERY_MS);
+    return () => {
+      stopped = true;
+      globalThis.removeEventListener('focus', reload);
+      globalThis.removeEventListener('qln:not-on-duty', reload);
+      document.removeEventListener('visibilitychange', onVisible);
+      clearInterval(timer);
+    };
+  }, [active, userId]);
+}
+
+export function AuthProvider({ children }: { children: ReactNode }) {
+  const ready = useSyncExternalStore(
+    noSubscribe,
+    () => true,
+    () => false,
+  );
+  const held = useSyncExternalStore(sessionStore.subscribe, sessionStore.get, serverHeld);
+  const [pending, setPending] = useState<PendingSignIn | null>(null);
+  useKeepFresh(ready ? held : null);
+
+  const signIn = useCallback(async (email: string, password: string, keep: boolean) => {
+    const answer = await api.signIn(email, password, keep);
+    if (answer.status === 'ok') {
+      setPending(null);
+      sessionStore.set({ session: answer.session as Session, locked: false, keep });
+    } else if (answer.status === 'device_approval_required') {
+      sessionNotes.deviceTicket(answer.ticket, keep);
+    } else {
+      setPending({ answer, email, keep });
+    }
+    return answer;
+  }, []);
+
+  const update = useCallback((session: Session) => {
+    sessionStore.set({ session, locked: false, keep: sessionStore.get()?.keep ?? false });
+  }, []);
+
+  const lock = useCallback(() => {
+    const now = sessionStore.get();
+    if (now) sessionStore.set({ ...now, locked: true });
+  }, []);
+
+  const signOut = useCallback(async (reason?: string) => {
+    await api.signOut(reason).catch(() => {});
+    await dropHeadOfficeCache();
+    sessionStore.set(null);
+  }, []);
+
+  const cancelPending = useCallback(() => setPending(null), []);
+
+  const value = useMemo<Auth>(
+    () => ({
+      ready,
+      session: ready ? (held?.session ?? null) : null,
+      locked: ready ? (held?.locked ?? false) : false,
+      pending,
+      signIn,
+      update,
+      lock,
+      signOut,
+      endSession,
+      cancelPending,
+    }),
+    [ready, held, pending, signIn, update, lock, signOut, cancelPending],
+  );
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): Auth {
+  const auth = useContext(AuthContext);
+  if (!auth) throw new Error('useAuth outside AuthProvider');
+  return auth;
+}

@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import { makeSession } from '../../../test/sessions';
+import { endSession, readStoredSession, SESSION_KEY, sessionStore, writeStoredSession } from './storedSession';
+
+const text = (value: unknown) => JSON.stringify(value);
+const good = makeSession();
+
+describe('reading the stored session', () => {
+  it.each([
+    [
+      'local storage first',
+      {
+        local: text({ session: good, locked: false }),
+        session: text({ session: makeSession({ user: { id: 'u2' } }), locked: true }),
+      },
+      { id: 'u-ada', keep: true, locked: false },
+      { local: true, session: true },
+    ],
+    [
+      'then session storage',
+      { session: text({ session: good, locked: true }) },
+      { id: 'u-ada', keep: false, locked: true },
+      { local: false, session: true },
+    ],
+    [
+      'a text without a user id is removed and the next storage read',
+      { local: text({ session: { user: {} }, locked: false }), session: text({ session: good, locked: false }) },
+      { id: 'u-ada', keep: false, locked: false },
+      { local: false, session: true },
+    ],
+    [
+      'an unparsable text ends the search',
+      { local: '{not json', session: text({ session: good, locked: false }) },
+      null,
+      { local: true, session: true },
+    ],
+    ['nothing stored', {}, null, { local: false, session: false }],
+    [
+      'a session of another type',
+      { local: text({ session: 'u-ada', locked: false }) },
+      null,
+      { local: false, session: false },
+    ],
+    [
+      'a user id that is not text',
+      { local: text({ session: { user: { id: 7 } }, locked: false }) },
+      null,
+      { local: false, session: false },
+    ],
+  ])('%s', (_name, stored: { local?: string; session?: string }, expected, left) => {
+    if (stored.local) localStorage.setItem(SESSION_KEY, stored.local);
+    if (stored.session) sessionStorage.setItem(SESSION_KEY, stored.session);
+    const read = readStoredSession();
+    expect(read && { id: read.session.user.id, keep: read.keep, locked: read.locked }).toEqual(expected);
+    expect({
+      local: localStorage.getItem(SESSION_KEY) !== null,
+      session: sessionStorage.getItem(SESSION_KEY) !== null,
+    }).toEqual(left);
+    sessionStorage.clear();
+  });
+
+  it.each([
+    ['"locked" as text', 'yes', true],
+    ['"locked" missing', undefined, true],
+    ['"locked" false', false, false],
+  ])('reads %s as locked %s', (_name, locked, expected) => {
+    localStorage.setItem(SESSION_KEY, text({ session: good, locked }));
+    expect(readStoredSession()?.locked).toBe(expected);
+  });
+
+  it('brings a session of the wrong shape to one the pages can use', () => {
+    localStorage.setItem(
+      SESSION_KEY,
+      text({ session: { user: { id: 'u9', branchIds: 'b1' }, permissions: 'sell', branch: 'b1' }, locked: false }),
+    );
+    const read = readStoredSession()!;
+    expect(read.session.user).toMatchObject({ id: 'u9', name: '', role: '', branchIds: [] });
+    expect(read.session.permissions).toEqual([]);
+    expect(read.session.branch).toBeNull();
+  });
+});
+
+describe('writing the stored session', () => {
+  it('writes to the storage "keep" names and removes it from the other', () => {
+    sessionStorage.setItem(SESSION_KEY, 'old');
+    writeStoredSession({ session: good, locked: true, keep: true });
+    expect(JSON.parse(localStorage.getItem(SESSION_KEY)!)).toEqual({ session: good, locked: true });
+    expect(sessionStorage.getItem(SESSION_KEY)).toBeNull();
+    writeStoredSession({ session: good, locked: false, keep: false });
+    expect(localStorage.getItem(SESSION_KEY)).toBeNull();
+    expect(JSON.parse(sessionStorage.getItem(SESSION_KEY)!).locked).toBe(false);
+    writeStoredSession(null);
+    expect(sessionStorage.getItem(SESSION_KEY)).toBeNull();
+    sessionStorage.clear();
+  });
+});
+
+describe('endSession', () => {
+  it.each([
+    [
+      { reason: 'device_removed', removedBy: 'Bola', device: 'Till 2' },
+      'qln-device-removed',
+      '{"removedBy":"Bola","device":"Till 2"}',
+    ],
+    [{ reason: 'device_removed' }, 'qln-device-removed', '{"removedBy":null,"device":null}'],
+    [{ reason: 'idle' }, 'qln-cc-signed-out', 'idle'],
+    [{ reason: 'session_ended' }, 'qln-cc-signed-out', 'session_ended'],
+    [undefined, null, null],
+  ])('with %j clears the session and notes %s', (details, key, note) => {
+    sessionStore.set({ session: good, locked: false, keep: true });
+    endSession(details);
+    expect(sessionStore.get()).toBeNull();
+    expect(localStorage.getItem(SESSION_KEY)).toBeNull();
+    if (key) expect(sessionStorage.getItem(key)).toBe(note);
+    sessionStorage.clear();
+  });
+});

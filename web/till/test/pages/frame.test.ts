@@ -1,0 +1,118 @@
+// @vitest-environment node
+// The signed-in frame on the built pages: the counter layout, its drawer,
+// offline navigation as document loads, and the page-error screen.
+import { describe, expect, it } from 'vitest';
+import { deviceRecordText, makeDevice, makeSession } from '../sessions';
+import { pagesForSuite, shot, type OpenOptions } from './harness';
+
+const pages = pagesForSuite();
+
+const signedIn = (changes: Parameters<typeof makeSession>[0] = {}, device = makeDevice()): OpenOptions => ({
+  offline: true,
+  localStorage: {
+    'qln-session': JSON.stringify({ session: makeSession(changes), locked: false }),
+    'quillon.device': deviceRecordText(device),
+  },
+});
+
+describe('the counter layout', () => {
+  it.each([false, true])('shows the bar, the offline banner and the person (dark %s)', async (dark) => {
+    const till = await pages.open('/pos', { ...signedIn(), dark });
+    const { page } = till;
+    await page.getByText('Quillon · Till 2').waitFor();
+    expect(await page.locator('.counter-branch').textContent()).toBe('Ikeja Branch');
+    expect(await page.getByRole('status').filter({ hasText: 'Offline since' }).textContent()).toMatch(
+      /^Offline since \d\d:\d\d$/,
+    );
+    expect(await page.locator('.banner-offline').textContent()).toBe(
+      ' Offline. Sales are saved on this device and sync when the connection is back. View Pending Sales',
+    );
+    await page.getByRole('button', { name: 'Signed in as Ada Obi, cashier. Switch person' }).waitFor();
+    await shot(page, dark ? 'counter-empty-dark' : 'counter-empty');
+    expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+    await till.close();
+  });
+
+  it('names an empty till "Till" and shows a plain person on another branch’s till', async () => {
+    const till = await pages.open('/pos', signedIn({}, makeDevice({ tillName: '', branchId: 'b-yaba' })));
+    await till.page.getByText('Quillon · Till', { exact: true }).waitFor();
+    await till.page.getByRole('group', { name: 'Signed in as Ada Obi, cashier' }).waitFor();
+    expect(await till.page.getByRole('button', { name: /Switch person/ }).count()).toBe(0);
+    await till.close();
+  });
+
+  it(
+    'opens the menu drawer with focus inside; Escape and the scrim close it and focus returns',
+    { timeout: 90_000 },
+    async () => {
+      const till = await pages.open('/pos/pay', signedIn());
+      const { page } = till;
+      const menuButton = page.getByRole('button', { name: 'Open the full menu' });
+      for (const close of ['Escape', 'scrim'] as const) {
+        await menuButton.click();
+        const drawer = page.getByRole('dialog', { name: 'Menu' });
+        await drawer.waitFor();
+        await page.waitForFunction(() => document.querySelector('.drawer')?.contains(document.activeElement));
+        expect(await page.getByRole('link', { name: 'Point of Sale' }).getAttribute('aria-current')).toBe('page');
+        expect(await drawer.getByRole('link').allTextContents()).toEqual([
+          'Point of Sale',
+          'Prescriptions',
+          'Patients',
+        ]);
+        if (close === 'Escape') await page.keyboard.press('Escape');
+        else await page.mouse.click(20, 400);
+        await drawer.waitFor({ state: 'detached' });
+        await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Open the full menu');
+      }
+      await till.close();
+    },
+  );
+
+  it('loads a new document for a page change while offline', async () => {
+    const till = await pages.open('/pos', signedIn());
+    const { page } = till;
+    await page.evaluate(() => ((window as unknown as { sameDocument: boolean }).sameDocument = true));
+    await page.getByRole('link', { name: 'View Pending Sales' }).click();
+    await page.waitForURL('**/pos/sync');
+    await page.getByText('Quillon · Till 2').waitFor();
+    expect(await page.evaluate(() => (window as unknown as { sameDocument?: boolean }).sameDocument)).toBeUndefined();
+    expect(await page.title()).toBe('Offline Sync · Quillon Pharmacy');
+    await till.close();
+  });
+
+  it('shows the page-error screen for a rendering error', async () => {
+    const till = await pages.open('/__blank', signedIn());
+    // The connection chip writes its clock through Intl; make that throw.
+    await till.context.addInitScript(() => {
+      Object.defineProperty(Intl.DateTimeFormat.prototype, 'format', {
+        get() {
+          throw new Error('clock broke');
+        },
+      });
+    });
+    await till.goto('/pos');
+    const { page } = till;
+    await page.getByRole('heading', { name: 'Page error' }).waitFor();
+    expect(await page.getByText('Error reported. If it repeats, report it to your manager.').count()).toBe(1);
+    expect(await page.getByRole('link', { name: 'Go to Dashboard' }).getAttribute('href')).toBe('/dashboard');
+    await page.getByRole('button', { name: 'Try Again' }).waitFor();
+    await till.close();
+  });
+});
+
+describe('the offline notice', () => {
+  it.each([false, true])('says the page is not available offline (dark %s)', async (dark) => {
+    const till = await pages.open('/offline', { offline: true, dark });
+    const { page } = till;
+    await page.getByRole('heading', { name: 'Page not available offline' }).waitFor();
+    expect(
+      await page
+        .getByText('Available once the connection is back. Sales and dispensing keep working offline and sync later.')
+        .count(),
+    ).toBe(1);
+    await shot(page, dark ? 'offline-dark' : 'offline');
+    expect(till.violations).toEqual([]);
+    await till.close();
+  });
+});
