@@ -15,8 +15,7 @@ constexpr std::array<std::string_view, 4> external_schemes = {"http", "https", "
 }  // namespace
 
 bool is_app_url(const base::Url& target, const base::Url& hosted_address) {
-  if (target.scheme() == context::local_scheme) return true;
-  if (target.host() == std::optional<std::string>(context::local_http_host)) return true;
+  if (context::is_local_page(target)) return true;
   if (target.href() == "about:blank") return true;
   return target.origin() == hosted_address.origin();
 }

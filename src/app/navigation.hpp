@@ -10,8 +10,8 @@
 
 namespace quillon::app {
 
-// Whether `target` belongs in the window: a local page (either form of the
-// local origin), exactly "about:blank", or the hosted origin.
+// Whether `target` belongs in the window: a local page (the local origin
+// exactly), exactly "about:blank", or the hosted origin.
 bool is_app_url(const base::Url& target, const base::Url& hosted_address);
 
 // The window's navigation hook: true lets the navigation go ahead; otherwise

@@ -6,13 +6,14 @@ namespace quillon::app {
 namespace {
 
 constexpr std::string_view placeholder = "__HOSTED__";
+constexpr std::string_view local_placeholder = "__LOCAL__";
 
-// Runs before the page's own scripts in every top-level document. Local pages
-// are quillon://localhost/... here and http://quillon.localhost/... on Windows.
+// Runs before the page's own scripts in every top-level document; it acts on
+// the local origin only (scheme, host and port as the page's own address has them).
 constexpr std::string_view script_template = R"js((function () {
   var hosted = __HOSTED__;
   var here = window.location;
-  if (here.protocol !== "quillon:" && here.hostname !== "quillon.localhost") return;
+  if (here.protocol + "//" + here.host !== __LOCAL__) return;
   if (here.pathname === "/" || here.pathname === "/index.html") return;
   Object.defineProperty(Object.getPrototypeOf(navigator), "onLine", {
     configurable: true,
@@ -50,21 +51,29 @@ constexpr std::string_view script_template = R"js((function () {
 
 const std::string_view offline_banner_template = script_template;
 
-std::string offline_banner_script(std::string_view hosted_address) {
-  // A JSON string literal is a valid JS string literal; replacing bad UTF-8
-  // keeps a malformed address from throwing here.
-  const std::string literal = nlohmann::json(std::string(hosted_address))
-                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string script;
-  script.reserve(script_template.size() + literal.size());
-  std::string_view rest = script_template;
-  for (auto at = rest.find(placeholder); at != std::string_view::npos;
-       at = rest.find(placeholder)) {
-    script.append(rest.substr(0, at));
-    script.append(literal);
-    rest.remove_prefix(at + placeholder.size());
+namespace {
+
+// A JSON string literal is a valid JS string literal; replacing bad UTF-8
+// keeps a malformed address from throwing here.
+std::string js_literal(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void fill(std::string& script, std::string_view placeholder_text, const std::string& literal) {
+  for (auto at = script.find(placeholder_text); at != std::string::npos;
+       at = script.find(placeholder_text, at + literal.size())) {
+    script.replace(at, placeholder_text.size(), literal);
   }
-  script.append(rest);
+}
+
+}  // namespace
+
+std::string offline_banner_script(std::string_view hosted_address, std::string_view local_origin) {
+  std::string script(script_template);
+  // The local origin first: the hosted address cannot then bring a placeholder in.
+  fill(script, local_placeholder, js_literal(local_origin));
+  fill(script, placeholder, js_literal(hosted_address));
   return script;
 }
 

@@ -6,13 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "context/context.hpp"
+
 namespace quillon::app {
 
-// The template as compiled in; it holds the placeholder "__HOSTED__" once.
+// The template as compiled in; it holds the placeholders "__HOSTED__" and
+// "__LOCAL__" once each.
 extern const std::string_view offline_banner_template;
 
-// The script ready to install: the placeholder replaced by `hosted_address`
-// (the hosted address's serialization, ending in "/") as a JSON string literal.
-std::string offline_banner_script(std::string_view hosted_address);
+// The script ready to install: the placeholders replaced by `hosted_address`
+// (the hosted address's serialization, ending in "/") and `local_origin` (the
+// origin the script acts on, "scheme://host[:port]") as JSON string literals.
+std::string offline_banner_script(std::string_view hosted_address,
+                                  std::string_view local_origin = context::local_origin);
 
 }  // namespace quillon::app

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/json_depth.hpp"
+#include "commands/args.hpp"
 #include "commands/commands.hpp"
 #include "shell/async_runtime.hpp"
 
@@ -65,6 +67,12 @@ bool dispatch_command(shell::CommandCall call) {
   // The responder is shared, so the call can still be answered after the arm took it.
   const shell::Responder responder = call.responder;
   const std::string name = call.name;
+  // Arguments are copied and written recursively further on.
+  if (const auto* payload = std::get_if<nlohmann::json>(&call.payload);
+      payload != nullptr && !base::json_within_depth(*payload)) {
+    refuse(call, refusals::too_deep(name));
+    return true;
+  }
   try {
     arm(std::move(call));
   } catch (...) {

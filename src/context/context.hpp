@@ -125,14 +125,15 @@ std::span<const ShellArea> shell_default_command_set();
 std::span<const std::string_view> opener_commands();
 std::span<const std::string_view> updater_commands();
 
-// Pages served from the compiled-in assets live here (Windows form beside it).
-// quillon://localhost and http://quillon.localhost.
+// The one origin this backend serves the compiled-in pages at. The web view
+// resolves every *.localhost name to loopback by itself, so a look-alike
+// (http://quillon.localhost, any port) is whatever else listens there.
 inline constexpr std::string_view local_scheme = "quillon";
 inline constexpr std::string_view local_host = "localhost";
-inline constexpr std::string_view local_http_host = "quillon.localhost";
+inline constexpr std::string_view local_origin = "quillon://localhost";
 
-// Whether an address belongs to the compiled-in pages: either form of the
-// local origin, without credentials or port.
+// Whether an address belongs to the compiled-in pages: exactly the local
+// origin's scheme and host, no port, no credentials.
 bool is_local_page(const base::Url& url);
 
 enum class ExecutionContext { local, remote };

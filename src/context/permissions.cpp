@@ -196,10 +196,7 @@ std::span<const std::string_view> updater_commands() { return updater; }
 
 bool is_local_page(const base::Url& url) {
   if (!url.username().empty() || !url.password().empty() || url.port()) return false;
-  const auto& host = url.host();
-  if (!host) return false;
-  return (url.scheme() == local_scheme && *host == local_host) ||
-         (url.scheme() == "http" && *host == local_http_host);
+  return url.scheme() == local_scheme && url.host() == std::optional<std::string>(local_host);
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) {

@@ -132,8 +132,17 @@ void run_blocking(std::function<std::expected<T, CommandError>()> job,
     ~Pending() {
       if (done) done(std::unexpected(base::errors::printing_stopped()));
     }
+    // An answer that throws on its way out still answers, once.
     void finish(std::expected<T, CommandError> result) {
-      std::exchange(done, nullptr)(std::move(result));
+      auto answer = std::exchange(done, nullptr);
+      try {
+        answer(std::move(result));
+      } catch (...) {
+        try {
+          answer(std::unexpected(base::errors::printing_stopped()));
+        } catch (...) {
+        }
+      }
     }
   };
   auto pending = std::make_shared<Pending>(std::move(done));

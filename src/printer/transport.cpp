@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/tcp.hpp"
+#include "base/utf8.hpp"
 #include "printer/printer.hpp"
 
 namespace quillon::printer {
@@ -37,12 +38,10 @@ std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
   const auto written = printer->write(bytes);
   if (!written) return abandon();
   printer->end_page();
-  printer->end_document();
-  if (*written != bytes.size()) {
-    printer->close();
-    return refused();
-  }
+  // A spooler that refuses the finished document has not taken the stream.
+  const bool finished = printer->end_document();
   printer->close();
+  if (*written != bytes.size() || !finished) return refused();
   return {};
 }
 
@@ -70,6 +69,8 @@ std::expected<std::vector<std::string>, CommandError> enumerate_printers(
     platform::Spooler& spooler) {
   auto names = spooler.printer_names();
   if (!names) return std::unexpected(base::errors::printer_list_failed());
+  // A name the page could not be given is left out, as one that cannot be converted.
+  std::erase_if(*names, [](const std::string& name) { return !base::is_utf8(name); });
   return std::move(*names);
 }
 

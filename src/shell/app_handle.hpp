@@ -24,7 +24,7 @@ class AppHandle {
   struct Folders {
     std::function<std::optional<std::filesystem::path>()> app_data;    // store
     std::function<std::optional<std::filesystem::path>()> app_config;  // printer.json
-    std::function<std::optional<std::filesystem::path>()> app_local;   // web view's own data
+    std::function<std::optional<std::filesystem::path>()> app_local;   // web view's HTTP cache
   };
 
   AppHandle() = default;

@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include "base/json_depth.hpp"
 #include "base/url.hpp"
 
 namespace quillon::shell {
@@ -49,8 +50,10 @@ bool Bridge::allows(std::string_view command, std::string_view window_label,
 bool Bridge::handle(std::string_view window_label, std::string_view committed_url,
                     std::string_view relay_url, std::string_view call_text,
                     std::function<void(std::string)> reply) {
-  auto parsed = nlohmann::json::parse(call_text, nullptr, false);
-  if (!parsed.is_object()) return false;
+  // Over-deep text is refused here, before any part of it is copied.
+  auto document = base::parse_json_within_depth(call_text);
+  if (!document || !document->is_object()) return false;
+  nlohmann::json& parsed = *document;
   auto id = parsed.value("id", nlohmann::json());
   auto cmd = parsed.find("cmd");
   if (cmd == parsed.end() || !cmd->is_string()) return false;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <ranges>
 
+#include "base/json_depth.hpp"
 #include "store/sqlite_handles.hpp"
 #include "store/store.hpp"
 
@@ -36,14 +37,14 @@ std::optional<std::string_view> column_text(sqlite3_stmt* statement, int column)
 }
 
 std::optional<nlohmann::json> parse_value(std::string_view text) {
-  auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  return base::parse_json_within_depth(text);
 }
 
 // Compact JSON; object members come out in byte order since the json object
-// type keeps them sorted. A string that is not UTF-8 cannot be written.
+// type keeps them sorted. A string that is not UTF-8 cannot be written, nor
+// a value nested deeper than any page reads back.
 std::optional<std::string> compact_text(const nlohmann::json& value) {
+  if (!base::json_within_depth(value)) return std::nullopt;
   try {
     return value.dump();
   } catch (const nlohmann::json::type_error&) {

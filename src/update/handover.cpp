@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/files.hpp"
+#include "base/utf8.hpp"
 #include "platform/process.hpp"
 #include "update/update.hpp"
-#include "update/utf8.hpp"
 
 namespace quillon::update {
 
@@ -124,7 +124,7 @@ Result<void> extract_zip(std::span<const std::uint8_t> bytes, const fs::path& fo
 
 std::string msiexec_program() {
   const auto root = platform::environment_value("SYSTEMROOT");
-  if (root && is_utf8(*root)) return *root + "\\System32\\msiexec.exe";
+  if (root && base::is_utf8(*root)) return *root + "\\System32\\msiexec.exe";
   return "msiexec.exe";
 }
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/utf8.hpp"
 #include "update/update.hpp"
-#include "update/utf8.hpp"
 
 namespace quillon::update {
 
@@ -55,7 +55,7 @@ std::optional<std::vector<std::string>> decode_file(std::string_view text) {
   auto bytes = decode_base64(text);
   if (!bytes) return std::nullopt;
   std::string file(bytes->begin(), bytes->end());
-  if (!is_utf8(file)) return std::nullopt;
+  if (!base::is_utf8(file)) return std::nullopt;
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < file.size()) {

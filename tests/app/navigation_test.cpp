@@ -55,8 +55,10 @@ TEST(Navigation, VerdictsForAnHttpsHostedApp) {
                   {
                       {"quillon://localhost/index.html", Verdict::allow},
                       {"quillon://localhost/pos", Verdict::allow},
-                      {"quillon://anything/else", Verdict::allow},
-                      {"http://quillon.localhost/index.html", Verdict::allow},
+                      {"quillon://anything/else", Verdict::refuse},
+                      {"quillon://localhost:8080/pos", Verdict::refuse},
+                      {"http://quillon.localhost/index.html", Verdict::open_outside},
+                      {"http://quillon.localhost:8080/", Verdict::open_outside},
                       {"about:blank", Verdict::allow},
                       {"https://app.quillon.ng/", Verdict::allow},
                       {"https://app.quillon.ng:443/x?y#z", Verdict::allow},

@@ -16,8 +16,19 @@ std::size_t count(std::string_view text, std::string_view part) {
   return n;
 }
 
-TEST(OfflineBannerScript, TemplateHoldsThePlaceholderOnce) {
+TEST(OfflineBannerScript, TemplateHoldsThePlaceholdersOnce) {
   EXPECT_EQ(count(offline_banner_template, "__HOSTED__"), 1u);
+  EXPECT_EQ(count(offline_banner_template, "__LOCAL__"), 1u);
+}
+
+TEST(OfflineBannerScript, ActsOnTheBackendsLocalOriginOnly) {
+  const std::string script = offline_banner_script("https://app.quillon.ng/");
+  EXPECT_EQ(count(script, "__LOCAL__"), 0u);
+  EXPECT_EQ(count(script, R"(here.protocol + "//" + here.host !== "quillon://localhost")"), 1u);
+  EXPECT_EQ(count(script, "quillon.localhost"), 0u);
+  EXPECT_EQ(count(offline_banner_script("https://a/", "http://quillon.localhost:8080"),
+                  R"(!== "http://quillon.localhost:8080")"),
+            1u);
 }
 
 TEST(OfflineBannerScript, FillsTheAddressAsAJsonStringLiteral) {
@@ -39,10 +50,11 @@ TEST(OfflineBannerScript, FillsTheAddressAsAJsonStringLiteral) {
     SCOPED_TRACE(std::string(c.address));
     EXPECT_EQ(count(script, "__HOSTED__"), 0u);
     EXPECT_EQ(count(script, "var hosted = " + std::string(c.literal) + ";"), 1u);
-    // Only the placeholder changes.
-    const auto at = offline_banner_template.find("__HOSTED__");
-    EXPECT_EQ(script.substr(0, at), offline_banner_template.substr(0, at));
-    EXPECT_EQ(script.substr(at + c.literal.size()), offline_banner_template.substr(at + 10));
+    // Only the placeholders change.
+    std::string expected(offline_banner_template);
+    expected.replace(expected.find("__LOCAL__"), 9, R"("quillon://localhost")");
+    expected.replace(expected.find("__HOSTED__"), 10, c.literal);
+    EXPECT_EQ(script, expected);
   }
 }
 

@@ -165,6 +165,36 @@ TEST_F(HandlerTest, RefusedArgumentsAnswerATextAndStoreNothing) {
   EXPECT_EQ(ok("store_keys", json{{"part", "queue"}}), json::array({"before"}));
 }
 
+// An array nested `depth` levels, built and torn down without recursion.
+json nested_array(std::size_t depth) {
+  json value = json::array();
+  for (std::size_t level = 1; level < depth; ++level) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+TEST_F(HandlerTest, OverDeepArgumentsAreRefusedBeforeAnyArmReadsThem) {
+  const std::string before = store_files();
+  for (const std::string name : {"store_set", "store_set_many", "print_receipt", "store_keys"}) {
+    json deep = nested_array(200000);
+    json payload = {{"part", "cache"}, {"key", "k"}};
+    payload["value"] = std::move(deep);
+    Answer a = call(name, std::move(payload));
+    EXPECT_TRUE(a.handled);
+    EXPECT_EQ(a.answers, 1);
+    EXPECT_FALSE(a.resolved);
+    EXPECT_EQ(a.value, refusals::too_deep(name).text);
+  }
+  EXPECT_EQ(store_files(), before);
+  // As deep as the program goes still works.
+  json payload = {{"part", "cache"}, {"key", "k"}};
+  payload["value"] = nested_array(127);
+  ok("store_set", std::move(payload));
+}
+
 TEST_F(HandlerTest, StoreCommandsAnswerJson) {
   EXPECT_TRUE(ok("store_set", json{{"part", "queue"}, {"key", "n"}, {"value", nullptr}}).is_null());
   EXPECT_TRUE(ok("store_get", json{{"part", "queue"}, {"key", "n"}}).is_null());

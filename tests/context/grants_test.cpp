@@ -77,7 +77,6 @@ TEST(Grants, WhoHoldsWhichCommandAfterSetUp) {
   for (std::string_view command : own_commands) {
     const bool hosted = hosted_commands.contains(command);
     EXPECT_TRUE(authority.allows(command, "main", local_page)) << command;
-    EXPECT_TRUE(authority.allows(command, "main", "http://quillon.localhost/")) << command;
     EXPECT_EQ(authority.allows(command, "main", "http://localhost:3000/pos"), hosted) << command;
     EXPECT_EQ(authority.allows(command, "main", "http://localhost:3000/"), hosted) << command;
     // Another window holds nothing, local or hosted.
@@ -87,7 +86,8 @@ TEST(Grants, WhoHoldsWhichCommandAfterSetUp) {
     for (std::string_view other :
          {"https://evil.example/", "http://localhost:3000.evil.example/", "http://localhost:30001/",
           "https://localhost:3000/", "http://localhost/", "http://localhost:3000@evil.example/",
-          "quillon://localhost.evil/", "about:blank", ""}) {
+          "quillon://localhost.evil/", "quillon://localhost:1/", "http://quillon.localhost/",
+          "http://quillon.localhost:8080/pos", "about:blank", ""}) {
       EXPECT_FALSE(authority.allows(command, "main", other)) << command << " " << other;
     }
   }
@@ -160,12 +160,13 @@ TEST(Matching, LocalPagesAndGlobs) {
     bool local;
   };
   const Case pages[] = {
-      {"quillon://localhost/", true},         {"quillon://localhost", true},
-      {"quillon://localhost/pos", true},      {"http://quillon.localhost/index.html", true},
-      {"quillon://localhost.evil/", false},   {"quillon://localhostx/", false},
-      {"https://quillon.localhost/", false},  {"http://localhost:3000/", false},
-      {"quillon://user@localhost/", false},   {"http://quillon.localhost:8080/", false},
-      {"HTTP://QUILLON.localhost:80/", true},
+      {"quillon://localhost/", true},          {"quillon://localhost", true},
+      {"quillon://localhost/pos", true},       {"http://quillon.localhost/index.html", false},
+      {"quillon://localhost:8080/", false},    {"QUILLON://LOCALHOST/x", false},
+      {"quillon://localhost.evil/", false},    {"quillon://localhostx/", false},
+      {"https://quillon.localhost/", false},   {"http://localhost:3000/", false},
+      {"quillon://user@localhost/", false},    {"http://quillon.localhost:8080/", false},
+      {"HTTP://QUILLON.localhost:80/", false},
   };
   for (const Case& c : pages) {
     auto url = base::Url::parse(c.url);

@@ -1,6 +1,6 @@
 "use strict";
 // The connectivity script, as the program fills it, on local till pages served
-// under the local host name (http://quillon.localhost:PORT, mapped to 127.0.0.1).
+// under a stand-in local origin (http://quillon.localhost:PORT, mapped to 127.0.0.1).
 
 const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");

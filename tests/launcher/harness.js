@@ -65,9 +65,13 @@ function builtTool(variable, relative) {
   return found;
 }
 
-// The connectivity script exactly as the program fills it for `hostedAddress`.
+// The origin the running suite serves its local pages at.
+let localOrigin;
+
+// The connectivity script exactly as the program fills it for `hostedAddress`,
+// acting on the suite's local origin.
 function connectivityScript(hostedAddress) {
-  return execFileSync(builtTool("QLN_BANNER_SCRIPT_TOOL", "tests/launcher/print_offline_banner_script"), [hostedAddress], {
+  return execFileSync(builtTool("QLN_BANNER_SCRIPT_TOOL", "tests/launcher/print_offline_banner_script"), [hostedAddress, localOrigin], {
     encoding: "utf8",
   });
 }
@@ -181,6 +185,7 @@ function browserSuite(receive) {
   before(async () => {
     suite.hosted = await startHostedApp({});
     suite.local = await startLocalPages();
+    localOrigin = suite.local.origin;
     suite.browser = await launchBrowser();
     receive(suite);
   });

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
+#include <mutex>
 
 #include "commands/commands.hpp"
 #include "printer/printer.hpp"
@@ -116,6 +118,67 @@ TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
   EXPECT_FALSE(refused.first);
   EXPECT_EQ(refused.second,
             base::serialize_command_error(base::errors::printer_refused_receipt("Closed")));
+}
+
+// One command through the handler; its answers, waited for as long as a
+// loaded machine needs, and counted.
+struct Answers {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::pair<bool, nlohmann::json>> list;
+};
+
+std::shared_ptr<Answers> dispatch_and_wait(std::string name, nlohmann::json payload) {
+  auto answers = std::make_shared<Answers>();
+  shell::Responder responder([answers](bool resolved, shell::AnswerText answer_text) {
+    std::lock_guard lock(answers->mutex);
+    answers->list.emplace_back(resolved, nlohmann::json::parse(answer_text.json));
+    answers->arrived.notify_all();
+  });
+  EXPECT_TRUE(commands::dispatch_command(shell::CommandCall{std::move(name),
+                                                            std::move(payload),
+                                                            {"main", "quillon://localhost/"},
+                                                            responder,
+                                                            std::make_shared<shell::AppHandle>()}));
+  std::unique_lock lock(answers->mutex);
+  answers->arrived.wait_for(lock, std::chrono::seconds(120),
+                            [&] { return !answers->list.empty(); });
+  return answers;
+}
+
+TEST_F(CupsQueues, AQueueNamedInBytesThatAreNotUtf8IsLeftOutOfTheList) {
+  const std::string odd = "Till\xff\xfe";
+  ASSERT_TRUE(cups.add_queue(odd, "socket://127.0.0.1:" + std::to_string(sink.port())));
+  auto names = enumerate_printers();
+  ASSERT_TRUE(names.has_value());
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Closed", "Kitchen", "Receipt"}));
+
+  auto answers = dispatch_and_wait("list_printers", nlohmann::json::object());
+  std::lock_guard lock(answers->mutex);
+  ASSERT_EQ(answers->list.size(), 1u);
+  EXPECT_TRUE(answers->list[0].first);
+  EXPECT_EQ(answers->list[0].second.size(), 3u);
+}
+
+// A scheduler that takes no request over a small size: the raw job's end is refused.
+TEST(CupsLimits, AJobTheSchedulerRefusesAtItsEndIsNotPrinted) {
+  PrivateCups cups("MaxRequestSize 16k\n");
+  if (!cups.failure().empty()) GTEST_SKIP() << cups.failure();
+  Sink sink{"127.0.0.1"};
+  ASSERT_NE(sink.port(), 0);
+  use_scheduler(cups.socket());
+  ASSERT_TRUE(cups.add_queue("Receipt", "socket://127.0.0.1:" + std::to_string(sink.port())));
+
+  const Bytes small(1000, 'a');
+  EXPECT_TRUE(print_via_spooler(platform::system_spooler(), "Receipt", small).has_value());
+  EXPECT_EQ(sink.job(0), small);
+
+  const Bytes large(256 * 1024, 'b');
+  auto result = print_via_spooler(platform::system_spooler(), "Receipt", large);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), base::errors::printer_refused_receipt("Receipt"));
+  EXPECT_FALSE(sink.job(1, std::chrono::seconds(2)).has_value());
 }
 
 TEST(CupsWithoutScheduler, ListsNothingAndRefusesJobs) {

@@ -39,7 +39,8 @@ inline int run_program(std::vector<std::string> args) {
 
 class PrivateCups {
  public:
-  PrivateCups() {
+  // `settings`: more lines for the scheduler's configuration.
+  explicit PrivateCups(const std::string& settings = "") {
     const auto root = folder_.path();
     // The scheduler drops to lp for its helpers; they must reach the spool.
     std::filesystem::permissions(root, std::filesystem::perms::all);
@@ -56,7 +57,7 @@ class PrivateCups {
         << "\nFileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n";
     std::ofstream(root / "conf" / "cupsd.conf")
         << "Listen " << socket_ << "\nBrowsing No\nWebInterface No\nLogLevel warn\n"
-        << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+        << settings << "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
 
     std::vector<std::string> args = {QLN_CUPSD, "-f",

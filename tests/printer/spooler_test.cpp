@@ -84,7 +84,8 @@ TEST(PrintViaSpooler, StepsForEveryOutcome) {
        true,
        {"open  Receipt ", "start_document", "start_page", "write", "end_page", "end_document",
         "close"}},
-      // Ending the page or the document never decides the outcome.
+      // Ending the page never decides the outcome; a refused end of the
+      // document is a stream the spooler did not take.
       {"end_page",
        {},
        true,
@@ -92,7 +93,7 @@ TEST(PrintViaSpooler, StepsForEveryOutcome) {
         "close"}},
       {"end_document",
        {},
-       true,
+       false,
        {"open  Receipt ", "start_document", "start_page", "write", "end_page", "end_document",
         "close"}},
   };

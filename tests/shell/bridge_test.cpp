@@ -149,6 +149,40 @@ TEST(Bridge, MalformedMessagesGetNoAnswer) {
   EXPECT_TRUE(h.handled.empty());
 }
 
+// A page's bracket text nested far beyond anything the program writes.
+std::string nested(std::string_view head, std::size_t depth, std::string_view tail) {
+  std::string text(head);
+  text.append(depth, '[');
+  text.append(depth, ']');
+  text.append(tail);
+  return text;
+}
+
+TEST(Bridge, OverDeepMessagesAreRefusedUnreadFromAnyPage) {
+  Harness h;
+  const std::string messages[] = {
+      nested(R"({"cmd":"store_keys","id":)", 200000, "}"),
+      nested(R"({"cmd":"install_update","id":)", 200000, "}"),
+      nested(R"({"id":1,"cmd":"store_set","args":{"part":"cache","key":"k","value":)", 200000,
+             "}}"),
+      nested(R"({"id":1,"cmd":"store_set","args":)", 129, "}"),
+  };
+  for (const char* page : {local_page, hosted_page, "https://elsewhere.example/"}) {
+    for (const auto& message : messages) {
+      int replies = 0;
+      EXPECT_FALSE(h.bridge.handle("main", page, page, message, [&](std::string) { ++replies; }));
+      EXPECT_EQ(replies, 0);
+    }
+  }
+  EXPECT_TRUE(h.handled.empty());
+  // The deepest the program accepts still gets through.
+  int replies = 0;
+  EXPECT_TRUE(h.bridge.handle("main", local_page, local_page,
+                              nested(R"({"id":1,"cmd":"store_keys","args":)", 127, "}"),
+                              [&](std::string) { ++replies; }));
+  EXPECT_EQ(replies, 1);
+}
+
 TEST(Bridge, RejectionsAreTexts) {
   EXPECT_EQ(not_allowed_text("hosted_url"), "command hosted_url not allowed for this page");
   EXPECT_EQ(not_found_text("store_gets"), "command store_gets not found");

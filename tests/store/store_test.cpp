@@ -176,6 +176,23 @@ TEST_F(StoreTest, ValuesAreStoredAsCompactJsonWithSortedMembers) {
   }
 }
 
+TEST_F(StoreTest, OverDeepValuesAreNeitherWrittenNorRead) {
+  json deep = json::array();
+  for (int level = 1; level < 200000; ++level) {
+    json outer = json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  EXPECT_EQ(store_set(store_, "cache", "v", deep).error(), kStoreFailed);
+  EXPECT_FALSE(store_.broken());
+  EXPECT_EQ(store_get(store_, "cache", "v").value(), std::nullopt);
+  // A row written deep from outside does not come back as a value.
+  OutsideConnection outside(path_);
+  outside.exec("INSERT INTO entries (part, key, value) VALUES ('cache', 'w', '" +
+               std::string(200000, '[') + std::string(200000, ']') + "')");
+  EXPECT_FALSE(store_get(store_, "cache", "w").has_value());
+}
+
 TEST_F(StoreTest, OnlyTheThreePartsExistEvenOnABrokenOrLockedStore) {
   const std::string parts[] = {"Cache", "queue ", "", "Queue", "QUEUE", " local"};
   auto check = [&](const std::string& part) {

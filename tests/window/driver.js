@@ -38,6 +38,8 @@
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
     result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    // The pages' own storage, which must outlive a cache clean-up.
+    localStorage.setItem("window-test", "kept");
     await painted();
     await post("local", result);
     return;
@@ -113,6 +115,23 @@
         verdict === "refused" && location.href === here && window.__qlnDriven === true;
     }
     result.navigation["_blank link"] = location.href === here;
+
+    // Look-alikes of the local origin: a redirect from the hosted app, and a
+    // third-party frame moving the window.
+    for (const [name, start, target] of [
+      ["redirect", () => { location.href = "/redirect?to=http://quillon.localhost/lookalike"; },
+       "http://quillon.localhost/lookalike"],
+      ["top.location", () => {
+        const jump = document.createElement("iframe");
+        jump.src = "http://127.0.0.1:3000/jump.html";
+        document.body.appendChild(jump);
+      }, "http://quillon.localhost:8080/lookalike"],
+    ]) {
+      start();
+      const verdict = await decided(target);
+      result.navigation[name] =
+        verdict === "refused" && location.href === here && window.__qlnDriven === true;
+    }
     await painted();
     await post("hosted", result);
     location.href = "about:blank";
@@ -132,6 +151,19 @@
     await post("blank", result);
     // The offline pages' way home: back to the launcher.
     location.href = "quillon://localhost/index.html";
+    return;
+  }
+
+  if (location.hostname === "quillon.localhost") {
+    // Another local process's page: what it could reach.
+    await post("lookalike", {
+      url: location.href,
+      marker: window.isQuillonDesktop,
+      api: typeof window.quillonShell,
+      store_set: window.quillonShell &&
+        (await call("store_set", { part: "local", key: "window-test", value: "taken" })),
+      install_update: window.quillonShell && (await call("install_update", {})),
+    });
     return;
   }
 

@@ -101,7 +101,14 @@ def make_handler(state):
                 # The launcher moves on only once the local page has reported.
                 state.wait(lambda: state.stage not in ("local", "return"))
                 return self.answer(200, "{}", "application/manifest+json")
-            page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html"}.get(path)
+            if path == "/redirect":
+                self.send_response(302)
+                self.send_header("Location", parse_qs(query).get("to", [""])[0])
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+            page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html",
+                    "/jump.html": "jump.html"}.get(path)
             if page:
                 return self.answer(200, (HERE / "pages" / page).read_bytes(), "text/html")
             return self.answer(404, "not here")
@@ -174,6 +181,14 @@ def main():
     server = Quiet_server(("127.0.0.1", 3000), make_handler(state))
     server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
+    # Another local process answering as quillon.localhost, which the web view
+    # maps to loopback: it serves the same pages, so the driver reports from there.
+    lookalikes = []
+    for port in (80, 8080):
+        lookalike = Quiet_server(("127.0.0.1", port), make_handler(state))
+        lookalike.daemon_threads = True
+        threading.Thread(target=lookalike.serve_forever, daemon=True).start()
+        lookalikes.append(lookalike)
 
     # The driver reports the launcher and the hosted page once they have painted.
     def on_result(name):
@@ -223,6 +238,10 @@ def main():
             status = "still running"
         check(status == 0, f"closing the window exits 0 (got {status})")
         err = (temp / "err.txt").read_text()
+        folder = "com.quillon.desktop"
+        kept = [p for p in (temp / "data" / folder / "webview").rglob("*") if "localstorage" in p.name.lower()]
+        in_cache = [p for p in (temp / "cache").rglob("*") if "localstorage" in p.name.lower()]
+        check(kept and not in_cache, f"the pages' storage is under the data folder: {kept} / {in_cache}")
         check((temp / "out.txt").read_text() == "", "nothing on standard output")
         check(err == "", f"nothing on standard error: {err[:500]!r}")
 
@@ -252,6 +271,8 @@ def main():
         if program and program.poll() is None:
             program.kill()
         server.shutdown()
+        for lookalike in lookalikes:
+            lookalike.shutdown()
         os.kill(dbus_pid, signal.SIGTERM)
         xvfb.terminate()
         xvfb.wait()
@@ -307,12 +328,16 @@ def verify(results, opened):
     navigation = hosted.get("navigation", {})
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
-    check(len(navigation) == 12, f"every navigation target was tried: {list(navigation)}")
+    check(len(navigation) == 14, f"every navigation target was tried: {list(navigation)}")
+    check("lookalike" not in results, f"a look-alike of the local origin got nothing: {results.get('lookalike')}")
     # Each address once; mailto: and tel: are decided at once, web addresses
-    # at their response, so the order is not the behaviour.
+    # at their response, so the order is not the behaviour. A redirect's hand-over
+    # is not judged here.
     expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/", "http://localhost:3001/",
-                       "https://localhost:3002/", "mailto:care@example.com", "tel:+2348000000000"]
-    check(sorted(opened) == expected_opened, f"handed to the system: {opened}")
+                       "http://quillon.localhost:8080/lookalike", "https://localhost:3002/",
+                       "mailto:care@example.com", "tel:+2348000000000"]
+    check(sorted(o for o in opened if o != "http://quillon.localhost/lookalike") == expected_opened,
+          f"handed to the system: {opened}")
 
     back = results.get("return", {})
     check(back == {"url": "quillon://localhost/index.html",

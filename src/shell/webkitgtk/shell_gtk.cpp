@@ -27,8 +27,6 @@ namespace quillon::shell {
 
 namespace {
 
-constexpr std::string_view local_page_base = "quillon://localhost/";
-
 template <class T>
 struct GObjectDeleter {
   void operator()(T* object) const {
@@ -248,7 +246,7 @@ void add_script(WebKitUserContentManager* manager, std::string_view source, cons
 void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell::Impl*>(data);
   auto url = base::Url::parse(webkit_uri_scheme_request_get_uri(request));
-  if (!url || url->host() != std::optional<std::string>("localhost")) {
+  if (!url || !context::is_local_page(*url)) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such local page");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
@@ -317,7 +315,7 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   gtk_window_set_child(state->window, GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state.get());
 
-  std::string first_page = std::string(local_page_base) + spec.page;
+  std::string first_page = std::string(context::local_origin) + "/" + spec.page;
   WindowState* raw = state.get();
   windows.emplace(spec.label, std::move(state));
   gtk_window_present(raw->window);
@@ -363,10 +361,13 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   webkit_security_manager_register_uri_scheme_as_secure(security, "quillon");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quillon");
 
-  auto local = app.folders().app_local();
-  if (!local) return std::unexpected("the web view's data folder could not be found");
+  // The pages' own storage (device record, session, cart) is data; only the
+  // HTTP cache may go with the cache folder.
+  auto data = app.folders().app_data();
+  auto cache = app.folders().app_local();
+  if (!data || !cache) return std::unexpected("the web view's data folder could not be found");
   impl->session.reset(
-      webkit_network_session_new((*local / "webview").c_str(), (*local / "webview-cache").c_str()));
+      webkit_network_session_new((*data / "webview").c_str(), (*cache / "webview-cache").c_str()));
 
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;

@@ -1,8 +1,8 @@
-#include "update/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <cstdint>
 
-namespace quillon::update {
+namespace quillon::base {
 
 bool is_utf8(std::string_view s) {
   static constexpr std::uint32_t min_for[] = {0, 0x80, 0x800, 0x10000};
@@ -33,4 +33,4 @@ bool is_utf8(std::string_view s) {
   return true;
 }
 
-}  // namespace quillon::update
+}  // namespace quillon::base
