@@ -92,7 +92,7 @@ describe("the launcher in the program", { skip: !PROGRAM && "QLN_PROGRAM is not 
     await sink.painted();
     await screenshot(xvfb.display, "till-bar");
     // The button leads to /index.html, whose launcher finds the app and opens it.
-    sink.click('[role="status"] button');
+    sink.send({ clickText: "Open Full App" });
     await sink.waitFor((r) => r.event === "state" && r.url === HOSTED_ROOT);
   });
 

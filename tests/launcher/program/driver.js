@@ -14,7 +14,11 @@
     }).catch(() => {});
   const state = () => {
     const error = document.getElementById("update-error");
-    const bar = document.querySelector('[role="status"]');
+    // The connectivity bar is the status region holding "Open Full App"; the
+    // till pages have status regions of their own.
+    const bar = [...document.querySelectorAll('[role="status"]')].find((e) =>
+      [...e.querySelectorAll("button")].some((b) => b.textContent === "Open Full App"),
+    );
     const shown = [...document.querySelectorAll("main > section")].filter((s) => !s.hidden);
     const heading = document.querySelector("h1");
     return {
