@@ -2,44 +2,19 @@
 // barcode or element string (or the active row), and a scanner's burst ends in
 // exactly one product.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import {
-  useDeferredValue,
-  useEffect,
-  useId,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type ReactNode,
-  type Ref,
-} from 'react';
+import { useDeferredValue, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { Icon, Pill } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
+import type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
 import { priceText } from '../../utils/format/money';
 import { elsewhereText, nameWithStrength, scheduleShort } from '../../utils/format/productLabels';
 import './cart.css';
 
-export type PickSource = 'search' | 'scan';
-
-export interface ProductSearchProps {
-  onPick: (product: SearchResult, source: PickSource) => void;
-  /** sent to the server unchanged; the offline search falls back to the session's branch */
-  branchId?: string;
-  placeholder?: string;
-  autoFocus?: boolean;
-  controlledNeedsRx?: boolean;
-  pomLocked?: boolean;
-  counter?: boolean;
-  inputRef?: Ref<HTMLInputElement>;
-  /** a key hint shown at the end of the field */
-  shortcut?: string;
-  onUnknownBarcode?: (gtin: string) => void;
-  onReference?: (reference: string) => void;
-  addon?: ReactNode;
-}
+export type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 
 const REFERENCE = /^(?:SH-[a-z0-9]+-\d+|TO-\d+)$/i;
 const CLOSE_AFTER_BLUR_MS = 150;

@@ -1,22 +1,9 @@
 // The pieces of other features that the counter shows. The route module hands
 // them in, so this feature imports none of them.
-import { createContext, useContext, type ComponentType, type ReactNode, type Ref } from 'react';
-import type { SearchResult } from '../../lib/catalogue';
+import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
+import type { ProductSearchProps } from '../../lib/catalogue/searchField';
 
-export interface SearchSlotProps {
-  onPick: (product: SearchResult, source: 'search' | 'scan') => void;
-  branchId?: string;
-  placeholder?: string;
-  autoFocus?: boolean;
-  controlledNeedsRx?: boolean;
-  pomLocked?: boolean;
-  counter?: boolean;
-  inputRef?: Ref<HTMLInputElement>;
-  shortcut?: string;
-  onUnknownBarcode?: (gtin: string) => void;
-  onReference?: (reference: string) => void;
-  addon?: ReactNode;
-}
+export type SearchSlotProps = ProductSearchProps;
 
 export interface SaleSlotProps {
   branchId: string;
