@@ -140,11 +140,17 @@ export function pagesForSuite(): Pages {
         (url) => url.origin !== origin,
         async (route) => {
           const url = route.request().url();
-          if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
-            const response = await route.fetch({ url: options.api.origin + url.slice(PAGES_API_ORIGIN.length) });
-            return route.fulfill({ response });
+          try {
+            if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
+              const response = await route.fetch({ url: options.api.origin + url.slice(PAGES_API_ORIGIN.length) });
+              return await route.fulfill({ response });
+            }
+            return await route.abort('internetdisconnected');
+          } catch {
+            // The page moved on or cancelled the request while it was on its way;
+            // if it still waits, it gets a failed request rather than none.
+            await route.abort('failed').catch(() => {});
           }
-          return route.abort('internetdisconnected');
         },
       );
       // A last guard, long enough for a loaded two-core machine.
