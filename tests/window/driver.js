@@ -38,6 +38,7 @@
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
     result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    result.printer = await call("printer_settings", {});
     // The pages' own storage, which must outlive a cache clean-up.
     localStorage.setItem("window-test", "kept");
     await painted();
@@ -164,6 +165,13 @@
         (await call("store_set", { part: "local", key: "window-test", value: "taken" })),
       install_update: window.quillonShell && (await call("install_update", {})),
     });
+    return;
+  }
+
+  if (stage === "crash" && location.protocol === "quillon:") {
+    // The page again after its web process was killed.
+    await painted();
+    await post("recovered", { url: location.href, kept: await call("store_get", { part: "local", key: "window-test" }) });
     return;
   }
 

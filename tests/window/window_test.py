@@ -99,7 +99,7 @@ def make_handler(state):
                 return self.answer(200 if seen else 504, "ok" if seen else "not reported")
             if path == "/manifest.webmanifest":
                 # The launcher moves on only once the local page has reported.
-                state.wait(lambda: state.stage not in ("local", "return"))
+                state.wait(lambda: state.stage not in ("local", "return", "crash"))
                 return self.answer(200, "{}", "application/manifest+json")
             if path == "/redirect":
                 self.send_response(302)
@@ -149,6 +149,27 @@ def start_dbus(env):
     out = subprocess.run(["dbus-daemon", f"--config-file={SESSION_BUS}", "--fork", "--print-address=1", "--print-pid=1"],
                          capture_output=True, text=True, env=env, check=True).stdout.split()
     return out[0], int(out[1])
+
+
+def web_processes(root):
+    """The web view's processes under the program (the sandbox sits between)."""
+    children = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+    found, todo = [], [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            todo.append(child)
+            try:
+                if Path(f"/proc/{child}/comm").read_text().strip().startswith("WebKitWebProces"):
+                    found.append(child)
+            except OSError:
+                pass
+    return found
 
 
 def quillon_windows(display):
@@ -203,8 +224,16 @@ def main():
         elif name == "blank":
             state.set_stage("return")
         elif name == "return":
+            state.set_stage("crash")
+        elif name == "recovered":
             state.set_stage("done")
     state.on_result = on_result
+
+    # A printer saved where earlier versions kept printer.json.
+    earlier_printer = {"connection": "network", "host": "192.168.1.50", "port": 9100,
+                       "paperWidth": "80", "cashDrawer": True}
+    (temp / "config" / "com.quillon.desktop").mkdir(parents=True)
+    (temp / "config" / "com.quillon.desktop" / "printer.json").write_text(json.dumps(earlier_printer, indent=2))
 
     program = None
     try:
@@ -224,6 +253,17 @@ def main():
                               capture_output=True, text=True).stdout
         check(re.search(r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\)", icon) is not None,
               f"the window carries the 32x32 icon: {icon[:80]!r}")
+        # 1b. A web process that dies takes the page with it: the window shows it again.
+        check(state.wait(lambda: state.stage == "crash" or program.poll() is not None), "reached the crash stage")
+        killed = web_processes(program.pid)
+        check(killed, "found the web view's process")
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+        recovered = state.wait(lambda: "recovered" in state.results or program.poll() is not None)
+        check(recovered and state.results.get("recovered") == {
+            "url": "quillon://localhost/index.html", "kept": {"ok": True, "value": {"n": 1}}},
+            f"the launcher again after its web process died: {state.results.get('recovered')}")
+        check(program.poll() is None, "the program outlives its web process")
         results = state.results
         print(json.dumps(results, indent=1), flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()
@@ -242,6 +282,7 @@ def main():
         kept = [p for p in (temp / "data" / folder / "webview").rglob("*") if "localstorage" in p.name.lower()]
         in_cache = [p for p in (temp / "cache").rglob("*") if "localstorage" in p.name.lower()]
         check(kept and not in_cache, f"the pages' storage is under the data folder: {kept} / {in_cache}")
+        check((temp / "data" / folder / "printer.json").is_file(), "printer.json beside the store")
         check((temp / "out.txt").read_text() == "", "nothing on standard output")
         check(err == "", f"nothing on standard error: {err[:500]!r}")
 
@@ -303,6 +344,9 @@ def verify(results, opened):
     unreadable = local.get("unreadable", {})
     check(unreadable.get("ok") is False and isinstance(unreadable.get("error"), str),
           f"a call the shell cannot read is refused with a text: {unreadable}")
+    check(local.get("printer") == {"ok": True, "value": {
+        "connection": "network", "host": "192.168.1.50", "port": 9100, "paperWidth": "80", "cashDrawer": True}},
+        f"the printer saved by an earlier version is kept: {local.get('printer')}")
 
     hosted = results.get("hosted", {})
     calls = hosted.get("calls", {})

@@ -69,7 +69,10 @@ struct WindowState {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::string committed_url;
+  std::string first_page;
   NavigationHook hook;
+  // Reloads since the last page that finished loading after a crash.
+  int recoveries = 0;
 };
 
 bool allowed_by_hook(WindowState& state, const base::Url& url) {
@@ -219,11 +222,31 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     const char* uri = webkit_web_view_get_uri(view);
     state->committed_url = uri ? uri : "";
   }
+  if (event == WEBKIT_LOAD_FINISHED) state->recoveries = 0;
 #if defined(QLN_AUTOMATION_HARNESS)
   if (event == WEBKIT_LOAD_FINISHED && !state->shell->driver_script.empty())
     webkit_web_view_evaluate_javascript(view, state->shell->driver_script.c_str(), -1, nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
 #endif
+}
+
+// A web process that died leaves a blank view: show the page again, and the
+// launcher if that page takes the new process down too before it has loaded.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const char* current = webkit_web_view_get_uri(view);
+  switch (state->recoveries++) {
+    case 0:
+      webkit_web_view_load_uri(view, current && *current ? current : state->first_page.c_str());
+      break;
+    case 1:
+      webkit_web_view_load_uri(view, state->first_page.c_str());
+      break;
+    default:
+      break;  // the launcher itself cannot be shown: leave it there
+  }
 }
 
 void on_window_destroy(GtkWidget*, gpointer data) {
@@ -304,6 +327,8 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   state.get());
 
   GtkWidget* window = gtk_window_new();
   state->window = GTK_WINDOW(window);
@@ -315,7 +340,7 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   gtk_window_set_child(state->window, GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state.get());
 
-  std::string first_page = std::string(context::local_origin) + "/" + spec.page;
+  state->first_page = std::string(context::local_origin) + "/" + spec.page;
   WindowState* raw = state.get();
   windows.emplace(spec.label, std::move(state));
   gtk_window_present(raw->window);
@@ -326,7 +351,7 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
                                     gdk_x11_surface_get_xid(surface), icon->width, icon->height,
                                     icon->rgba);
   }
-  webkit_web_view_load_uri(view, first_page.c_str());
+  webkit_web_view_load_uri(view, raw->first_page.c_str());
   return {};
 }
 
@@ -349,7 +374,8 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   };
   auto& app = *impl->app;
   app.set_folders({[app_dir] { return app_dir(platform::user_data_dir()); },
-                   [app_dir] { return app_dir(platform::user_config_dir()); },
+                   // printer.json beside the store, as on Windows: one folder per till
+                   [app_dir] { return app_dir(platform::user_data_dir()); },
                    [app_dir] { return app_dir(platform::user_cache_dir()); }});
   app.set_exit([](int status) { platform::end_process(status); });
   app.set_build_window([raw](WindowSpec spec) { return raw->build_window(std::move(spec)); });
