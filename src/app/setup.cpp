@@ -32,6 +32,9 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
   spec.on_navigation = [app = std::move(app), hosted = hosted_address](const base::Url& target) {
     return guard_navigation(*app, hosted, target);
   };
+  spec.allows_navigation = [hosted = hosted_address](const base::Url& target) {
+    return is_app_url(target, hosted);
+  };
   return spec;
 }
 

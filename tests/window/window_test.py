@@ -42,6 +42,7 @@ class Stand_in:
         self.results = {}
         self.changed = threading.Condition()
         self.on_result = lambda name: None
+        self.requests = []  # (Host, method, path) of every request that arrived
 
     def set_stage(self, stage):
         with self.changed:
@@ -88,6 +89,7 @@ def make_handler(state):
             self.wfile.write(data)
 
         def do_GET(self):
+            state.requests.append((self.headers.get("Host"), "GET", self.path))
             path, _, query = self.path.partition("?")
             if path == "/__test/stage":
                 return self.answer(200, state.stage)
@@ -114,6 +116,7 @@ def make_handler(state):
             return self.answer(404, "not here")
 
         def do_POST(self):
+            state.requests.append((self.headers.get("Host"), "POST", self.path))
             match = re.fullmatch(r"/__test/result/(\w+)", self.path)
             if not match:
                 return self.answer(404, "not here")
@@ -205,8 +208,9 @@ def main():
     # Another local process answering as quillon.localhost, which the web view
     # maps to loopback: it serves the same pages, so the driver reports from there.
     lookalikes = []
-    for port in (80, 8080):
-        lookalike = Quiet_server(("127.0.0.1", port), make_handler(state))
+    # External origins, which must never see a request from the window's own frame.
+    for address, port in (("127.0.0.1", 80), ("127.0.0.1", 8080), ("127.0.0.2", 3000), ("127.0.0.3", 3000)):
+        lookalike = Quiet_server((address, port), make_handler(state))
         lookalike.daemon_threads = True
         threading.Thread(target=lookalike.serve_forever, daemon=True).start()
         lookalikes.append(lookalike)
@@ -268,6 +272,9 @@ def main():
         print(json.dumps(results, indent=1), flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()
                if (temp / "opened.txt").exists() else [])
+        external = [r for r in state.requests if r[0] in ("127.0.0.2:3000", "127.0.0.3:3000")
+                    or r[2].startswith("/away.html")]
+        check(not external, f"no request reached an external origin: {external}")
 
         # 2. Closing the window ends the process with 0.
         if program.poll() is None:
@@ -372,12 +379,13 @@ def verify(results, opened):
     navigation = hosted.get("navigation", {})
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
-    check(len(navigation) == 14, f"every navigation target was tried: {list(navigation)}")
+    check(len(navigation) == 16, f"every navigation target was tried: {list(navigation)}")
     check("lookalike" not in results, f"a look-alike of the local origin got nothing: {results.get('lookalike')}")
-    # Each address once; mailto: and tel: are decided at once, web addresses
-    # at their response, so the order is not the behaviour. A redirect's hand-over
-    # is not judged here.
-    expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/", "http://localhost:3001/",
+    # Each address once, never a sub-frame's; the order is not the behaviour.
+    # A redirect's hand-over is not judged here.
+    expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/",
+                       "http://127.0.0.2:3000/formpost",
+                       "http://127.0.0.3:3000/redirect?to=http://127.0.0.2:3000/after", "http://localhost:3001/",
                        "http://quillon.localhost:8080/lookalike", "https://localhost:3002/",
                        "mailto:care@example.com", "tel:+2348000000000"]
     check(sorted(o for o in opened if o != "http://quillon.localhost/lookalike") == expected_opened,

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "platform/folders.hpp"
@@ -22,6 +23,7 @@
 #include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
+#include "shell/webkitgtk/guard_channel.hpp"
 
 namespace quillon::shell {
 
@@ -40,6 +42,28 @@ bool is_web_scheme(const base::Url& url) {
   return url.scheme() == "http" || url.scheme() == "https";
 }
 
+// Addresses a refusal may hand to the system: decided by the navigation guard
+// in the web process, which knows whether the main frame asks for them.
+bool decided_by_guard(const base::Url& url) {
+  return is_web_scheme(url) || url.scheme() == "mailto" || url.scheme() == "tel";
+}
+
+// What the guard turns a refused main-frame request into.
+constexpr std::string_view refused_prefix = "quillon-refused:";
+constexpr const char* guard_library = "libquillon-navigation-guard.so";
+
+// Next to the program when installed, else where the build put it.
+std::optional<std::filesystem::path> guard_folder() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const auto& folder : {program.parent_path() / "webkit-extensions",
+                             std::filesystem::path(QLN_WEBKIT_EXTENSION_DIR)}) {
+    if (!error && std::filesystem::is_regular_file(folder / guard_library, error)) return folder;
+    error.clear();
+  }
+  return std::nullopt;
+}
+
 struct WindowState;
 
 }  // namespace
@@ -52,6 +76,7 @@ struct Shell::Impl {
   GMainLoop* loop = nullptr;
   GPtr<WebKitWebContext> web_context;
   GPtr<WebKitNetworkSession> session;
+  std::unique_ptr<webkitgtk::GuardChannel> guard;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 #if defined(QLN_AUTOMATION_HARNESS)
   std::string driver_script;
@@ -59,6 +84,7 @@ struct Shell::Impl {
 
   std::expected<void, std::string> build_window(WindowSpec spec);
   void window_closed(const std::string& label);
+  bool main_frame_allows(guint64 page, const std::string& address) const;
 };
 
 namespace {
@@ -71,18 +97,29 @@ struct WindowState {
   std::string committed_url;
   std::string first_page;
   NavigationHook hook;
+  NavigationCheck check;
   // Reloads since the last page that finished loading after a crash.
   int recoveries = 0;
 };
 
-bool allowed_by_hook(WindowState& state, const base::Url& url) {
-  const bool allowed = !state.hook || state.hook(url);
+void record_verdict([[maybe_unused]] const base::Url& url, [[maybe_unused]] bool allowed) {
 #if defined(QLN_AUTOMATION_HARNESS)
   // The window tests wait for each verdict instead of guessing how long it takes.
   if (const char* log = std::getenv("QLN_TEST_NAVIGATION_LOG"); log && *log)
     std::ofstream(log, std::ios::app) << (allowed ? "allowed " : "refused ") << url.href() << '\n';
 #endif
+}
+
+// For the window's own navigations: a refusal may hand the address on.
+bool allowed_by_hook(WindowState& state, const base::Url& url) {
+  const bool allowed = !state.hook || state.hook(url);
+  record_verdict(url, allowed);
   return allowed;
+}
+
+// Wherever the frame is not known: nothing is handed on.
+bool allowed_by_check(const WindowState& state, const base::Url& url) {
+  return state.check ? state.check(url) : !state.hook;
 }
 
 // The reply handle belongs to the UI thread, whichever thread lets go of it.
@@ -153,11 +190,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
-// Top-level navigations pass the window's hook. WebKitGTK does not say which
-// frame a navigation action is for, so web addresses are decided when the
-// main frame's response (or its failure) arrives, where it does say so; every
-// other scheme is decided at once, since only the main frame's verdict can
-// hand such an address to the system, and sub-frames may not load it either.
+// Web, mail and telephone addresses go ahead here and meet the navigation
+// guard before any request leaves: only there is the frame known. Every other
+// address is decided at once, for any frame, since the window hands none of
+// them to the system; main-frame responses are checked once more.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
@@ -167,10 +203,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = base::Url::parse(
           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-      if (!url) {
-        webkit_policy_decision_ignore(decision);
-      } else if (is_web_scheme(*url) || url->href() == "about:srcdoc" ||
-                 allowed_by_hook(*state, *url)) {
+      bool allowed = false;
+      if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
+        allowed = true;
+      } else if (url) {
+        allowed = allowed_by_check(*state, *url);
+        record_verdict(*url, allowed);
+      }
+      if (allowed) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -193,7 +233,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         return FALSE;
       auto* response = webkit_response_policy_decision_get_response(response_decision);
       auto url = base::Url::parse(webkit_uri_response_get_uri(response));
-      if (url && is_web_scheme(*url) && !allowed_by_hook(*state, *url)) {
+      if (url && is_web_scheme(*url) && !allowed_by_check(*state, *url)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -204,15 +244,31 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
+// Fires for the main frame only: a request the guard refused there is the
+// window's own navigation, and its address goes to the hook.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
   auto* state = static_cast<WindowState*>(data);
+  const std::string_view failed = failing_uri ? failing_uri : "";
+  if (failed.starts_with(refused_prefix)) {
+    const std::string escaped(failed.substr(refused_prefix.size()));
+    if (char* address = g_uri_unescape_string(escaped.c_str(), nullptr)) {
+      if (auto url = base::Url::parse(address)) allowed_by_hook(*state, *url);
+      g_free(address);
+    }
+    return TRUE;  // the window keeps its page
+  }
+  // The web view gives up on mail and telephone addresses before the guard
+  // is asked; this too is the main frame's own navigation.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
+    auto url = base::Url::parse(failed);
+    if (url && decided_by_guard(*url) && !is_web_scheme(*url)) allowed_by_hook(*state, *url);
+    return TRUE;
+  }
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;  // a refused navigation shows nothing
-  auto url = base::Url::parse(failing_uri ? failing_uri : "");
-  if (url && is_web_scheme(*url) && !allowed_by_hook(*state, *url)) return TRUE;
   return FALSE;
 }
 
@@ -306,6 +362,7 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   state->shell = this;
   state->label = spec.label;
   state->hook = std::move(spec.on_navigation);
+  state->check = std::move(spec.allows_navigation);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   const std::string handler(message_handler);
@@ -355,6 +412,19 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   return {};
 }
 
+// The page a web process names is that of a window until a new process
+// takes a page over; then no window has its number yet, and every window
+// must allow the address.
+bool Shell::Impl::main_frame_allows(guint64 page, const std::string& address) const {
+  auto url = base::Url::parse(address);
+  if (!url) return false;
+  for (const auto& [label, state] : windows)
+    if (webkit_web_view_get_page_id(state->view) == page) return allowed_by_check(*state, *url);
+  bool allowed = !windows.empty();
+  for (const auto& [label, state] : windows) allowed = allowed && allowed_by_check(*state, *url);
+  return allowed;
+}
+
 void Shell::Impl::window_closed(const std::string& label) {
   windows.erase(label);
   if (windows.empty() && loop) g_main_loop_quit(loop);
@@ -381,6 +451,20 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   app.set_build_window([raw](WindowSpec spec) { return raw->build_window(std::move(spec)); });
 
   impl->web_context.reset(webkit_web_context_new());
+  // Before any web process starts: the guard and the channel it asks on.
+  const auto guard = guard_folder();
+  if (!guard) return std::unexpected("the web view's navigation guard is missing");
+  auto channel = webkitgtk::GuardChannel::open([raw](guint64 page, const std::string& address) {
+    return raw->main_frame_allows(page, address);
+  });
+  if (!channel) return std::unexpected(channel.error());
+  impl->guard = std::move(*channel);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->c_str(), TRUE);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), impl->guard->folder().c_str(),
+                                         FALSE);
+  webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(), guard->c_str());
+  webkit_web_context_set_web_process_extensions_initialization_user_data(
+      impl->web_context.get(), g_variant_new_string(impl->guard->path().c_str()));
   webkit_web_context_register_uri_scheme(impl->web_context.get(), "quillon", serve_local, raw,
                                          nullptr);
   auto* security = webkit_web_context_get_security_manager(impl->web_context.get());
@@ -450,6 +534,7 @@ void Shell::run() {
       },
       impl_.get());
   g_main_loop_run(impl_->loop);
+  impl_->guard->remove_files();
   std::_Exit(0);
 }
 
