@@ -246,7 +246,8 @@ def main():
                                    stderr=open(temp / "err.txt", "w"))
         done = state.wait(lambda: {"local", "hosted", "blank", "iframe", "return"} <= state.results.keys()
                           or program.poll() is not None)
-        check(done and program.poll() is None, "the program reported every stage and kept running")
+        check(done and program.poll() is None,
+              f"the program reported every stage and kept running (status {program.poll()})")
         windows = quillon_windows(display)
         check(len(windows) == 1, f"one window titled Quillon: {windows}")
         if windows:

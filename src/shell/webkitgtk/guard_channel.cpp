@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "shell/webkitgtk/glib_handles.hpp"
+
 namespace quillon::shell::webkitgtk {
 
 struct GuardChannel::Connection {
@@ -31,10 +33,10 @@ std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(Jud
   const char* runtime = g_get_user_runtime_dir();
   const std::string pattern =
       std::string(runtime && *runtime ? runtime : g_get_tmp_dir()) + "/quillon-XXXXXX";
-  char* folder = g_mkdtemp_full(g_strdup(pattern.c_str()), 0700);
-  if (!folder) return std::unexpected("the navigation guard has no folder");
-  channel->folder_ = folder;
-  g_free(folder);
+  GCharPtr folder(g_strdup(pattern.c_str()));
+  if (!g_mkdtemp_full(folder.get(), 0700))
+    return std::unexpected("the navigation guard has no folder");
+  channel->folder_ = folder.get();
   channel->path_ = channel->folder_ + "/navigation";
   sockaddr_un address{};
   if (channel->path_.size() >= sizeof(address.sun_path))

@@ -23,20 +23,17 @@
 #include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
+#include "shell/webkitgtk/glib_handles.hpp"
 #include "shell/webkitgtk/guard_channel.hpp"
 
 namespace quillon::shell {
 
 namespace {
 
-template <class T>
-struct GObjectDeleter {
-  void operator()(T* object) const {
-    if (object) g_object_unref(object);
-  }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+using webkitgtk::GCharPtr;
+using webkitgtk::GErrorPtr;
+using webkitgtk::GPtr;
+using webkitgtk::on_ui_thread;
 
 bool is_web_scheme(const base::Url& url) {
   return url.scheme() == "http" || url.scheme() == "https";
@@ -68,12 +65,14 @@ struct WindowState;
 
 }  // namespace
 
+// Everything here lives on the UI thread; only answers come from elsewhere,
+// through on_ui_thread.
 struct Shell::Impl {
   context::AppContext context;
   std::shared_ptr<AppHandle> app = std::make_shared<AppHandle>();
   std::shared_ptr<Bridge> bridge;
   SetupStep setup;
-  GMainLoop* loop = nullptr;
+  webkitgtk::GMainLoopPtr loop;
   GPtr<WebKitWebContext> web_context;
   GPtr<WebKitNetworkSession> session;
   std::unique_ptr<webkitgtk::GuardChannel> guard;
@@ -92,14 +91,24 @@ namespace {
 struct WindowState {
   Shell::Impl* shell = nullptr;
   std::string label;
+  // GTK owns the window until it is closed, and a reference of ours would keep
+  // it from ending (its destroy signal comes with the last one).
   GtkWindow* window = nullptr;
-  WebKitWebView* view = nullptr;
+  GPtr<WebKitWebView> view;
+  GPtr<WebKitUserContentManager> manager;
   std::string committed_url;
   std::string first_page;
   NavigationHook hook;
   NavigationCheck check;
   // Reloads since the last page that finished loading after a crash.
   int recoveries = 0;
+
+  // No signal reaches a state that is gone.
+  ~WindowState() {
+    for (gpointer object : {static_cast<gpointer>(window), static_cast<gpointer>(view.get()),
+                            static_cast<gpointer>(manager.get())})
+      if (object) g_signal_handlers_disconnect_by_data(object, this);
+  }
 };
 
 void record_verdict([[maybe_unused]] const base::Url& url, [[maybe_unused]] bool allowed) {
@@ -122,70 +131,32 @@ bool allowed_by_check(const WindowState& state, const base::Url& url) {
   return state.check ? state.check(url) : !state.hook;
 }
 
-// The reply handle belongs to the UI thread, whichever thread lets go of it.
-std::shared_ptr<WebKitScriptMessageReply> share_reply(WebKitScriptMessageReply* reply) {
-  return {webkit_script_message_reply_ref(reply), [](WebKitScriptMessageReply* r) {
-            g_main_context_invoke(
-                nullptr,
-                [](gpointer data) -> gboolean {
-                  webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(data));
-                  return G_SOURCE_REMOVE;
-                },
-                r);
-          }};
-}
-
-struct PendingAnswer {
-  std::shared_ptr<WebKitScriptMessageReply> reply;
-  std::shared_ptr<JSCContext> jsc;
-  std::string text;
-};
-
-gboolean deliver_answer(gpointer data) {
-  std::unique_ptr<PendingAnswer> answer(static_cast<PendingAnswer*>(data));
-  JSCValue* value = jsc_value_new_string(answer->jsc.get(), answer->text.c_str());
-  webkit_script_message_reply_return_value(answer->reply.get(), value);
-  g_object_unref(value);
-  return G_SOURCE_REMOVE;
-}
-
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   // The relay sends [document address, call text].
   if (!jsc_value_is_array(value)) return FALSE;
   auto item = [value](guint index) {
-    JSCValue* element = jsc_value_object_get_property_at_index(value, index);
-    std::string text;
-    if (jsc_value_is_string(element)) {
-      char* chars = jsc_value_to_string(element);
-      text = chars;
-      g_free(chars);
-    }
-    g_object_unref(element);
-    return text;
+    GPtr<JSCValue> element(jsc_value_object_get_property_at_index(value, index));
+    if (!jsc_value_is_string(element.get())) return std::string();
+    return std::string(GCharPtr(jsc_value_to_string(element.get())).get());
   };
   const std::string document_url = item(0);
   const std::string call_text = item(1);
-  auto shared = share_reply(reply);
-  // The answer is made in the message's own context, as WebKit expects.
-  std::shared_ptr<JSCContext> jsc(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
-                                  [](JSCContext* c) {
-                                    g_main_context_invoke(
-                                        nullptr,
-                                        [](gpointer data) -> gboolean {
-                                          g_object_unref(data);
-                                          return G_SOURCE_REMOVE;
-                                        },
-                                        c);
-                                  });
-  bool read = state->shell->bridge->handle(state->label, state->committed_url, document_url,
-                                           call_text, [shared, jsc](std::string answer) {
-                                             // Answers reach the page on the UI thread.
-                                             g_main_context_invoke(
-                                                 nullptr, deliver_answer,
-                                                 new PendingAnswer{shared, jsc, std::move(answer)});
-                                           });
+  // Both are let go of on the UI thread, whichever thread answers; the answer
+  // is made in the message's own context, as WebKit expects.
+  auto shared = webkitgtk::share_on_ui_thread<WebKitScriptMessageReply>(
+      webkitgtk::ScriptReplyPtr(webkit_script_message_reply_ref(reply)));
+  auto jsc = webkitgtk::share_on_ui_thread<JSCContext>(
+      GPtr<JSCContext>(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))));
+  bool read = state->shell->bridge->handle(
+      state->label, state->committed_url, document_url, call_text,
+      [shared, jsc](std::string answer) {
+        on_ui_thread([shared, jsc, text = std::move(answer)] {
+          GPtr<JSCValue> value(jsc_value_new_string(jsc.get(), text.c_str()));
+          webkit_script_message_reply_return_value(shared.get(), value.get());
+        });
+      });
   if (!read) webkit_script_message_reply_return_error_message(reply, "the call could not be read");
   return TRUE;
 }
@@ -252,10 +223,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   const std::string_view failed = failing_uri ? failing_uri : "";
   if (failed.starts_with(refused_prefix)) {
     const std::string escaped(failed.substr(refused_prefix.size()));
-    if (char* address = g_uri_unescape_string(escaped.c_str(), nullptr)) {
-      if (auto url = base::Url::parse(address)) allowed_by_hook(*state, *url);
-      g_free(address);
-    }
+    if (GCharPtr address{g_uri_unescape_string(escaped.c_str(), nullptr)})
+      if (auto url = base::Url::parse(address.get())) allowed_by_hook(*state, *url);
     return TRUE;  // the window keeps its page
   }
   // The web view gives up on mail and telephone addresses before the guard
@@ -312,45 +281,44 @@ void on_window_destroy(GtkWidget*, gpointer data) {
 
 void add_script(WebKitUserContentManager* manager, std::string_view source, const char* world) {
   std::string text(source);
-  WebKitUserScript* script =
-      world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               nullptr, nullptr)
-            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
+  webkitgtk::UserScriptPtr script(
+      world
+          ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr)
+          : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(manager, script.get());
 }
 
 void serve_local(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<Shell::Impl*>(data);
   auto url = base::Url::parse(webkit_uri_scheme_request_get_uri(request));
   if (!url || !context::is_local_page(*url)) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such local page");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such local page"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   context::ServedAsset served = shell->context.serve(url->path());
   // The stream takes the decoded body over instead of a second copy of it;
   // the body lives only until WebKit has read it.
-  auto* body = new std::string(std::move(served.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); },
-      body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(served.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  auto body = std::make_unique<std::string>(std::move(served.body));
+  const auto* bytes_start = body->data();
+  const auto size = body->size();
+  webkitgtk::GBytesPtr bytes(g_bytes_new_with_free_func(
+      bytes_start, size, [](gpointer owned) { delete static_cast<std::string*>(owned); },
+      body.release()));
+  GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  GPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(served.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
+  webkitgtk::SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
   for (const auto& [name, value] : served.headers())
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+    soup_message_headers_append(headers.get(), name.c_str(), value.c_str());
+  // The response takes the headers over.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers.release());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace
@@ -364,7 +332,8 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   state->hook = std::move(spec.on_navigation);
   state->check = std::move(spec.allows_navigation);
 
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  state->manager.reset(webkit_user_content_manager_new());
+  auto* manager = state->manager.get();
   const std::string handler(message_handler);
   const std::string world(relay_world);
   g_signal_connect(manager, ("script-message-with-reply-received::" + handler).c_str(),
@@ -375,26 +344,26 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
   add_script(manager, page_api_script, nullptr);
   for (const auto& script : spec.main_frame_scripts) add_script(manager, script, nullptr);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                                            "network-session", session.get(),
-                                            "user-content-manager", manager, nullptr));
-  g_object_unref(manager);
+  // A widget starts out floating: the window's ownership and ours are both real.
+  state->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "network-session",
+                   session.get(), "user-content-manager", manager, nullptr))));
+  auto* view = state->view.get();
   if (!view) return std::unexpected("the web view could not be created");
-  state->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    state.get());
 
-  GtkWidget* window = gtk_window_new();
-  state->window = GTK_WINDOW(window);
-  gtk_window_set_title(state->window, spec.title.c_str());
-  gtk_window_set_default_size(state->window, spec.inner_size.width, spec.inner_size.height);
+  state->window = GTK_WINDOW(gtk_window_new());
+  auto* window = state->window;
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, spec.inner_size.width, spec.inner_size.height);
   if (spec.min_inner_size)
     gtk_widget_set_size_request(GTK_WIDGET(view), spec.min_inner_size->width,
                                 spec.min_inner_size->height);
-  gtk_window_set_child(state->window, GTK_WIDGET(view));
+  gtk_window_set_child(window, GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), state.get());
 
   state->first_page = std::string(context::local_origin) + "/" + spec.page;
@@ -408,7 +377,7 @@ std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
                                     gdk_x11_surface_get_xid(surface), icon->width, icon->height,
                                     icon->rgba);
   }
-  webkit_web_view_load_uri(view, raw->first_page.c_str());
+  webkit_web_view_load_uri(raw->view.get(), raw->first_page.c_str());
   return {};
 }
 
@@ -419,7 +388,8 @@ bool Shell::Impl::main_frame_allows(guint64 page, const std::string& address) co
   auto url = base::Url::parse(address);
   if (!url) return false;
   for (const auto& [label, state] : windows)
-    if (webkit_web_view_get_page_id(state->view) == page) return allowed_by_check(*state, *url);
+    if (webkit_web_view_get_page_id(state->view.get()) == page)
+      return allowed_by_check(*state, *url);
   bool allowed = !windows.empty();
   for (const auto& [label, state] : windows) allowed = allowed && allowed_by_check(*state, *url);
   return allowed;
@@ -427,7 +397,7 @@ bool Shell::Impl::main_frame_allows(guint64 page, const std::string& address) co
 
 void Shell::Impl::window_closed(const std::string& label) {
   windows.erase(label);
-  if (windows.empty() && loop) g_main_loop_quit(loop);
+  if (windows.empty() && loop) g_main_loop_quit(loop.get());
 }
 
 std::expected<Shell, std::string> Builder::build(context::AppContext context) {
@@ -435,7 +405,7 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   auto impl = std::make_unique<Shell::Impl>();
   impl->context = std::move(context);
   impl->setup = std::move(setup_);
-  impl->loop = g_main_loop_new(nullptr, FALSE);
+  impl->loop.reset(g_main_loop_new(nullptr, FALSE));
   Shell::Impl* raw = impl.get();
 
   const std::string identifier(impl->context.config.identity.identifier);
@@ -529,11 +499,11 @@ void Shell::run() {
             fail_fast("Failed to setup app: error encountered during setup hook: " + done.error(),
                       101);
         }
-        if (impl->windows.empty()) g_main_loop_quit(impl->loop);
+        if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
         return G_SOURCE_REMOVE;
       },
       impl_.get());
-  g_main_loop_run(impl_->loop);
+  g_main_loop_run(impl_->loop.get());
   impl_->guard->remove_files();
   std::_Exit(0);
 }
