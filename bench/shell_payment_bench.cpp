@@ -89,7 +89,8 @@ constexpr const char* probe = R"js(
     } else {
       return;
     }
-    await act(await mark(report));
+    // and how much of that the document took from its own navigation start
+    await act(await mark(`${report}:${performance.now()}`));
   });
 })();
 )js";
@@ -97,6 +98,7 @@ constexpr const char* probe = R"js(
 struct Pair {
   double launcher_ms;
   double sale_ms;
+  double receipt_document_ms;
 };
 
 struct Rounds {
@@ -104,6 +106,7 @@ struct Rounds {
   int round = 0;
   std::optional<double> launcher_ms;
   std::optional<double> sale_ms;
+  double receipt_document_ms = 0;
   std::string started;
   clock_type::time_point start;
   clock_type::time_point last_mark = clock_type::now();
@@ -122,18 +125,21 @@ double quantile(std::vector<double> values, double q) {
 }
 
 [[noreturn]] void report_and_exit() {
-  std::vector<double> ratios, launcher, sale;
+  std::vector<double> ratios, launcher, sale, receipt_document;
   for (const auto& pair : rounds.pairs) {
     ratios.push_back(pair.sale_ms / pair.launcher_ms);
     launcher.push_back(pair.launcher_ms);
     sale.push_back(pair.sale_ms);
+    receipt_document.push_back(pair.receipt_document_ms);
   }
   std::printf(
       "offline cash sale, Take pressed -> receipt shown, against a launcher page load: "
       "median ratio %.2f (quartiles %.2f-%.2f, range %.2f-%.2f, %zu pairs; medians %.0f ms "
-      "against %.0f ms; goal <= 3)\n",
+      "against %.0f ms, of which the receipt document from its navigation start %.0f ms; "
+      "goal <= 3)\n",
       quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75), quantile(ratios, 0),
-      quantile(ratios, 1), ratios.size(), quantile(sale, 0.5), quantile(launcher, 0.5));
+      quantile(ratios, 1), ratios.size(), quantile(sale, 0.5), quantile(launcher, 0.5),
+      quantile(receipt_document, 0.5));
   std::fflush(stdout);
   std::filesystem::remove_all(rounds.home);
   std::_Exit(0);
@@ -147,10 +153,11 @@ double elapsed_ms(clock_type::time_point now) {
 void close_round_when_done() {
   if (!rounds.launcher_ms || !rounds.sale_ms) return;
   if (rounds.round >= warmup_rounds) {
-    rounds.pairs.push_back({*rounds.launcher_ms, *rounds.sale_ms});
-    std::printf("  round %d: sale %.0f ms, launcher load %.0f ms, ratio %.2f\n",
-                rounds.round - warmup_rounds + 1, *rounds.sale_ms, *rounds.launcher_ms,
-                *rounds.sale_ms / *rounds.launcher_ms);
+    rounds.pairs.push_back({*rounds.launcher_ms, *rounds.sale_ms, rounds.receipt_document_ms});
+    std::printf(
+        "  round %d: sale %.0f ms (receipt document %.0f ms), launcher load %.0f ms, ratio %.2f\n",
+        rounds.round - warmup_rounds + 1, *rounds.sale_ms, rounds.receipt_document_ms,
+        *rounds.launcher_ms, *rounds.sale_ms / *rounds.launcher_ms);
     std::fflush(stdout);
   }
   rounds.launcher_ms.reset();
@@ -159,9 +166,13 @@ void close_round_when_done() {
   if (rounds.round == warmup_rounds + measured_rounds) report_and_exit();
 }
 
-// The next step for the page that reports `mark`; null when there is none.
-json on_mark(const std::string& mark) {
+// The next step for the page that reports `text` ("name" or "name:document ms");
+// null when there is none.
+json on_mark(const std::string& text) {
   const auto now = clock_type::now();
+  const auto colon = text.find(':');
+  const std::string mark = text.substr(0, colon);
+  const double document_ms = colon == std::string::npos ? 0 : std::atof(text.c_str() + colon + 1);
   rounds.last_mark = now;
   if (mark == "launch" || mark == "press") {
     rounds.started = mark;
@@ -176,7 +187,10 @@ json on_mark(const std::string& mark) {
     return prepare;
   }
   if (mark == "receipt-shown") {
-    if (rounds.started == "press") rounds.sale_ms = elapsed_ms(now);
+    if (rounds.started == "press") {
+      rounds.sale_ms = elapsed_ms(now);
+      rounds.receipt_document_ms = document_ms;
+    }
     rounds.started.clear();
     close_round_when_done();
     // A round that began with the sale measures the launcher next, from here.
