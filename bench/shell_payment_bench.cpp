@@ -18,7 +18,6 @@
 
 #include "app/startup.hpp"
 #include "commands/commands.hpp"
-#include "platform/opener.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 
@@ -241,13 +240,7 @@ int main() {
       nullptr);
 
   auto builder = shell::Builder::with_defaults();
-  builder
-      .plugin({"opener",
-               [](shell::AppHandle& app) -> std::expected<void, std::string> {
-                 app.manage<platform::UrlOpener>(platform::system_url_opener());
-                 return {};
-               },
-               nullptr})
+  builder.plugin(quillon::bench::opener_plugin())
       .command_handler([](shell::CommandCall call) {
         const auto* args = std::get_if<json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-mark") {
