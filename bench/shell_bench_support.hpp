@@ -58,7 +58,7 @@ inline std::expected<void, std::string> set_up_with_script(std::shared_ptr<shell
   auto store = store::open_store(*app->folders().app_data() / app::store_file_name);
   if (!store) return std::unexpected(store.error().message);
   app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
-  if (auto granted = app->add_capability(app::hosted_app_grant(hosted)); !granted)
+  if (auto granted = app->add_capability(context::hosted_app_capability(hosted)); !granted)
     return std::unexpected(granted.error());
   auto spec = app::main_window(app, hosted, app::injected_script(hosted));
   spec.main_frame_scripts.push_back(std::move(script));

@@ -8,10 +8,6 @@
 
 namespace quillon::app {
 
-context::Capability hosted_app_grant(const base::Url& hosted_address) {
-  return context::hosted_app_capability(hosted_address.origin().serialize());
-}
-
 std::string injected_script(const base::Url& hosted_address) {
   return offline_banner_script(hosted_address.href());
 }
@@ -43,7 +39,7 @@ std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandl
   if (!store) return std::unexpected(store.error().message);
   app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
 
-  if (auto granted = app->add_capability(hosted_app_grant(*hosted)); !granted)
+  if (auto granted = app->add_capability(context::hosted_app_capability(*hosted)); !granted)
     return std::unexpected(granted.error());
 
   auto window = main_window(app, *hosted, injected_script(*hosted));

@@ -20,10 +20,6 @@ inline constexpr std::string_view store_file_name = "offline.sqlite3";
 inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view launcher_page = "index.html";
 
-// The run-time grant of the hosted origin: "{origin}/*" with the eleven
-// printing and store permissions, for window "main".
-context::Capability hosted_app_grant(const base::Url& hosted_address);
-
 // The connectivity script with the hosted address filled in.
 std::string injected_script(const base::Url& hosted_address);
 

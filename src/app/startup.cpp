@@ -30,12 +30,9 @@ shell::Plugin url_opener_plugin() {
           nullptr};
 }
 
-// The compiled-in updater settings in the form the updater reads them.
-update::UpdaterSettings compiled_updater_settings() {
-  auto compiled = context::updater_settings();
-  update::UpdaterSettings settings{std::move(compiled.endpoints), std::move(compiled.pubkey),
-                                   update::install_mode_named(compiled.windows.installMode)
-                                       .value_or(update::InstallMode::passive)};
+// The compiled-in updater settings.
+context::UpdaterSettings compiled_updater_settings() {
+  auto settings = context::updater_settings();
 #if defined(QLN_AUTOMATION_HARNESS)
   // The test harness points the updater at its own loopback service and key.
   const char* endpoint = std::getenv("QLN_TEST_UPDATE_ENDPOINT");
@@ -51,7 +48,10 @@ update::UpdaterSettings compiled_updater_settings() {
 shell::Plugin updater_plugin() {
   return {"updater",
           [](shell::AppHandle& app) -> std::expected<void, std::string> {
-            app.manage(std::make_shared<update::UpdaterSettings>(compiled_updater_settings()));
+            // An updater that cannot be made leaves the update commands nothing
+            // to check, as if offline; the program runs on.
+            if (auto updater = update::make_updater(compiled_updater_settings()))
+              app.manage(std::make_shared<update::Updater>(std::move(*updater)));
             return {};
           },
           nullptr};

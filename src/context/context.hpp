@@ -24,46 +24,27 @@ namespace quillon::context {
 // ---------------------------------------------------------------------------
 // Identity and configuration
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-
-  auto operator<=>(const SemanticVersion&) const = default;
-};
-
 struct AppIdentity {
-  std::string_view product_name;  // "Quillon": window title, package name of the details
-  std::string_view version;       // "0.1.0"
-  SemanticVersion semver;         // the version the update check compares with
+  std::string_view product_name;  // "Quillon": window title, installer names
+  std::string_view version;       // "0.1.0", the version the update check compares with
   std::string_view identifier;    // names the per-user folders
-  std::string_view package_name;  // prefix of the program's own permissions
-  std::string_view description;
-  std::string_view authors;  // empty
 };
 
 const AppIdentity& app_identity();
-
-// The kind of installer that delivered this executable, as the shell reports it.
-inline constexpr std::string_view bundle_type = "nsis";
 
 // The policy of the compiled-in pages, exactly as configured (six directives).
 std::string_view content_security_policy();
 // Directives that serving must leave exactly as configured: "style-src".
 std::span<const std::string_view> protected_csp_directives();
 
-// The updater's plug-in settings; field names are the JSON keys.
-struct UpdaterWindowsSettings {
-  std::string installMode;  // "passive"
-};
+// How the installer runs on Windows: "basicUi", "quiet" or "passive".
+enum class InstallMode { basic_ui, quiet, passive };
 
+// The updater's settings.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // one manifest address with "{{target}}" in its path
   std::string pubkey;                  // base64 of a two-line minisign public-key file
-  UpdaterWindowsSettings windows;
-
-  // {"endpoints":[…],"pubkey":…,"windows":{"installMode":…}}, in that order.
-  nlohmann::ordered_json to_json() const;
+  InstallMode install_mode = InstallMode::passive;
 };
 
 UpdaterSettings updater_settings();
@@ -72,9 +53,6 @@ struct Configuration {
   AppIdentity identity;
   std::string content_security_policy;
   std::vector<std::string> protected_csp_directives;
-  std::string frontend_folder;            // "dist"
-  std::vector<std::string> bundle_icons;  // installer only
-  bool inject_global_api = true;
   UpdaterSettings updater;
 };
 
@@ -156,9 +134,9 @@ struct Capability {
   std::vector<std::string> permissions;  // own permissions, named without a prefix
 };
 
-// The run-time grant of the hosted origin ("https://host[:port]", no slash):
-// eleven printing and store commands for window "main" under "{origin}/*".
-Capability hosted_app_capability(std::string_view hosted_origin);
+// The run-time grant of the hosted address's origin: eleven printing and store
+// commands for window "main" under "{origin}/*".
+Capability hosted_app_capability(const base::Url& hosted_address);
 
 // The shell's command authority data: who may call what.
 class CommandAuthority {
@@ -242,8 +220,6 @@ class AssetProvider {
   std::span<const AssetEntry> list() const { return table_.entries; }
   // All script hashes, then the page's own inline-script hashes.
   std::vector<std::string_view> script_hashes(std::string_view page_path) const;
-  // Nothing to prepare.
-  void start() const {}
 
   const AssetTable& table() const { return table_; }
 
@@ -283,7 +259,6 @@ struct AppContext {
   Configuration config;
   AssetProvider assets;
   std::optional<WindowIcon> default_icon;
-  AppIdentity package;  // the package details
   CommandAuthority authority;
 
   // Convenience for the shell's local-scheme handler.

@@ -220,10 +220,10 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-Capability hosted_app_capability(std::string_view hosted_origin) {
+Capability hosted_app_capability(const base::Url& hosted_address) {
   Capability capability;
   capability.identifier = "hosted-app";
-  capability.remote_urls.push_back(std::string(hosted_origin) + "/*");
+  capability.remote_urls.push_back(hosted_address.origin().serialize() + "/*");
   capability.local = true;
   capability.windows.push_back("main");
   capability.permissions.assign(hosted_permissions.begin(), hosted_permissions.end());

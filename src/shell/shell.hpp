@@ -68,8 +68,6 @@ class Shell {
   // fails (its report on standard error, status 101). Does not return.
   [[noreturn]] void run();
 
-  std::shared_ptr<AppHandle> app() const;
-
  private:
   std::unique_ptr<Impl> impl_;
 };

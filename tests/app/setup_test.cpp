@@ -34,7 +34,7 @@ TEST(Setup, GrantPatternAndScriptFollowTheHostedAddress) {
   };
   for (const auto& c : cases) {
     auto hosted = base::Url::parse(c.app_url).value();
-    auto grant = hosted_app_grant(hosted);
+    auto grant = context::hosted_app_capability(hosted);
     EXPECT_EQ(grant.identifier, "hosted-app");
     EXPECT_EQ(grant.remote_urls, std::vector<std::string>{c.pattern}) << c.app_url;
     EXPECT_EQ(grant.windows, std::vector<std::string>{"main"});

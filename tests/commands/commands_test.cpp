@@ -12,6 +12,7 @@
 
 #include "build_settings.hpp"
 #include "commands/args.hpp"
+#include "context/context.hpp"
 #include "platform/files.hpp"
 #include "shell/app_handle.hpp"
 #include "store/store.hpp"
@@ -75,6 +76,15 @@ class HandlerTest : public ::testing::Test {
   std::filesystem::path path_;
   std::shared_ptr<shell::AppHandle> app_ = std::make_shared<shell::AppHandle>();
 };
+
+// The names the grants hand out are the names the handler answers.
+TEST(CommandTable, HoldsTheGrantsListOfNames) {
+  std::vector<std::string_view> table;
+  for (const CommandRow& row : command_table()) table.push_back(row.name);
+  std::ranges::sort(table);
+  EXPECT_TRUE(std::ranges::equal(table, context::own_commands));
+  for (const CommandRow& row : command_table()) EXPECT_NE(row.arm, nullptr) << row.name;
+}
 
 TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
   const std::string unknown[] = {"Store_get",

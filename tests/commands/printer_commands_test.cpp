@@ -129,6 +129,14 @@ TEST_F(PrinterCommands, SettingsAnswerNullUntilSavedThenTheSavedObject) {
   EXPECT_TRUE(damaged.value.is_null());
 }
 
+TEST_F(PrinterCommands, AHandleWithoutAConfigFolderSavesNothingAndHasNoPrinter) {
+  app = std::make_shared<shell::AppHandle>();  // no folders at all
+  expect_error(call("save_printer_settings", {{"settings", network("10.0.0.5", 9100)}}),
+               base::errors::settings_folder_missing());
+  EXPECT_TRUE(call("printer_settings", json::object()).value.is_null());
+  expect_error(call("open_cash_drawer", json::object()), base::errors::printer_not_set_up());
+}
+
 TEST_F(PrinterCommands, SaveRefusesBadSettingsAndKeepsTheFile) {
   ASSERT_TRUE(call("save_printer_settings", {{"settings", network("10.0.0.5", 9100)}}).resolved);
   const std::string before = file_text();

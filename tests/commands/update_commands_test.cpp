@@ -52,18 +52,24 @@ class UpdateCommands : public ::testing::Test {
   static constexpr const char* kManifest = "/desktop/linux/latest.json";
 
   UpdateCommands() {
-    app->manage(std::make_shared<update::UpdaterSettings>(
-        update::UpdaterSettings{{server.base_url() + "/desktop/{{target}}/latest.json"},
-                                key.pubkey_text(),
-                                update::InstallMode::passive}));
-    app->manage(std::make_shared<update::UpdaterEnvironment>(update::UpdaterEnvironment{
-        .before_exit = {},
-        .ca_file = update::testing::test_ca().ca_file,
-        .temp_dir = temp.path(),
-        .arguments = std::vector<std::string>{},
-        .platform = std::nullopt,
-    }));
+    use({{server.base_url() + "/desktop/{{target}}/latest.json"},
+         key.pubkey_text(),
+         update::InstallMode::passive});
     app->set_exit([this](int status) { exit_status.set_value(status); });
+  }
+
+  // The finished updater for these settings, as start-up registers it; settings
+  // it cannot be made from leave none.
+  void use(update::UpdaterSettings settings) {
+    auto updater =
+        update::make_updater(std::move(settings), update::UpdaterEnvironment{
+                                                      .before_exit = {},
+                                                      .ca_file = update::testing::test_ca().ca_file,
+                                                      .temp_dir = temp.path(),
+                                                      .arguments = std::vector<std::string>{},
+                                                      .platform = std::nullopt,
+                                                  });
+    app->manage(updater ? std::make_shared<update::Updater>(std::move(*updater)) : nullptr);
   }
 
   // Starts the command and gives the future of its answer.
@@ -172,18 +178,17 @@ TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
     UpdateServer gone;
     refused = gone.base_url() + "/latest.json";
   }
-  app->manage(std::make_shared<update::UpdaterSettings>(
-      update::UpdaterSettings{{refused}, key.pubkey_text(), update::InstallMode::passive}));
+  use({{refused}, key.pubkey_text(), update::InstallMode::passive});
   Answer offline = settle(check_update_command);
   EXPECT_TRUE(offline.resolved);
   EXPECT_EQ(offline.value, nullptr);
 
-  app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{}));
+  use({});
   Answer unconfigured = settle(check_update_command);
   EXPECT_TRUE(unconfigured.resolved);
   EXPECT_EQ(unconfigured.value, nullptr);
 
-  app = std::make_shared<shell::AppHandle>();  // no settings registered at all
+  app = std::make_shared<shell::AppHandle>();  // no updater registered at all
   Answer bare = settle(check_update_command);
   EXPECT_TRUE(bare.resolved);
   EXPECT_EQ(bare.value, nullptr);
@@ -251,8 +256,7 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
          server.route("/quillon.zip", {404, ""});
        }},
       {"signed text file", [&] { publish("0.2.0", text, key.sign(text, "x"), server); }},
-      {"no settings",
-       [&] { app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{})); }},
+      {"no settings", [&] { use({}); }},
   };
   for (const auto& c : cases) {
     c.arrange();

@@ -355,11 +355,12 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   app.set_build_window([raw](WindowSpec spec) { return raw->build_window(std::move(spec)); });
 
   impl->web_context.reset(webkit_web_context_new());
-  webkit_web_context_register_uri_scheme(impl->web_context.get(), "quillon", serve_local, raw,
+  const std::string scheme(context::local_scheme);
+  webkit_web_context_register_uri_scheme(impl->web_context.get(), scheme.c_str(), serve_local, raw,
                                          nullptr);
   auto* security = webkit_web_context_get_security_manager(impl->web_context.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, "quillon");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quillon");
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   // The pages' own storage (device record, session, cart) is data; only the
   // HTTP cache may go with the cache folder.
@@ -407,13 +408,10 @@ Shell::Shell(Shell&&) noexcept = default;
 Shell& Shell::operator=(Shell&&) noexcept = default;
 Shell::~Shell() = default;
 
-std::shared_ptr<AppHandle> Shell::app() const { return impl_->app; }
-
 void Shell::run() {
   g_idle_add(
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<Impl*>(data);
-        impl->context.assets.start();
         if (impl->setup) {
           if (auto done = impl->setup(impl->app); !done)
             fail_fast("Failed to setup app: error encountered during setup hook: " + done.error(),
