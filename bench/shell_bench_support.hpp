@@ -63,8 +63,8 @@ inline std::filesystem::path use_temporary_home(const std::string& name) {
 }
 
 // The set-up step against the development hosted address, plus `script`.
-inline std::expected<void, std::string> set_up_with_script(std::shared_ptr<shell::AppHandle> app,
-                                                           std::string script) {
+inline std::expected<void, base::StartupError> set_up_with_script(
+    std::shared_ptr<shell::AppHandle> app, std::string script) {
   auto hosted = base::Url::parse("http://localhost:3000").value();
   auto store = store::open_store(*app->folders().app_data() / app::store_file_name);
   if (!store) return std::unexpected(store.error().message);
@@ -80,10 +80,11 @@ inline std::expected<void, std::string> set_up_with_script(std::shared_ptr<shell
 inline const std::string& queued_sale_json() {
   static const std::string text = [] {
     nlohmann::json lines = nlohmann::json::array();
-    const char* names[] = {"Paracetamol 500mg x16",  "Amoxicillin 250mg x21", "Vitamin C 1000mg x20",
-                           "Ibuprofen 400mg x24",    "Oral rehydration salts", "Loratadine 10mg x30",
-                           "Cough syrup 100ml",      "Zinc 20mg x10",          "Artemether/lumefantrine x24",
-                           "Chlorhexidine mouthwash"};
+    const char* names[] = {"Paracetamol 500mg x16",       "Amoxicillin 250mg x21",
+                           "Vitamin C 1000mg x20",        "Ibuprofen 400mg x24",
+                           "Oral rehydration salts",      "Loratadine 10mg x30",
+                           "Cough syrup 100ml",           "Zinc 20mg x10",
+                           "Artemether/lumefantrine x24", "Chlorhexidine mouthwash"};
     int n = 0;
     for (const char* name : names) {
       lines.push_back({{"productId", "p-" + std::to_string(1000 + n)},
@@ -159,7 +160,8 @@ class PairedRounds {
           auto* self = static_cast<PairedRounds*>(data);
           JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
               WEBKIT_WEB_VIEW(view), result, nullptr);
-          const double figure = value && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
+          const double figure =
+              value && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
           if (value) g_object_unref(value);
           self->bare_finished(figure);
         },
@@ -191,8 +193,9 @@ class PairedRounds {
     std::printf(
         "%s: shell %.3f %s, bare %.3f %s (medians); ratio median %.2f, middle half %.2f-%.2f, "
         "range %.2f-%.2f over %d pairs (goal <= %.1f)\n",
-        what_.c_str(), at(ours, 0.5), unit_.c_str(), at(theirs, 0.5), unit_.c_str(), at(sorted, 0.5),
-        at(sorted, 0.25), at(sorted, 0.75), sorted.front(), sorted.back(), pairs_, goal_);
+        what_.c_str(), at(ours, 0.5), unit_.c_str(), at(theirs, 0.5), unit_.c_str(),
+        at(sorted, 0.5), at(sorted, 0.25), at(sorted, 0.75), sorted.front(), sorted.back(), pairs_,
+        goal_);
     std::fflush(stdout);
   }
 
@@ -209,7 +212,8 @@ class PairedRounds {
 
 // A window of its own around a bare web view; `on_loaded` runs once its
 // first page has finished loading.
-inline WebKitWebView* bare_window(WebKitWebView* view, std::function<void(WebKitWebView*)> on_loaded) {
+inline WebKitWebView* bare_window(WebKitWebView* view,
+                                  std::function<void(WebKitWebView*)> on_loaded) {
   auto* hook = new std::function<void(WebKitWebView*)>(std::move(on_loaded));
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {

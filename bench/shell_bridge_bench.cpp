@@ -47,8 +47,8 @@ gboolean on_bare_message(WebKitUserContentManager*, JSCValue* value,
 
 WebKitWebView* bare_view() {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  g_signal_connect(manager, "script-message-with-reply-received::bare",
-                   G_CALLBACK(on_bare_message), nullptr);
+  g_signal_connect(manager, "script-message-with-reply-received::bare", G_CALLBACK(on_bare_message),
+                   nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bare", nullptr);
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
@@ -70,8 +70,8 @@ int main() {
   using namespace quillon;
   if (!quillon::bench::open_display("shell_bridge_bench")) return 1;
   auto root = quillon::bench::use_temporary_home("qln-bridge-bench");
-  bare_answer = std::string(R"({"id":1,"ok":true,"value":)") +
-                quillon::bench::queued_sale_json() + "}";
+  bare_answer =
+      std::string(R"({"id":1,"ok":true,"value":)") + quillon::bench::queued_sale_json() + "}";
   static quillon::bench::PairedRounds rounds("store_get round trip", "us", pairs, 1.3,
                                              "return await window.round();");
   rounds.remove_at_end(root);
@@ -90,8 +90,9 @@ int main() {
         }
         return commands::dispatch_command(std::move(call));
       })
-      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
-        quillon::bench::bare_window(bare_view(), [](WebKitWebView* view) { rounds.bare_ready(view); });
+      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, base::StartupError> {
+        quillon::bench::bare_window(bare_view(),
+                                    [](WebKitWebView* view) { rounds.bare_ready(view); });
         return quillon::bench::set_up_with_script(app, measure + R"js(
           addEventListener("DOMContentLoaded", async () => {
             const shell = window.quillonShell;

@@ -94,7 +94,8 @@ WebKitWebView* bare_view() {
   auto* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "bare");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "bare");
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, nullptr));
   g_object_unref(web_context);
   webkit_web_view_load_uri(view, "bare://localhost/bench.html");
   return view;
@@ -142,8 +143,9 @@ int main() {
         }
         return commands::dispatch_command(std::move(call));
       })
-      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
-        quillon::bench::bare_window(bare_view(), [](WebKitWebView* view) { rounds.bare_ready(view); });
+      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, base::StartupError> {
+        quillon::bench::bare_window(bare_view(),
+                                    [](WebKitWebView* view) { rounds.bare_ready(view); });
         return quillon::bench::set_up_with_script(app, measure_script(R"js(
           addEventListener("DOMContentLoaded", async () => {
             const shell = window.quillonShell;

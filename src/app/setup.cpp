@@ -27,8 +27,8 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
   return spec;
 }
 
-std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
-                                                 std::string_view app_url) {
+std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
+                                                        std::string_view app_url) {
   auto hosted = base::Url::parse(app_url);
   if (!hosted) shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(), 101);
 
@@ -48,7 +48,7 @@ std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandl
   return {};
 }
 
-std::expected<void, std::string> set_up_app(std::shared_ptr<shell::AppHandle> app) {
+std::expected<void, base::StartupError> set_up_app(std::shared_ptr<shell::AppHandle> app) {
   return set_up_app_with(std::move(app), build::app_url);
 }
 

@@ -29,10 +29,10 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
 
 // Runs the set-up step with the given hosted address text; a text that does
 // not parse stops the process (status 101).
-std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
-                                                 std::string_view app_url);
+std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
+                                                        std::string_view app_url);
 
 // The set-up step as the shell calls it, with the built-in hosted address.
-std::expected<void, std::string> set_up_app(std::shared_ptr<shell::AppHandle> app);
+std::expected<void, base::StartupError> set_up_app(std::shared_ptr<shell::AppHandle> app);
 
 }  // namespace quillon::app

@@ -17,7 +17,7 @@ void append_json_string(std::string& buffer, const std::string& text) {
 }
 
 void reject_update_failed(const shell::Responder& responder) {
-  responder.reject(serialize_command_error(base::update_failed_error()));
+  responder.reject(serialize_command_error(base::errors::update_failed()));
 }
 
 void guarded(const shell::Responder& responder, bool resolve_null, auto body) {

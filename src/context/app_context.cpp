@@ -5,7 +5,7 @@
 
 namespace quillon::context {
 
-std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table) {
+std::expected<AppContext, base::StartupError> build_app_context(AssetTable table) {
   try {
     AppContext context;
     context.config.identity = app_identity();
@@ -19,9 +19,9 @@ std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table)
     context.authority = CommandAuthority::compiled();
     return context;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(ContextBuildError{"out of memory"});
+    return std::unexpected(base::StartupError("out of memory"));
   } catch (const std::exception& e) {
-    return std::unexpected(ContextBuildError{e.what()});
+    return std::unexpected(base::StartupError(e.what()));
   }
 }
 

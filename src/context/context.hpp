@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/startup_error.hpp"
 #include "base/url.hpp"
 
 namespace quillon::context {
@@ -152,7 +153,7 @@ class CommandAuthority {
 
   // Adds a run-time capability; refused (with the reason) for an unknown
   // permission or an invalid URL pattern, leaving the grants as they were.
-  std::expected<void, std::string> add_capability(const Capability& capability);
+  std::expected<void, base::StartupError> add_capability(const Capability& capability);
 
   const std::map<std::string, std::vector<GrantEntry>, std::less<>>& grants() const {
     return allowed_;
@@ -265,11 +266,7 @@ struct AppContext {
   ServedAsset serve(std::string_view request_path) const;
 };
 
-struct ContextBuildError {
-  std::string message;  // the cause; start-up's failure report says what failed
-};
-
 // Builds the context once, on start-up's context thread.
-std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table);
+std::expected<AppContext, base::StartupError> build_app_context(AssetTable table);
 
 }  // namespace quillon::context

@@ -252,7 +252,8 @@ bool CommandAuthority::allows(std::string_view command, std::string_view window_
   return any_matches(allowed_, command, window_label, local, page_url);
 }
 
-std::expected<void, std::string> CommandAuthority::add_capability(const Capability& capability) {
+std::expected<void, base::StartupError> CommandAuthority::add_capability(
+    const Capability& capability) {
   std::vector<const Permission*> permissions;
   for (const std::string& name : capability.permissions) {
     const Permission* permission = find_permission(name);

@@ -107,7 +107,7 @@ std::expected<std::vector<std::string>, CommandError> enumerate_printers(
 // ---- jobs ----
 
 // ESC @, then ESC p 0 25 250: a 50 ms pulse on the drawer connector.
-inline constexpr std::array<std::uint8_t, 7> DRAWER_KICK{0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, 0xFA};
+inline constexpr std::array<std::uint8_t, 7> drawer_kick{0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, 0xFA};
 
 std::expected<void, CommandError> print_job(
     const escpos::Receipt& receipt, const Connection& connection, PaperWidth paper,

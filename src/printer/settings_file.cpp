@@ -9,7 +9,7 @@ namespace quillon::printer {
 
 namespace {
 
-constexpr std::string_view kFileName = "printer.json";
+constexpr std::string_view file_name = "printer.json";
 
 bool write_all(const std::filesystem::path& path, std::string_view bytes) {
   auto file = platform::OutputFile::create(path, platform::OutputFile::Mode::replace);
@@ -23,7 +23,7 @@ bool write_all(const std::filesystem::path& path, std::string_view bytes) {
 }  // namespace
 
 std::filesystem::path printer_settings_path(const std::filesystem::path& folder) {
-  return folder / kFileName;
+  return folder / file_name;
 }
 
 std::optional<PrinterSettings> load_printer_settings(const std::filesystem::path& folder) {

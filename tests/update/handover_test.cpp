@@ -109,7 +109,7 @@ TEST(InstallerCommandLine, FollowsTheModeAndKind) {
 
 // A hand-over into a temporary folder of its own, observing the clean-up and the exit.
 struct HandOver {
-  testing::TempDir temp;
+  testing::TempFolder temp;
   std::vector<std::string> events;
   AvailableUpdate update;
 

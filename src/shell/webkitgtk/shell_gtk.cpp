@@ -57,7 +57,7 @@ struct Shell::Impl {
   std::string driver_script;
 #endif
 
-  std::expected<void, std::string> build_window(WindowSpec spec);
+  std::expected<void, base::StartupError> build_window(WindowSpec spec);
   void window_closed(const std::string& label);
 };
 
@@ -276,7 +276,7 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
+std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spec) {
   if (windows.contains(spec.label))
     return std::unexpected("a window labelled " + spec.label + " already exists");
   auto state = std::make_unique<WindowState>();
@@ -335,7 +335,7 @@ void Shell::Impl::window_closed(const std::string& label) {
   if (windows.empty() && loop) g_main_loop_quit(loop);
 }
 
-std::expected<Shell, std::string> Builder::build(context::AppContext context) {
+std::expected<Shell, base::StartupError> Builder::build(context::AppContext context) {
   if (!gtk_init_check()) return std::unexpected("the display could not be opened");
   auto impl = std::make_unique<Shell::Impl>();
   impl->context = std::move(context);
@@ -373,7 +373,7 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;
     if (auto ready = plugin.init(app); !ready)
-      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error());
+      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error().message);
   }
   impl->bridge = std::make_shared<Bridge>(impl->app, impl->context.authority, std::move(handler_),
                                           std::move(plugins_));
@@ -414,8 +414,9 @@ void Shell::run() {
         auto* impl = static_cast<Impl*>(data);
         if (impl->setup) {
           if (auto done = impl->setup(impl->app); !done)
-            fail_fast("Failed to setup app: error encountered during setup hook: " + done.error(),
-                      101);
+            fail_fast(
+                "Failed to setup app: error encountered during setup hook: " + done.error().message,
+                101);
         }
         if (impl->windows.empty()) g_main_loop_quit(impl->loop);
         return G_SOURCE_REMOVE;
