@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/setup.hpp"
+#include "platform/opener.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
@@ -36,6 +37,16 @@ inline bool open_display(const char* bench_name) {
   if (gtk_init_check()) return true;
   std::fprintf(stderr, "%s needs a display\n", bench_name);
   return false;
+}
+
+// The program's URL opener, as start-up plugs it in.
+inline shell::Plugin opener_plugin() {
+  return {"opener",
+          [](shell::AppHandle& app) -> std::expected<void, base::StartupError> {
+            app.manage<platform::UrlOpener>(platform::system_url_opener());
+            return {};
+          },
+          nullptr};
 }
 
 // Keeps the launcher on its own page: nothing answers at the hosted address it
