@@ -55,16 +55,18 @@ class AppHandle {
   void set_exit(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
   // Adds a capability to the run-time grants; the error says why it was refused.
-  using AddCapability = std::function<std::expected<void, std::string>(const context::Capability&)>;
-  std::expected<void, std::string> add_capability(const context::Capability& capability) const {
+  using AddCapability =
+      std::function<std::expected<void, base::StartupError>(const context::Capability&)>;
+  std::expected<void, base::StartupError> add_capability(
+      const context::Capability& capability) const {
     if (!add_capability_) return std::unexpected("this application has no command authority");
     return add_capability_(capability);
   }
   void set_add_capability(AddCapability add) { add_capability_ = std::move(add); }
 
   // Creates a window; the shell keeps it open until the user closes it.
-  using BuildWindow = std::function<std::expected<void, std::string>(WindowSpec)>;
-  std::expected<void, std::string> build_window(WindowSpec spec) const {
+  using BuildWindow = std::function<std::expected<void, base::StartupError>(WindowSpec)>;
+  std::expected<void, base::StartupError> build_window(WindowSpec spec) const {
     if (!build_window_) return std::unexpected("this application cannot open windows");
     return build_window_(std::move(spec));
   }

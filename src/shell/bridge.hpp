@@ -40,7 +40,7 @@ class Bridge {
               std::string_view document_url, std::string_view call_text,
               std::function<void(std::string)> reply);
 
-  std::expected<void, std::string> add_capability(const context::Capability& capability);
+  std::expected<void, base::StartupError> add_capability(const context::Capability& capability);
   bool allows(std::string_view command, std::string_view window_label,
               std::string_view page_url) const;
 

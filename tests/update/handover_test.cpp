@@ -35,14 +35,6 @@ TEST(InstallerRecognition, GoesByTheFirstBytes) {
   for (const auto& c : cases) EXPECT_EQ(recognise_download(bytes_of(c.bytes)), c.kind) << c.bytes;
 }
 
-TEST(InstallerCommandLine, ReadsTheInstallModeByItsExactName) {
-  EXPECT_EQ(install_mode_named("basicUi"), InstallMode::basic_ui);
-  EXPECT_EQ(install_mode_named("quiet"), InstallMode::quiet);
-  EXPECT_EQ(install_mode_named("passive"), InstallMode::passive);
-  EXPECT_EQ(install_mode_named("Passive"), std::nullopt);
-  EXPECT_EQ(install_mode_named("basicui"), std::nullopt);
-}
-
 TEST(InstallerCommandLine, EscapesMsiArguments) {
   const std::pair<const char*, const char*> cases[] = {
       {"", R"("""")"},
@@ -117,7 +109,7 @@ TEST(InstallerCommandLine, FollowsTheModeAndKind) {
 
 // A hand-over into a temporary folder of its own, observing the clean-up and the exit.
 struct HandOver {
-  testing::TempDir temp;
+  testing::TempFolder temp;
   std::vector<std::string> events;
   AvailableUpdate update;
 

@@ -81,7 +81,7 @@ struct Shell::Impl {
   std::string driver_script;
 #endif
 
-  std::expected<void, std::string> build_window(WindowSpec spec);
+  std::expected<void, base::StartupError> build_window(WindowSpec spec);
   void window_closed(const std::string& label);
   bool main_frame_allows(guint64 page, const std::string& address) const;
 };
@@ -323,7 +323,7 @@ void serve_local(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-std::expected<void, std::string> Shell::Impl::build_window(WindowSpec spec) {
+std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spec) {
   if (windows.contains(spec.label))
     return std::unexpected("a window labelled " + spec.label + " already exists");
   auto state = std::make_unique<WindowState>();
@@ -400,7 +400,7 @@ void Shell::Impl::window_closed(const std::string& label) {
   if (windows.empty() && loop) g_main_loop_quit(loop.get());
 }
 
-std::expected<Shell, std::string> Builder::build(context::AppContext context) {
+std::expected<Shell, base::StartupError> Builder::build(context::AppContext context) {
   if (!gtk_init_check()) return std::unexpected("the display could not be opened");
   auto impl = std::make_unique<Shell::Impl>();
   impl->context = std::move(context);
@@ -435,11 +435,12 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(), guard->c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
       impl->web_context.get(), g_variant_new_string(impl->guard->path().c_str()));
-  webkit_web_context_register_uri_scheme(impl->web_context.get(), "quillon", serve_local, raw,
+  const std::string scheme(context::local_scheme);
+  webkit_web_context_register_uri_scheme(impl->web_context.get(), scheme.c_str(), serve_local, raw,
                                          nullptr);
   auto* security = webkit_web_context_get_security_manager(impl->web_context.get());
-  webkit_security_manager_register_uri_scheme_as_secure(security, "quillon");
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "quillon");
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   // The pages' own storage (device record, session, cart) is data; only the
   // HTTP cache may go with the cache folder.
@@ -452,7 +453,7 @@ std::expected<Shell, std::string> Builder::build(context::AppContext context) {
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;
     if (auto ready = plugin.init(app); !ready)
-      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error());
+      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error().message);
   }
   impl->bridge = std::make_shared<Bridge>(impl->app, impl->context.authority, std::move(handler_),
                                           std::move(plugins_));
@@ -487,17 +488,15 @@ Shell::Shell(Shell&&) noexcept = default;
 Shell& Shell::operator=(Shell&&) noexcept = default;
 Shell::~Shell() = default;
 
-std::shared_ptr<AppHandle> Shell::app() const { return impl_->app; }
-
 void Shell::run() {
   g_idle_add(
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<Impl*>(data);
-        impl->context.assets.start();
         if (impl->setup) {
           if (auto done = impl->setup(impl->app); !done)
-            fail_fast("Failed to setup app: error encountered during setup hook: " + done.error(),
-                      101);
+            fail_fast(
+                "Failed to setup app: error encountered during setup hook: " + done.error().message,
+                101);
         }
         if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
         return G_SOURCE_REMOVE;
