@@ -40,7 +40,11 @@ class HandlerTest : public ::testing::Test {
     if (!store) std::abort();
     app_->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
   }
-  ~HandlerTest() override { std::filesystem::remove_all(folder_); }
+  // The store is closed first: Windows removes no file that is still open.
+  ~HandlerTest() override {
+    app_.reset();
+    std::filesystem::remove_all(folder_);
+  }
 
   Answer call(std::string name, shell::Payload payload) {
     auto answer = std::make_shared<Answer>();
