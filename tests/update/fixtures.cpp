@@ -91,7 +91,8 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   int error = 0;
   // libzip takes UTF-8 names on every system.
   const std::u8string name = file.u8string();
-  zip_t* archive = zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive =
+      zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("zip_open");
   for (const auto& entry : entries) {
     zip_source_t* source =
