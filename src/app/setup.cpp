@@ -1,8 +1,12 @@
 #include "app/setup.hpp"
 
+#include <system_error>
+
 #include "app/navigation.hpp"
 #include "app/offline_banner_script.hpp"
 #include "build_settings.hpp"
+#include "platform/folders.hpp"
+#include "printer/printer.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 
@@ -28,7 +32,24 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
   spec.on_navigation = [app = std::move(app), hosted = hosted_address](const base::Url& target) {
     return guard_navigation(*app, hosted, target);
   };
+  spec.allows_navigation = [hosted = hosted_address](const base::Url& target) {
+    return is_app_url(target, hosted);
+  };
   return spec;
+}
+
+void adopt_earlier_printer_file(const shell::AppHandle& app) {
+  const auto path = printer::printer_settings_path(&app);
+  const auto config = platform::user_config_dir();
+  if (!path || !config) return;
+  const auto earlier = *config / context::app_identity().identifier / path->filename();
+  std::error_code error;
+  if (earlier == *path || std::filesystem::exists(*path, error) ||
+      !std::filesystem::is_regular_file(earlier, error))
+    return;
+  // A copy, not a move: the earlier file stays as it was if anything fails.
+  std::filesystem::create_directories(path->parent_path(), error);
+  std::filesystem::copy_file(earlier, *path, error);
 }
 
 std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
@@ -36,6 +57,7 @@ std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandl
   auto hosted = base::Url::parse(app_url);
   if (!hosted) shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(), 101);
 
+  adopt_earlier_printer_file(*app);
   auto folder = app->folders().app_data ? app->folders().app_data() : std::nullopt;
   if (!folder) return std::unexpected("the application data folder could not be resolved");
 

@@ -31,6 +31,10 @@ std::string injected_script(const base::Url& hosted_address);
 shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
                               const base::Url& hosted_address, std::string script);
 
+// printer.json lies beside the store; earlier versions kept it in the
+// per-user config folder. Copies that file over when it is the only one.
+void adopt_earlier_printer_file(const shell::AppHandle& app);
+
 // Runs the set-up step with the given hosted address text; a text that does
 // not parse stops the process (status 101).
 std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,

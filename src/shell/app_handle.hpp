@@ -71,6 +71,8 @@ class AppHandle {
   void set_build_window(BuildWindow build) { build_window_ = std::move(build); }
 
  private:
+  // Guards state_ alone: commands read it from any thread. The other members
+  // are set while the shell is built, before any command runs.
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
   Folders folders_;

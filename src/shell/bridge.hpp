@@ -46,7 +46,9 @@ class Bridge {
 
  private:
   std::shared_ptr<AppHandle> app_;
-  mutable std::mutex mutex_;  // the authority may grow from set-up
+  // Guards authority_ alone, which set-up may grow while workers read it; the
+  // other members are fixed once the bridge is built.
+  mutable std::mutex mutex_;
   context::CommandAuthority authority_;
   CommandHandler handler_;
   std::vector<Plugin> plugins_;
