@@ -69,6 +69,7 @@ class HandlerTest : public ::testing::Test {
     return file_bytes(path_) + "|" + file_bytes(path_.string() + "-wal");
   }
 
+  // Declared first, so removed last: Windows removes no file the store still holds open.
   quillon::testing::TempFolder folder_;
   std::filesystem::path path_;
   std::shared_ptr<shell::AppHandle> app_ = std::make_shared<shell::AppHandle>();

@@ -89,7 +89,10 @@ std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
   TempFolder dir;
   const fs::path file = dir.path() / "archive.zip";
   int error = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  // libzip takes UTF-8 names on every system.
+  const std::u8string name = file.u8string();
+  zip_t* archive =
+      zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("zip_open");
   for (const auto& entry : entries) {
     zip_source_t* source =
