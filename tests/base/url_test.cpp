@@ -131,6 +131,7 @@ TEST(Url, HostsAsTheHostParserReadsThem) {
       {"http://%zz.com/", nullptr},
       {"http://a%00b.com/", nullptr},
       {"http://\xc3\xa9%00.com/", nullptr},
+      {"https://app.quillon.ng%00\xc3\xa9.evil.example/", nullptr},
       {"http://a%20b/", nullptr},
       // IPv4: decimal, octal and hex parts, fewer than four parts, a final dot.
       {"http://%30%78%63%30%2e%30%32%35%30.01/", "http://192.168.0.1/"},
