@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/setup.hpp"
+#include "platform/opener.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
@@ -25,6 +26,16 @@ inline bool open_display(const char* bench_name) {
   if (gtk_init_check()) return true;
   std::fprintf(stderr, "%s needs a display\n", bench_name);
   return false;
+}
+
+// The program's URL opener, as start-up plugs it in.
+inline shell::Plugin opener_plugin() {
+  return {"opener",
+          [](shell::AppHandle& app) -> std::expected<void, std::string> {
+            app.manage<platform::UrlOpener>(platform::system_url_opener());
+            return {};
+          },
+          nullptr};
 }
 
 // Keeps the launcher on its own page: nothing answers at the hosted address it

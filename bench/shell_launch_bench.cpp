@@ -20,7 +20,6 @@
 #include "app/setup.hpp"
 #include "app/startup.hpp"
 #include "commands/commands.hpp"
-#include "platform/opener.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 #include "store/store.hpp"
@@ -89,13 +88,7 @@ int run_bare() {
 int run_shell() {
   using namespace quillon;
   auto builder = shell::Builder::with_defaults();
-  builder
-      .plugin({"opener",
-               [](shell::AppHandle& app) -> std::expected<void, std::string> {
-                 app.manage<platform::UrlOpener>(platform::system_url_opener());
-                 return {};
-               },
-               nullptr})
+  builder.plugin(quillon::bench::opener_plugin())
       .command_handler([](shell::CommandCall call) {
         const auto* args = std::get_if<nlohmann::json>(&call.payload);
         if (call.name == "store_set" && args && args->value("key", "") == "bench-paint") painted();

@@ -141,8 +141,11 @@ describe("on till pages", () => {
     await openPage(`${local.origin}/pos`, {
       prepare: async (p) => {
         // Paused, the fake clock moves only when told: real time does not count.
-        await p.clock.install();
-        await p.clock.pauseAt(Date.now());
+        // The jump ahead leaves room for the time that passes between the two
+        // calls on a busy machine; no page has set a timer yet.
+        const start = Date.now();
+        await p.clock.install({ time: start });
+        await p.clock.pauseAt(start + 60 * 60_000);
         refused = probesEnded(p);
       },
     });

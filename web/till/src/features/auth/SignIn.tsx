@@ -2,12 +2,13 @@
 // and, on a shared till, leads to the PIN sign-in.
 import { useEffect, useState, type FormEvent } from 'react';
 import { Alert, Button, TextField, useToast } from '../../components/ui';
-import { ApiError } from '../../lib/api/apiError';
+import { ApiError, UNEXPECTED_MESSAGE } from '../../lib/api/apiError';
 import type { Session } from '../../lib/offline/records';
 import { useDevice } from '../../lib/device/device';
 import { useOfflineRouter, useOnline } from '../../lib/online';
-import { afterSignInPath, authRules, sessionNotes, useAuth } from '../../lib/session';
+import { afterSignInPath, authRules, sessionNotes, twoStepSetup, useAuth } from '../../lib/session';
 import { SignInLayout } from './SignInLayout';
+import { TwoStepSetupDialog } from './TwoStepSetupDialog';
 import { wrongAddressTarget } from './wrongAddress';
 
 export const OFFLINE_PIN_TEXT = `Staff who signed in on this tablet in the last ${authRules.offlinePinDays} days can still sign in with their PIN.`;
@@ -28,14 +29,17 @@ export function SignIn() {
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<Failure | null>(null);
   const [removed, setRemoved] = useState(sessionNotes.readDeviceRemoved);
+  // While the set-up dialog is open, its own end decides where the page goes.
+  const [settingUp, setSettingUp] = useState(false);
+  const setup = settingUp && auth.pending ? twoStepSetup(auth.pending.answer) : null;
 
   useEffect(() => {
-    if (!ready || !session || busy) return;
+    if (!ready || !session || busy || settingUp) return;
     if (locked) router.replace('/locked');
     else void afterSignInPath(session).then((path) => router.replace(path));
     // the guard runs again only when what it reads changes
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [ready, session, locked, busy]);
+  }, [ready, session, locked, busy, settingUp]);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -54,6 +58,14 @@ export function SignIn() {
       }
       if (answer.status === 'two_step_required') router.push('/sign-in/verify');
       else if (answer.status === 'device_approval_required') router.push('/sign-in/device');
+      else if (answer.status === 'two_step_setup') {
+        if (twoStepSetup(answer)) setSettingUp(true);
+        else {
+          // a set-up without its ticket cannot be finished
+          auth.cancelPending();
+          setFailure({ kind: 'text', text: UNEXPECTED_MESSAGE });
+        }
+      }
       setBusy(false);
     } catch (error) {
       setBusy(false);
@@ -65,6 +77,11 @@ export function SignIn() {
         setFailure({ kind: 'text', text: error instanceof Error ? error.message : String(error) });
       }
     }
+  }
+
+  async function setupDone(signedIn: Session) {
+    toast({ tone: 'success', title: 'Signed in', body: 'two-step check passed' });
+    router.replace(await afterSignInPath(signedIn));
   }
 
   function differentAccount() {
@@ -152,6 +169,7 @@ export function SignIn() {
           )}
         </div>
       )}
+      {setup && <TwoStepSetupDialog setup={setup} onDone={setupDone} onCancel={() => setSettingUp(false)} />}
     </SignInLayout>
   );
 }

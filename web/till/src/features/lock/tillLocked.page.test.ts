@@ -115,8 +115,9 @@ describe('the locked till offline', () => {
     await till.goto('/pos/sync');
     await page.getByRole('button', { name: /Switch person/ }).waitFor();
     // from here the page's time moves only when the test says
-    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1_000);
-    await page.clock.runFor(114_000);
+    // a few seconds ahead: the two calls may be seconds apart on a busy machine
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 5_000);
+    await page.clock.runFor(60_000);
     await page.keyboard.press('Shift');
     await page.clock.runFor(119_000);
     expect(page.url()).toMatch(/\/pos\/sync$/);

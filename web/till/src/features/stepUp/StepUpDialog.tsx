@@ -4,24 +4,11 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { Button, CodeInput, Dialog } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import { ApiError } from '../../lib/api/apiError';
 import { setStepUpHandler } from '../../lib/api/transport';
-import { useAuth } from '../../lib/session';
+import { codeFailureMessage, useAuth } from '../../lib/session';
 
 export const STEP_UP_TEXT =
   'You signed in to this till with your PIN. Selling and dispensing need only the PIN; approvals and changes to prices, stock and settings also need the 6-digit code from your authenticator app. The code is not requested again until you sign out.';
-
-export function stepUpMessage(error: unknown): string {
-  if (!(error instanceof ApiError)) return error instanceof Error ? error.message : String(error);
-  if (error.code === 'locked') return 'Too many attempts. Try again in 15 minutes.';
-  if (error.code === 'invalid_code') {
-    const left = (error.details as { attemptsLeft?: unknown } | undefined)?.attemptsLeft;
-    return typeof left === 'number'
-      ? `Incorrect code. ${left} ${left === 1 ? 'attempt' : 'attempts'} remaining.`
-      : 'Incorrect code.';
-  }
-  return error.message;
-}
 
 export function StepUpDialog() {
   const { update } = useAuth();
@@ -58,7 +45,7 @@ export function StepUpDialog() {
       void queryClient.invalidateQueries();
       finish(true);
     } catch (e) {
-      setError(stepUpMessage(e));
+      setError(codeFailureMessage(e));
       setCode('');
     } finally {
       setBusy(false);

@@ -28,6 +28,12 @@ export const api = {
       device: true,
       noRefresh: true,
     }),
+  finishTwoStepSetup: (ticket: string, code: string) =>
+    apiRequest<Loose & { session: Session }>('/auth/two-step/setup', {
+      ...post({ ticket, code }),
+      device: true,
+      noRefresh: true,
+    }),
   signOut: (reason?: string) =>
     apiRequest<void>('/auth/sign-out', { ...post(reason !== undefined ? { reason } : undefined), noRefresh: true }),
   getOfflineCredential: () =>

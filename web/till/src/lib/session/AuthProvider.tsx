@@ -15,6 +15,7 @@ import { ApiError } from '../api/apiError';
 import { tillStore } from '../desktop/tillStore';
 import type { Session } from '../offline/records';
 import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
+import { twoStepSetup } from './twoStepSetup';
 
 export const REFRESH_EVERY_MS = 300_000;
 
@@ -36,6 +37,8 @@ export interface Auth {
   lock(): void;
   signOut(reason?: string): Promise<void>;
   endSession(details: unknown): void;
+  /** Confirms the pending authenticator set-up with its first code; stores the session it answers. */
+  finishSetup(code: string): Promise<Session>;
   cancelPending(): void;
 }
 
@@ -125,6 +128,18 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     sessionStore.set(null);
   }, []);
 
+  const finishSetup = useCallback(
+    async (code: string) => {
+      const setup = pending ? twoStepSetup(pending.answer) : null;
+      if (!pending || !setup) throw new Error('No two-step set-up is waiting');
+      const answer = await api.finishTwoStepSetup(setup.ticket, code);
+      setPending(null);
+      sessionStore.set({ session: answer.session, locked: false, keep: pending.keep });
+      return answer.session;
+    },
+    [pending],
+  );
+
   const cancelPending = useCallback(() => setPending(null), []);
 
   const value = useMemo<Auth>(
@@ -138,9 +153,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       lock,
       signOut,
       endSession,
+      finishSetup,
       cancelPending,
     }),
-    [ready, held, pending, signIn, update, lock, signOut, cancelPending],
+    [ready, held, pending, signIn, update, lock, signOut, finishSetup, cancelPending],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

@@ -2,6 +2,7 @@
 export { AuthProvider, useAuth, type Auth, type PendingSignIn } from './AuthProvider';
 export { afterSignInPath } from './afterSignInPath';
 export { authRules } from './authRules';
+export { codeFailureMessage } from './codeFailure';
 export { clearReturnTo, neverRemembered, saveReturnTo, takeReturnTo, RETURN_TO_KEY } from './returnTo';
 export { sessionRedirect, type GuardState } from './sessionRedirect';
 export {
@@ -15,4 +16,5 @@ export {
   type HeldSession,
   type StoredSession,
 } from './storedSession';
+export { twoStepSetup, type TwoStepSetup } from './twoStepSetup';
 export { useLockTill } from './useLockTill';
