@@ -6,13 +6,14 @@
   if (window.__quillonDriven) return;
   window.__quillonDriven = true;
   const sink = "http://localhost:3001";
-  // Short reports go as keep-alive requests, which outlive the document, so
-  // what a page shows just before it moves on still arrives.
-  const post = (event, extra) => {
-    const body = JSON.stringify({ event, url: location.href, ...extra });
-    const keepalive = event === "seen" || event === "invoked";
-    return fetch(`${sink}/report`, { method: "POST", mode: "no-cors", body, keepalive }).catch(() => {});
-  };
+  // Plain requests: a keep-alive request or a beacon sent just before the page
+  // moves on kept the web view from moving on.
+  const post = (event, extra) =>
+    fetch(`${sink}/report`, {
+      method: "POST",
+      mode: "no-cors",
+      body: JSON.stringify({ event, url: location.href, ...extra }),
+    }).catch(() => {});
   const state = () => {
     const error = document.getElementById("update-error");
     // The connectivity bar is the status region holding "Open Full App"; the
