@@ -72,8 +72,8 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     await settledScreenshot(sink, xvfb.display, "till-pay");
 
     // ₦2,000 handed over for ₦1,500: the quick-cash button, then the take button.
-    sink.send({ clickText: "\u20a62,000" });
-    sink.send({ clickText: "Take \u20a61,500.00" });
+    await sink.tap("\u20a62,000");
+    await sink.tap("Take \u20a61,500.00");
     const receipt = await sink.waitFor(
       (r) => r.event === "state" && r.url.startsWith(`${LOCAL}/pos/offline-receipt`) && r.heading === "Payment Received",
     );
@@ -86,7 +86,7 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     assert.equal(values.length, 1);
     const [sale] = values;
 
-    sink.send({ clickText: "Print Receipt" });
+    await sink.tap("Print Receipt");
     const [, printed] = await printer.waitForJobs(2);
     const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, "receipts/offline-sale.json"), "utf8"));
     expected.lines[1].text = `Sale ${sale.offlineNumber}`;

@@ -83,8 +83,15 @@
         window.dispatchEvent(new Event(command.dispatch));
         post("dispatched", { type: command.dispatch });
       } else if (command && command.clickText) {
-        const target = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === command.clickText);
-        if (target) target.click();
+        const target = [...document.querySelectorAll("button")].find(
+          (b) => b.textContent.trim() === command.clickText && !b.disabled,
+        );
+        if (target) {
+          // A tap as the till's screen delivers it: the page's idle lock counts the pointer.
+          target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
+          target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+          target.click();
+        }
         post("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
       } else if (command && command.seed) {
         // Test set-up on this origin: web storage and the program's store.

@@ -57,11 +57,22 @@ function startSink() {
           commands.push({ paint });
           await this.waitFor((r) => r.event === "painted" && r.paint === paint);
         },
-        // The first report that `match` accepts, old or new.
-        waitFor(match, timeout = DEADLINE_MS) {
+        // Presses the button with this text once the page shows it enabled; the
+        // driver answers each press on its next round, which paces the retries.
+        async tap(text, timeout = DEADLINE_MS) {
+          const until = Date.now() + timeout;
+          for (;;) {
+            const from = reports.length;
+            commands.push({ clickText: text });
+            const clicked = await this.waitFor((r) => r.event === "clicked" && r.text === text, until - Date.now(), from);
+            if (clicked.found) return clicked;
+          }
+        },
+        // The first report that `match` accepts from index `from` on (old or new).
+        waitFor(match, timeout = DEADLINE_MS, from = 0) {
           return new Promise((done, fail) => {
             const check = () => {
-              const found = reports.find(match);
+              const found = reports.slice(from).find(match);
               if (!found) return;
               waiters.delete(check);
               clearTimeout(timer);
