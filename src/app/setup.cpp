@@ -36,8 +36,9 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
 
 void adopt_earlier_printer_file(const shell::AppHandle& app) {
   const auto config = platform::user_config_dir();
-  if (!app.folders().app_config || !config) return;
-  const auto path = app.folders().app_config() / printer::settings_file_name;
+  const auto folder = app.folders().app_config ? app.folders().app_config() : std::nullopt;
+  if (!folder || !config) return;
+  const auto path = *folder / printer::settings_file_name;
   const auto earlier = *config / context::app_identity().identifier / printer::settings_file_name;
   std::error_code error;
   if (earlier == path || std::filesystem::exists(path, error) ||
