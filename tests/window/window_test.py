@@ -236,6 +236,9 @@ def main():
             status = program.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             status = "still running"
+            # A hung window must not outlive the suite.
+            program.kill()
+            program.wait()
         check(status == 0, f"closing the window exits 0 (got {status})")
         err = (temp / "err.txt").read_text()
         folder = "com.quillon.desktop"
