@@ -95,7 +95,7 @@ int run_shell() {
         if (quillon::bench::answer_without_network(call)) return true;
         return commands::dispatch_command(std::move(call));
       })
-      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
+      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, base::StartupError> {
         return quillon::bench::set_up_with_script(
             app, std::string("const __painted = () => window.quillonShell.invoke('store_set', "
                              "{ part: 'local', key: 'bench-paint', value: 1 });") +

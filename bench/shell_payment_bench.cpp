@@ -250,7 +250,7 @@ int main() {
         if (quillon::bench::answer_without_network(call)) return true;
         return commands::dispatch_command(std::move(call));
       })
-      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, std::string> {
+      .setup([](std::shared_ptr<shell::AppHandle> app) -> std::expected<void, base::StartupError> {
         return quillon::bench::set_up_with_script(app, probe);
       });
   auto context = app::build_context_on_thread(context::compiled_asset_table());

@@ -1,9 +1,13 @@
 // store_set and a 1,000-entry store_set_many against raw SQLite doing the same
-// work (same open flags, pragmas, statements and transactions), printed as
-// ratios measured in the same run.
-#include <benchmark/benchmark.h>
+// work (same open flags, pragmas, statements and transactions). Rounds of the
+// two alternate in one run; the median of the per-pair ratios is printed with
+// its spread, for wall time and for the process's CPU time (which a busy
+// machine disturbs less, and which leaves out the wait for the disk).
 #include <sqlite3.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +22,8 @@ namespace {
 using nlohmann::json;
 using quillon::store::StoreEntry;
 
-constexpr int kBatch = 1000;
+constexpr int batch = 1000;
+constexpr int pairs = 15;
 
 const json& sample_value() {
   static const json value = json::parse(R"({
@@ -93,87 +98,108 @@ class RawStore {
   sqlite3* db_ = nullptr;
 };
 
-void raw_set(benchmark::State& state) {
-  Folder folder;
-  RawStore raw(folder.file());
-  long n = 0;
-  for (auto _ : state) {
-    // Like the store, the baseline writes the JSON text at each call.
-    std::vector<std::pair<std::string, std::string>> one = {
-        {"sale-" + std::to_string(n++ % 64), sample_value().dump()}};
-    if (!raw.write(one)) state.SkipWithError("raw write failed");
-  }
-}
-
-void store_set(benchmark::State& state) {
-  Folder folder;
-  auto store = quillon::store::open_store(folder.file());
-  long n = 0;
-  for (auto _ : state) {
-    if (!quillon::store::store_set(*store, "queue", "sale-" + std::to_string(n++ % 64),
-                                   sample_value())) {
-      state.SkipWithError("store write failed");
-    }
-  }
-}
-
-void raw_set_many(benchmark::State& state) {
-  Folder folder;
-  RawStore raw(folder.file());
-  for (auto _ : state) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    entries.reserve(kBatch);
-    for (int i = 0; i < kBatch; ++i) {
-      entries.emplace_back("item-" + std::to_string(i), sample_value().dump());
-    }
-    if (!raw.write(entries)) state.SkipWithError("raw write failed");
-  }
-}
-
-void store_set_many(benchmark::State& state) {
-  Folder folder;
-  auto store = quillon::store::open_store(folder.file());
-  std::vector<StoreEntry> entries;
-  for (int i = 0; i < kBatch; ++i) entries.push_back({"item-" + std::to_string(i), sample_value()});
-  for (auto _ : state) {
-    if (!quillon::store::store_set_many(*store, "queue", entries)) {
-      state.SkipWithError("store write failed");
-    }
-  }
-}
-
-BENCHMARK(raw_set)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
-BENCHMARK(store_set)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
-BENCHMARK(raw_set_many)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
-BENCHMARK(store_set_many)->Repetitions(5)->ReportAggregatesOnly(true)->MinTime(0.5);
-
-// Keeps the median of each benchmark for the ratios printed at the end.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  MedianReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.aggregate_name == "median")
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
+// Wall and CPU seconds of one round.
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
 };
+
+double cpu_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Cost timed(int times, Work work) {
+  const auto wall_start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_seconds();
+  for (int i = 0; i < times; ++i) {
+    if (!work(i)) {
+      std::fputs("store_bench: a write failed\n", stderr);
+      std::exit(1);
+    }
+  }
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count(),
+          cpu_seconds() - cpu_start};
+}
+
+double at(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  return values[static_cast<std::size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+// Alternates rounds of `ours` and `raw` (which goes first swaps every pair).
+template <class Ours, class Raw>
+void compare(const char* name, double goal, Ours ours, Raw raw) {
+  std::vector<double> wall, cpu;
+  for (int pair = 0; pair < pairs; ++pair) {
+    Cost a, b;
+    if (pair % 2 == 0) {
+      a = ours();
+      b = raw();
+    } else {
+      b = raw();
+      a = ours();
+    }
+    wall.push_back(a.wall / b.wall);
+    cpu.push_back(a.cpu / b.cpu);
+  }
+  auto line = [&](const char* what, const std::vector<double>& ratios) {
+    std::printf("%-15s %s: median %.3f x raw SQLite, middle half %.3f-%.3f, range %.3f-%.3f\n",
+                name, what, at(ratios, 0.5), at(ratios, 0.25), at(ratios, 0.75),
+                at(ratios, 0.0), at(ratios, 1.0));
+  };
+  line("wall", wall);
+  line("CPU ", cpu);
+  std::printf("%-15s goal <= %.1f over %d pairs\n", name, goal, pairs);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  auto ratio = [&](const char* ours, const char* raw, double goal) {
-    auto a = reporter.medians.find(ours);
-    auto b = reporter.medians.find(raw);
-    if (a == reporter.medians.end() || b == reporter.medians.end() || b->second == 0) return;
-    std::printf("%-16s %.3f x raw SQLite (goal <= %.1f)\n", ours, a->second / b->second, goal);
-  };
-  ratio("store_set", "raw_set", 1.2);
-  ratio("store_set_many", "raw_set_many", 1.3);
+int main() {
+  Folder ours_folder, raw_folder;
+  auto store = quillon::store::open_store(ours_folder.file());
+  if (!store) return 1;
+  RawStore raw(raw_folder.file());
+
+  constexpr int sets = 200;  // per round
+  long n = 0;
+  compare(
+      "store_set", 1.2,
+      [&] {
+        return timed(sets, [&](int) {
+          return quillon::store::store_set(*store, "queue", "sale-" + std::to_string(n++ % 64),
+                                           sample_value())
+              .has_value();
+        });
+      },
+      [&] {
+        return timed(sets, [&](int) {
+          // Like the store, the baseline writes the JSON text at each call.
+          std::vector<std::pair<std::string, std::string>> one = {
+              {"sale-" + std::to_string(n++ % 64), sample_value().dump()}};
+          return raw.write(one);
+        });
+      });
+
+  std::vector<StoreEntry> entries;
+  for (int i = 0; i < batch; ++i) entries.push_back({"item-" + std::to_string(i), sample_value()});
+  constexpr int batches = 5;  // per round
+  compare(
+      "store_set_many", 1.3,
+      [&] {
+        return timed(batches, [&](int) {
+          return quillon::store::store_set_many(*store, "queue", entries).has_value();
+        });
+      },
+      [&] {
+        return timed(batches, [&](int) {
+          std::vector<std::pair<std::string, std::string>> texts;
+          texts.reserve(batch);
+          for (int i = 0; i < batch; ++i)
+            texts.emplace_back("item-" + std::to_string(i), sample_value().dump());
+          return raw.write(texts);
+        });
+      });
 }

@@ -1,16 +1,16 @@
 #include "app/setup.hpp"
 
+#include <system_error>
+
 #include "app/navigation.hpp"
 #include "app/offline_banner_script.hpp"
 #include "build_settings.hpp"
+#include "platform/folders.hpp"
+#include "printer/printer.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 
 namespace quillon::app {
-
-context::Capability hosted_app_grant(const base::Url& hosted_address) {
-  return context::hosted_app_capability(hosted_address.origin().serialize());
-}
 
 std::string injected_script(const base::Url& hosted_address) {
   return offline_banner_script(hosted_address.href());
@@ -28,14 +28,33 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
   spec.on_navigation = [app = std::move(app), hosted = hosted_address](const base::Url& target) {
     return guard_navigation(*app, hosted, target);
   };
+  spec.allows_navigation = [hosted = hosted_address](const base::Url& target) {
+    return is_app_url(target, hosted);
+  };
   return spec;
 }
 
-std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
-                                                 std::string_view app_url) {
+void adopt_earlier_printer_file(const shell::AppHandle& app) {
+  const auto config = platform::user_config_dir();
+  const auto folder = app.folders().app_config ? app.folders().app_config() : std::nullopt;
+  if (!folder || !config) return;
+  const auto path = *folder / printer::settings_file_name;
+  const auto earlier = *config / context::app_identity().identifier / printer::settings_file_name;
+  std::error_code error;
+  if (earlier == path || std::filesystem::exists(path, error) ||
+      !std::filesystem::is_regular_file(earlier, error))
+    return;
+  // A copy, not a move: the earlier file stays as it was if anything fails.
+  std::filesystem::create_directories(path.parent_path(), error);
+  std::filesystem::copy_file(earlier, path, error);
+}
+
+std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
+                                                        std::string_view app_url) {
   auto hosted = base::Url::parse(app_url);
   if (!hosted) shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(), 101);
 
+  adopt_earlier_printer_file(*app);
   auto folder = app->folders().app_data ? app->folders().app_data() : std::nullopt;
   if (!folder) return std::unexpected("the application data folder could not be resolved");
 
@@ -43,7 +62,7 @@ std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandl
   if (!store) return std::unexpected(store.error().message);
   app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
 
-  if (auto granted = app->add_capability(hosted_app_grant(*hosted)); !granted)
+  if (auto granted = app->add_capability(context::hosted_app_capability(*hosted)); !granted)
     return std::unexpected(granted.error());
 
   auto window = main_window(app, *hosted, injected_script(*hosted));
@@ -52,7 +71,7 @@ std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandl
   return {};
 }
 
-std::expected<void, std::string> set_up_app(std::shared_ptr<shell::AppHandle> app) {
+std::expected<void, base::StartupError> set_up_app(std::shared_ptr<shell::AppHandle> app) {
   return set_up_app_with(std::move(app), build::app_url);
 }
 

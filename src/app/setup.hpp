@@ -20,10 +20,6 @@ inline constexpr std::string_view store_file_name = "offline.sqlite3";
 inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view launcher_page = "index.html";
 
-// The run-time grant of the hosted origin: "{origin}/*" with the eleven
-// printing and store permissions, for window "main".
-context::Capability hosted_app_grant(const base::Url& hosted_address);
-
 // The connectivity script with the hosted address filled in.
 std::string injected_script(const base::Url& hosted_address);
 
@@ -31,12 +27,16 @@ std::string injected_script(const base::Url& hosted_address);
 shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
                               const base::Url& hosted_address, std::string script);
 
+// printer.json lies beside the store; earlier versions kept it in the
+// per-user config folder. Copies that file over when it is the only one.
+void adopt_earlier_printer_file(const shell::AppHandle& app);
+
 // Runs the set-up step with the given hosted address text; a text that does
 // not parse stops the process (status 101).
-std::expected<void, std::string> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
-                                                 std::string_view app_url);
+std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
+                                                        std::string_view app_url);
 
 // The set-up step as the shell calls it, with the built-in hosted address.
-std::expected<void, std::string> set_up_app(std::shared_ptr<shell::AppHandle> app);
+std::expected<void, base::StartupError> set_up_app(std::shared_ptr<shell::AppHandle> app);
 
 }  // namespace quillon::app

@@ -23,19 +23,16 @@ void* run_work(void* data) {
 
 shell::Plugin url_opener_plugin() {
   return {"opener",
-          [](shell::AppHandle& app) -> std::expected<void, std::string> {
+          [](shell::AppHandle& app) -> std::expected<void, base::StartupError> {
             app.manage<platform::UrlOpener>(platform::system_url_opener());
             return {};
           },
           nullptr};
 }
 
-// The compiled-in updater settings in the form the updater reads them.
-update::UpdaterSettings compiled_updater_settings() {
-  auto compiled = context::updater_settings();
-  update::UpdaterSettings settings{std::move(compiled.endpoints), std::move(compiled.pubkey),
-                                   update::install_mode_named(compiled.windows.installMode)
-                                       .value_or(update::InstallMode::passive)};
+// The compiled-in updater settings.
+context::UpdaterSettings compiled_updater_settings() {
+  auto settings = context::updater_settings();
 #if defined(QLN_AUTOMATION_HARNESS)
   // The test harness points the updater at its own loopback service and key.
   const char* endpoint = std::getenv("QLN_TEST_UPDATE_ENDPOINT");
@@ -50,8 +47,11 @@ update::UpdaterSettings compiled_updater_settings() {
 
 shell::Plugin updater_plugin() {
   return {"updater",
-          [](shell::AppHandle& app) -> std::expected<void, std::string> {
-            app.manage(std::make_shared<update::UpdaterSettings>(compiled_updater_settings()));
+          [](shell::AppHandle& app) -> std::expected<void, base::StartupError> {
+            // An updater that cannot be made leaves the update commands nothing
+            // to check, as if offline; the program runs on.
+            if (auto updater = update::make_updater(compiled_updater_settings()))
+              app.manage(std::make_shared<update::Updater>(std::move(*updater)));
             return {};
           },
           nullptr};
@@ -59,7 +59,7 @@ shell::Plugin updater_plugin() {
 
 }  // namespace
 
-std::expected<void, std::string> run_on_context_thread(std::function<void()> work) {
+std::expected<void, base::StartupError> run_on_context_thread(std::function<void()> work) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, context_thread_stack);
@@ -73,15 +73,16 @@ std::expected<void, std::string> run_on_context_thread(std::function<void()> wor
   return {};
 }
 
-std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table) {
-  std::optional<std::expected<context::AppContext, context::ContextBuildError>> result;
+std::expected<context::AppContext, base::StartupError> build_context_on_thread(
+    context::AssetTable table) {
+  std::optional<std::expected<context::AppContext, base::StartupError>> result;
   auto started = run_on_context_thread([&result, table = std::move(table)]() mutable {
     try {
       result = context::build_app_context(std::move(table));
     } catch (const std::exception& error) {
-      result = std::unexpected(context::ContextBuildError{error.what()});
+      result = std::unexpected(base::StartupError{error.what()});
     } catch (...) {
-      result = std::unexpected(context::ContextBuildError{"unknown failure"});
+      result = std::unexpected(base::StartupError{"unknown failure"});
     }
   });
   if (!started) return std::unexpected(started.error());
@@ -99,10 +100,10 @@ void run() {
       .setup(set_up_app);
 
   auto context = build_context_on_thread(context::compiled_asset_table());
-  if (!context) shell::fail_fast(context.error(), 101);
+  if (!context) shell::fail_fast(context.error().message, 101);
 
   auto shell = builder.build(std::move(*context));
-  if (!shell) shell::fail_fast("Quillon could not start: " + shell.error(), 101);
+  if (!shell) shell::fail_fast("Quillon could not start: " + shell.error().message, 101);
   shell->run();
 }
 

@@ -15,11 +15,12 @@ inline constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 
 // Runs `work` on a new thread with an 8 MiB stack and waits for it to end;
 // the error is the report when the thread cannot be created.
-std::expected<void, std::string> run_on_context_thread(std::function<void()> work);
+std::expected<void, base::StartupError> run_on_context_thread(std::function<void()> work);
 
 // Builds the context on a new thread with an 8 MiB stack and waits for it;
 // the error is the report start-up writes before it stops.
-std::expected<context::AppContext, std::string> build_context_on_thread(context::AssetTable table);
+std::expected<context::AppContext, base::StartupError> build_context_on_thread(
+    context::AssetTable table);
 
 // Never returns: the process ends in the event loop (0) or fails (101).
 [[noreturn]] void run();

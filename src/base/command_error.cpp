@@ -69,11 +69,11 @@ CommandError printer_unreachable(std::string_view host, std::uint16_t port) {
               ". Check it is switched on and on the same network as this PC."};
 }
 
-}  // namespace errors
-
-CommandError update_failed_error() {
+CommandError update_failed() {
   return {codes::update_failed,
           "The update couldn't be installed. Quillon will try again next time it starts."};
 }
+
+}  // namespace errors
 
 }  // namespace quillon::base

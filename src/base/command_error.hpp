@@ -51,8 +51,7 @@ CommandError printer_not_set_up();
 CommandError drawer_not_set_up();
 CommandError invalid_printer(InvalidPrinter reason);
 CommandError printer_unreachable(std::string_view host, std::uint16_t port);
+CommandError update_failed();
 }  // namespace errors
-
-CommandError update_failed_error();
 
 }  // namespace quillon::base

@@ -10,7 +10,7 @@ std::optional<nlohmann::json> parse_json_within_depth(std::string_view text) {
   auto keep = [&too_deep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
     using event_t = nlohmann::json::parse_event_t;
     if ((event == event_t::object_start || event == event_t::array_start) &&
-        static_cast<std::size_t>(depth) >= kJsonDepthLimit) {
+        static_cast<std::size_t>(depth) >= json_depth_limit) {
       too_deep = true;
     }
     return !too_deep;
@@ -27,7 +27,7 @@ bool json_within_depth(const nlohmann::json& value) {
   while (!pending.empty()) {
     auto [node, depth] = pending.back();
     pending.pop_back();
-    if (depth > kJsonDepthLimit) return false;
+    if (depth > json_depth_limit) return false;
     for (const auto& child : *node) {
       if (child.is_structured()) pending.emplace_back(&child, depth + 1);
     }

@@ -11,7 +11,7 @@
 namespace quillon::base {
 
 // The deepest nesting of arrays and objects the program accepts.
-inline constexpr std::size_t kJsonDepthLimit = 128;
+inline constexpr std::size_t json_depth_limit = 128;
 
 // The document in `text`; none when it is not JSON or nests deeper than the limit.
 // Parsing stops keeping values at the first level too deep, so nothing deep is built.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 namespace quillon::base {
 
@@ -284,19 +283,57 @@ std::expected<std::string, std::string> parse_ipv6(std::string_view input) {
   return out + "]";
 }
 
+bool has_ace_label(std::string_view domain) {
+  for (auto label : split_dots(domain))
+    if (label.size() >= 4 && label.substr(0, 4) == "xn--") return true;
+  return false;
+}
+
+// The four code points (sharp s, final sigma, the two joiners) that UTS #46
+// maps away in its transitional mode and keeps in the non-transitional one.
+bool has_deviation(std::string_view domain) {
+  for (std::string_view d : {"\xc3\x9f", "\xcf\x82", "\xe2\x80\x8c", "\xe2\x80\x8d"})
+    if (domain.find(d) != domain.npos) return true;
+  return false;
+}
+
+std::expected<std::string, std::string> idna_to_ascii(const std::string& domain) {
+  char* converted = nullptr;
+  int rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL);
+  // Beyond UTS #46, libidn2 applies IDNA2008's lookup tables, which refuse
+  // code points UTS #46 keeps (symbols such as U+2603). When only those refuse
+  // the name, UTS #46 decides: without a deviation code point its transitional
+  // mapping and checks are the non-transitional ones.
+  if ((rc == IDN2_DISALLOWED || rc == IDN2_UNASSIGNED || rc == IDN2_CONTEXTO ||
+       rc == IDN2_CONTEXTO_NO_RULE) &&
+      !has_deviation(domain))
+    rc = idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_TRANSITIONAL);
+  if (rc != IDN2_OK) return std::unexpected("host is not a valid domain");
+  std::string out = converted;
+  idn2_free(converted);
+  return out;
+}
+
+// Domain to ASCII: UTS #46 non-transitional processing, with the fast path
+// for ASCII names that hold no punycode label.
 std::expected<std::string, std::string> domain_to_ascii(const std::string& domain) {
+  // libidn2 reads C strings; a NUL would cut the name short.
+  if (domain.find('\0') != domain.npos) return std::unexpected("forbidden character in host");
   bool ascii = std::all_of(domain.begin(), domain.end(),
                            [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   std::string out;
   if (ascii) {
     out.reserve(domain.size());
     for (char c : domain) out += lower(c);
+    if (has_ace_label(out)) {
+      auto checked = idna_to_ascii(out);
+      if (!checked) return checked;
+      out = std::move(*checked);
+    }
   } else {
-    char* converted = nullptr;
-    if (idn2_to_ascii_8z(domain.c_str(), &converted, IDN2_NONTRANSITIONAL) != IDN2_OK)
-      return std::unexpected("host is not a valid domain");
-    out = converted;
-    std::free(converted);
+    auto converted = idna_to_ascii(domain);
+    if (!converted) return converted;
+    out = std::move(*converted);
   }
   if (out.empty()) return std::unexpected("empty host");
   return out;

@@ -3,12 +3,15 @@
 // and answers it, at once for the synchronous commands and from a task on the
 // async runtime for the others.
 //
-// Adding a command: write `void <name>_command(shell::CommandCall call)` in the
-// file of its family, declare it here and add one row to the table in table.cpp.
+// Adding a command: add its name to context::own_commands (which grants it),
+// write `void <name>_command(shell::CommandCall call)` in the file of its
+// family, declare it here and add one row to the table in table.cpp; the build
+// refuses a table that differs from the grants' list.
 
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string_view>
 
 #include "base/command_error.hpp"
@@ -28,6 +31,9 @@ struct CommandRow {
   std::string_view name;
   CommandArm arm;
 };
+
+// The table dispatch_command looks names up in.
+std::span<const CommandRow> command_table();
 
 // Resolves with the result, or rejects with the error's JSON form.
 void answer(const shell::CommandCall& call, std::expected<nlohmann::json, CommandError> result);

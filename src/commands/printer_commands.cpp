@@ -4,6 +4,8 @@
 #include "commands/commands.hpp"
 #include "escpos/escpos.hpp"
 #include "printer/printer.hpp"
+#include "shell/app_handle.hpp"
+#include "shell/async_runtime.hpp"
 
 namespace quillon::commands {
 
@@ -20,6 +22,37 @@ void answer_with(const shell::Responder& responder, std::expected<void, CommandE
   }
 }
 
+// The folder of printer.json: the handle's config folder; none without one.
+std::optional<std::filesystem::path> config_folder(const shell::CommandCall& call) {
+  if (!call.app || !call.app->folders().app_config) return std::nullopt;
+  return call.app->folders().app_config();
+}
+
+std::optional<PrinterSettings> saved_settings(const shell::CommandCall& call) {
+  auto folder = config_folder(call);
+  if (!folder) return std::nullopt;
+  return printer::load_printer_settings(*folder);
+}
+
+// Runs the device work on the blocking pool and answers from there. A job that
+// throws, or is dropped unrun, ends in "Printing stopped unexpectedly. Try again.".
+template <class T>
+void run_printer_job(const shell::Responder& responder,
+                     std::function<std::expected<T, CommandError>()> job) {
+  using Result = std::expected<T, CommandError>;
+  shell::AsyncRuntime::global().run_blocking<Result>(
+      std::move(job),
+      [responder](Result result) {
+        if (!result) return responder.reject(serialize_command_error(result.error()));
+        if constexpr (std::is_void_v<T>) {
+          responder.resolve(nullptr);
+        } else {
+          responder.resolve(nlohmann::json(std::move(*result)));
+        }
+      },
+      std::unexpected(base::errors::printing_stopped()));
+}
+
 // `settings` when given, else the saved printer; none saved is the body's error.
 using InForce = std::expected<PrinterSettings, CommandError>;
 ArgResult<InForce> settings_in_force(const shell::CommandCall& call) {
@@ -27,7 +60,7 @@ ArgResult<InForce> settings_in_force(const shell::CommandCall& call) {
                                                           printer::read_printer_settings_value);
   if (!given) return std::unexpected(given.error());
   if (*given) return InForce(std::move(**given));
-  auto saved = printer::load_printer_settings(call.app.get());
+  auto saved = saved_settings(call);
   if (!saved) return InForce(std::unexpected(base::errors::printer_not_set_up()));
   return InForce(std::move(*saved));
 }
@@ -35,7 +68,7 @@ ArgResult<InForce> settings_in_force(const shell::CommandCall& call) {
 }  // namespace
 
 void printer_settings_command(shell::CommandCall call) {
-  auto saved = printer::load_printer_settings(call.app.get());
+  auto saved = saved_settings(call);
   // The compact form keeps the file's member order.
   call.responder.resolve_text(saved ? printer::write_printer_settings(*saved) : "null");
 }
@@ -44,20 +77,16 @@ void save_printer_settings_command(shell::CommandCall call) {
   auto settings =
       read_decoded_arg<PrinterSettings>(call, "settings", printer::read_printer_settings_value);
   if (!settings) return refuse(call, settings.error());
-  answer_with(call.responder, printer::save_printer_settings(call.app.get(), *settings));
+  auto folder = config_folder(call);
+  if (!folder)
+    return answer_with(call.responder, std::unexpected(base::errors::settings_folder_missing()));
+  answer_with(call.responder, printer::save_printer_settings(*folder, *settings));
 }
 
 void list_printers_command(shell::CommandCall call) {
   run_async(std::move(call), [](shell::CommandCall& call) {
-    printer::run_blocking<std::vector<std::string>>(
-        [] { return printer::enumerate_printers(); },
-        [responder = call.responder](std::expected<std::vector<std::string>, CommandError> names) {
-          if (names) {
-            responder.resolve(nlohmann::json(std::move(*names)));
-          } else {
-            responder.reject(serialize_command_error(names.error()));
-          }
-        });
+    run_printer_job<std::vector<std::string>>(call.responder,
+                                              [] { return printer::enumerate_printers(); });
   });
 }
 
@@ -68,14 +97,11 @@ void print_receipt_command(shell::CommandCall call) {
     auto settings = settings_in_force(call);
     if (!settings) return refuse(call, settings.error());
     if (!*settings) return answer_with(call.responder, std::unexpected(settings->error()));
-    printer::run_blocking<void>(
-        [receipt = std::move(*receipt), connection = (*settings)->connection,
-         paper = (*settings)->paperWidth] {
-          return printer::print_job(receipt, connection, paper);
-        },
-        [responder = call.responder](std::expected<void, CommandError> result) {
-          answer_with(responder, std::move(result));
-        });
+    run_printer_job<void>(call.responder,
+                          [receipt = std::move(*receipt), connection = (*settings)->connection,
+                           paper = (*settings)->paperWidth] {
+                            return printer::print_job(receipt, connection, paper);
+                          });
   });
 }
 
@@ -89,18 +115,14 @@ void open_cash_drawer_command(shell::CommandCall call) {
       // Settings passed with the call always pulse, whatever their drawer flag.
       connection = (*given)->connection;
     } else {
-      auto saved = printer::load_printer_settings(call.app.get());
+      auto saved = saved_settings(call);
       if (!saved)
         return answer_with(call.responder, std::unexpected(base::errors::printer_not_set_up()));
       if (!saved->cashDrawer)
         return answer_with(call.responder, std::unexpected(base::errors::drawer_not_set_up()));
       connection = saved->connection;
     }
-    printer::run_blocking<void>(
-        [connection] { return printer::drawer_job(connection); },
-        [responder = call.responder](std::expected<void, CommandError> result) {
-          answer_with(responder, std::move(result));
-        });
+    run_printer_job<void>(call.responder, [connection] { return printer::drawer_job(connection); });
   });
 }
 

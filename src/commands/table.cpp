@@ -5,15 +5,17 @@
 #include "base/json_depth.hpp"
 #include "commands/args.hpp"
 #include "commands/commands.hpp"
+#include "context/context.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace quillon::commands {
 
 namespace {
 
-// Every name the handler answers; a command is one row here.
+// Every name the handler answers; a command is one row here, under a name of
+// the grants' list (context::own_commands).
 // clang-format off
-constexpr CommandRow kCommands[] = {
+constexpr CommandRow command_rows[] = {
     {"store_get", store_get_command},
     {"store_set", store_set_command},
     {"store_set_many", store_set_many_command},
@@ -31,21 +33,26 @@ constexpr CommandRow kCommands[] = {
 };
 // clang-format on
 
-// The program's names run from 9 bytes (store_get) to 21 (save_printer_settings);
-// anything outside cannot match.
-constexpr std::size_t kShortestName = 9;
-constexpr std::size_t kLongestName = 21;
-
-constexpr bool names_in_range() {
-  return std::ranges::all_of(kCommands, [](const CommandRow& row) {
-    return row.name.size() >= kShortestName && row.name.size() <= kLongestName;
+// The table holds exactly the grants' list of names, each once.
+constexpr bool table_matches_grants() {
+  if (std::size(command_rows) != context::own_commands.size()) return false;
+  return std::ranges::all_of(context::own_commands, [](std::string_view name) {
+    return std::ranges::count(command_rows, name, &CommandRow::name) == 1;
   });
 }
-static_assert(names_in_range(), "a command name outside the fast path's length range");
+static_assert(table_matches_grants(), "the command table and context::own_commands disagree");
+
+// A name outside the table's length range cannot match.
+constexpr std::size_t shortest_name = std::ranges::min(command_rows, {}, [](const CommandRow& row) {
+                                        return row.name.size();
+                                      }).name.size();
+constexpr std::size_t longest_name = std::ranges::max(command_rows, {}, [](const CommandRow& row) {
+                                       return row.name.size();
+                                     }).name.size();
 
 CommandArm find_arm(std::string_view name) {
-  if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
-  for (const auto& row : kCommands) {
+  if (name.size() < shortest_name || name.size() > longest_name) return nullptr;
+  for (const auto& row : command_rows) {
     if (row.name == name) return row.arm;
   }
   return nullptr;
@@ -60,6 +67,8 @@ void reject_unexpected(const shell::Responder& responder, std::string_view name)
 }
 
 }  // namespace
+
+std::span<const CommandRow> command_table() { return command_rows; }
 
 bool dispatch_command(shell::CommandCall call) {
   CommandArm arm = find_arm(call.name);

@@ -17,24 +17,7 @@ void append_json_string(std::string& buffer, const std::string& text) {
 }
 
 void reject_update_failed(const shell::Responder& responder) {
-  responder.reject(serialize_command_error(base::update_failed_error()));
-}
-
-// The network wait goes to the blocking pool; `then` continues on a worker,
-// with `on_throw` when the work died, so the call is still answered.
-template <class Work, class Then>
-void off_worker(Work work, Then then, std::invoke_result_t<Work&> on_throw) {
-  using R = std::invoke_result_t<Work&>;
-  shell::AsyncRuntime::global().run_blocking(
-      [work = std::move(work), then = std::move(then), on_throw = std::move(on_throw)]() mutable {
-        auto result = std::make_shared<R>(std::move(on_throw));
-        try {
-          *result = work();
-        } catch (...) {
-        }
-        shell::AsyncRuntime::global().spawn(
-            [then = std::move(then), result]() mutable { then(std::move(*result)); });
-      });
+  responder.reject(serialize_command_error(base::errors::update_failed()));
 }
 
 void guarded(const shell::Responder& responder, bool resolve_null, auto body) {
@@ -46,6 +29,12 @@ void guarded(const shell::Responder& responder, bool resolve_null, auto body) {
     else
       reject_update_failed(responder);
   }
+}
+
+// The finished updater registered at start-up; none leaves nothing to check.
+std::shared_ptr<const update::Updater> updater_of(const shell::CommandCall& call) {
+  if (!call.app) return nullptr;
+  return call.app->state<update::Updater>();
 }
 
 }  // namespace
@@ -75,20 +64,20 @@ void check_update_command(shell::CommandCall call) {
   // No page arguments: the payload is ignored.
   run_async(std::move(call), [](shell::CommandCall& call) {
     auto responder = call.responder;
-    auto app = call.app;
     guarded(responder, true, [&] {
-      auto updater = app ? update::updater_for_app(*app)
-                         : std::unexpected(update::Failure{"no application handle"});
+      auto updater = updater_of(call);
       if (!updater) return responder.resolve(nullptr);
-      off_worker([updater = std::move(*updater)] { return update::check_for_update(updater); },
-                 [responder](update::Result<std::optional<update::AvailableUpdate>> found) {
-                   guarded(responder, true, [&] {
-                     std::optional<UpdateInfo> info;
-                     if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
-                     responder.resolve_text(serialize_update_result(info));
-                   });
-                 },
-                 std::unexpected(update::Failure{"the check died"}));
+      using Found = update::Result<std::optional<update::AvailableUpdate>>;
+      shell::AsyncRuntime::global().run_blocking<Found>(
+          [updater] { return update::check_for_update(*updater); },
+          [responder](Found found) {
+            guarded(responder, true, [&] {
+              std::optional<UpdateInfo> info;
+              if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
+              responder.resolve_text(serialize_update_result(info));
+            });
+          },
+          std::unexpected(update::Failure{"the check died"}));
     });
   });
 }
@@ -98,14 +87,13 @@ void install_update_command(shell::CommandCall call) {
     auto responder = call.responder;
     auto app = call.app;
     guarded(responder, false, [&] {
-      auto updater = app ? update::updater_for_app(*app)
-                         : std::unexpected(update::Failure{"no application handle"});
+      auto updater = updater_of(call);
       if (!updater) return reject_update_failed(responder);
       using Ready = std::optional<std::pair<update::AvailableUpdate, std::vector<std::uint8_t>>>;
-      off_worker(
+      shell::AsyncRuntime::global().run_blocking<Ready>(
           // A check of its own, then the download and its signature.
-          [updater = std::move(*updater)]() -> Ready {
-            auto found = update::check_for_update(updater);
+          [updater]() -> Ready {
+            auto found = update::check_for_update(*updater);
             if (!found || !*found) return std::nullopt;
             auto bytes = update::fetch_update(**found);
             if (!bytes) return std::nullopt;

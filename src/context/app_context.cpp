@@ -5,7 +5,7 @@
 
 namespace quillon::context {
 
-std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table) {
+std::expected<AppContext, base::StartupError> build_app_context(AssetTable table) {
   try {
     AppContext context;
     context.config.identity = app_identity();
@@ -13,20 +13,15 @@ std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table)
     for (std::string_view name : protected_csp_directives()) {
       context.config.protected_csp_directives.emplace_back(name);
     }
-    context.config.frontend_folder = "dist";
-    context.config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                   "icons/icon.icns", "icons/icon.ico"};
-    context.config.inject_global_api = true;
     context.config.updater = updater_settings();
     context.assets = AssetProvider(table);
     context.default_icon = load_default_window_icon();
-    context.package = app_identity();
     context.authority = CommandAuthority::compiled();
     return context;
   } catch (const std::bad_alloc&) {
-    return std::unexpected(ContextBuildError{"out of memory"});
+    return std::unexpected(base::StartupError("out of memory"));
   } catch (const std::exception& e) {
-    return std::unexpected(ContextBuildError{e.what()});
+    return std::unexpected(base::StartupError(e.what()));
   }
 }
 

@@ -10,35 +10,10 @@
 namespace quillon::context {
 namespace {
 
-constexpr std::uint64_t parse_number(std::string_view text, std::size_t& at) {
-  std::uint64_t value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    ++at;
-  }
-  return value;
-}
-
-constexpr SemanticVersion parse_version(std::string_view text) {
-  std::size_t at = 0;
-  SemanticVersion v;
-  v.major = parse_number(text, at);
-  ++at;
-  v.minor = parse_number(text, at);
-  ++at;
-  v.patch = parse_number(text, at);
-  return v;
-}
-
 constexpr AppIdentity identity{
     .product_name = "Quillon",
     .version = build::version,
-    .semver = parse_version(build::version),
     .identifier = "com.quillon.desktop",
-    .package_name = "quillon-desktop",
-    .description =
-        "Quillon for pharmacy PCs: the hosted pharmacy app, with the till offline (back-end Z819)",
-    .authors = "",
 };
 
 constexpr std::array<std::string_view, 1> protected_directives = {"style-src"};
@@ -70,21 +45,12 @@ std::string_view content_security_policy() {
 
 std::span<const std::string_view> protected_csp_directives() { return protected_directives; }
 
-nlohmann::ordered_json UpdaterSettings::to_json() const {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["endpoints"] = endpoints;
-  out["pubkey"] = pubkey;
-  out["windows"] = nlohmann::ordered_json::object();
-  out["windows"]["installMode"] = windows.installMode;
-  return out;
-}
-
 UpdaterSettings updater_settings() {
   UpdaterSettings settings;
   settings.endpoints.push_back(std::string(deployment::update_origin) +
                                "/desktop/{{target}}/latest.json");
   settings.pubkey = std::string(deployment::update_pubkey);
-  settings.windows.installMode = "passive";
+  settings.install_mode = InstallMode::passive;
   return settings;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/startup_error.hpp"
 #include "base/url.hpp"
 
 namespace quillon::context {
@@ -24,46 +25,27 @@ namespace quillon::context {
 // ---------------------------------------------------------------------------
 // Identity and configuration
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-
-  auto operator<=>(const SemanticVersion&) const = default;
-};
-
 struct AppIdentity {
-  std::string_view product_name;  // "Quillon": window title, package name of the details
-  std::string_view version;       // "0.1.0"
-  SemanticVersion semver;         // the version the update check compares with
+  std::string_view product_name;  // "Quillon": window title, installer names
+  std::string_view version;       // "0.1.0", the version the update check compares with
   std::string_view identifier;    // names the per-user folders
-  std::string_view package_name;  // prefix of the program's own permissions
-  std::string_view description;
-  std::string_view authors;  // empty
 };
 
 const AppIdentity& app_identity();
-
-// The kind of installer that delivered this executable, as the shell reports it.
-inline constexpr std::string_view bundle_type = "nsis";
 
 // The policy of the compiled-in pages, exactly as configured (six directives).
 std::string_view content_security_policy();
 // Directives that serving must leave exactly as configured: "style-src".
 std::span<const std::string_view> protected_csp_directives();
 
-// The updater's plug-in settings; field names are the JSON keys.
-struct UpdaterWindowsSettings {
-  std::string installMode;  // "passive"
-};
+// How the installer runs on Windows: "basicUi", "quiet" or "passive".
+enum class InstallMode { basic_ui, quiet, passive };
 
+// The updater's settings.
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // one manifest address with "{{target}}" in its path
   std::string pubkey;                  // base64 of a two-line minisign public-key file
-  UpdaterWindowsSettings windows;
-
-  // {"endpoints":[…],"pubkey":…,"windows":{"installMode":…}}, in that order.
-  nlohmann::ordered_json to_json() const;
+  InstallMode install_mode = InstallMode::passive;
 };
 
 UpdaterSettings updater_settings();
@@ -72,9 +54,6 @@ struct Configuration {
   AppIdentity identity;
   std::string content_security_policy;
   std::vector<std::string> protected_csp_directives;
-  std::string frontend_folder;            // "dist"
-  std::vector<std::string> bundle_icons;  // installer only
-  bool inject_global_api = true;
   UpdaterSettings updater;
 };
 
@@ -156,9 +135,9 @@ struct Capability {
   std::vector<std::string> permissions;  // own permissions, named without a prefix
 };
 
-// The run-time grant of the hosted origin ("https://host[:port]", no slash):
-// eleven printing and store commands for window "main" under "{origin}/*".
-Capability hosted_app_capability(std::string_view hosted_origin);
+// The run-time grant of the hosted address's origin: eleven printing and store
+// commands for window "main" under "{origin}/*".
+Capability hosted_app_capability(const base::Url& hosted_address);
 
 // The shell's command authority data: who may call what.
 class CommandAuthority {
@@ -174,7 +153,7 @@ class CommandAuthority {
 
   // Adds a run-time capability; refused (with the reason) for an unknown
   // permission or an invalid URL pattern, leaving the grants as they were.
-  std::expected<void, std::string> add_capability(const Capability& capability);
+  std::expected<void, base::StartupError> add_capability(const Capability& capability);
 
   const std::map<std::string, std::vector<GrantEntry>, std::less<>>& grants() const {
     return allowed_;
@@ -242,8 +221,6 @@ class AssetProvider {
   std::span<const AssetEntry> list() const { return table_.entries; }
   // All script hashes, then the page's own inline-script hashes.
   std::vector<std::string_view> script_hashes(std::string_view page_path) const;
-  // Nothing to prepare.
-  void start() const {}
 
   const AssetTable& table() const { return table_; }
 
@@ -283,18 +260,13 @@ struct AppContext {
   Configuration config;
   AssetProvider assets;
   std::optional<WindowIcon> default_icon;
-  AppIdentity package;  // the package details
   CommandAuthority authority;
 
   // Convenience for the shell's local-scheme handler.
   ServedAsset serve(std::string_view request_path) const;
 };
 
-struct ContextBuildError {
-  std::string message;  // the cause; start-up's failure report says what failed
-};
-
 // Builds the context once, on start-up's context thread.
-std::expected<AppContext, ContextBuildError> build_app_context(AssetTable table);
+std::expected<AppContext, base::StartupError> build_app_context(AssetTable table);
 
 }  // namespace quillon::context

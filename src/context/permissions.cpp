@@ -220,10 +220,10 @@ bool glob_match(std::string_view pattern, std::string_view text) {
   return p == pattern.size();
 }
 
-Capability hosted_app_capability(std::string_view hosted_origin) {
+Capability hosted_app_capability(const base::Url& hosted_address) {
   Capability capability;
   capability.identifier = "hosted-app";
-  capability.remote_urls.push_back(std::string(hosted_origin) + "/*");
+  capability.remote_urls.push_back(hosted_address.origin().serialize() + "/*");
   capability.local = true;
   capability.windows.push_back("main");
   capability.permissions.assign(hosted_permissions.begin(), hosted_permissions.end());
@@ -252,7 +252,8 @@ bool CommandAuthority::allows(std::string_view command, std::string_view window_
   return any_matches(allowed_, command, window_label, local, page_url);
 }
 
-std::expected<void, std::string> CommandAuthority::add_capability(const Capability& capability) {
+std::expected<void, base::StartupError> CommandAuthority::add_capability(
+    const Capability& capability) {
   std::vector<const Permission*> permissions;
   for (const std::string& name : capability.permissions) {
     const Permission* permission = find_permission(name);

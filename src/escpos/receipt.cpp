@@ -13,8 +13,8 @@ using Refusal = std::unexpected<std::string>;
 template <class T>
 using Read = std::expected<T, std::string>;
 
-constexpr std::array<std::string_view, 4> kKinds{"text", "pair", "rule", "feed"};
-constexpr std::array<std::string_view, 3> kAligns{"left", "center", "right"};
+constexpr std::array<std::string_view, 4> line_kinds{"text", "pair", "rule", "feed"};
+constexpr std::array<std::string_view, 3> align_names{"left", "center", "right"};
 
 Refusal unknown(std::string_view what, std::string_view got, std::string_view accepted) {
   return Refusal("unknown " + std::string(what) + " \"" + std::string(got) +
@@ -50,8 +50,8 @@ Read<Align> read_align(const json& v) {
   } else {
     return Refusal("\"align\" must be \"left\", \"center\" or \"right\"");
   }
-  for (std::size_t i = 0; i < kAligns.size(); ++i)
-    if (name == kAligns[i]) return static_cast<Align>(i);
+  for (std::size_t i = 0; i < align_names.size(); ++i)
+    if (name == align_names[i]) return static_cast<Align>(i);
   return unknown("align", name, "\"left\", \"center\", \"right\"");
 }
 
@@ -136,13 +136,13 @@ Read<Line> read_line(const json& v) {
   if (!kind->is_string()) return Refusal("\"kind\" must be a string");
   const auto& name = kind->get_ref<const std::string&>();
   const Fields fields(v, array);
-  if (name == kKinds[0]) return read_text(fields);
-  if (name == kKinds[1]) return read_pair(fields);
-  if (name == kKinds[2]) {
+  if (name == line_kinds[0]) return read_text(fields);
+  if (name == line_kinds[1]) return read_pair(fields);
+  if (name == line_kinds[2]) {
     if (!fields.fits(0)) return Refusal("a rule line holds no fields");
     return Line{Line::Rule{}};
   }
-  if (name == kKinds[3]) return read_feed(fields);
+  if (name == line_kinds[3]) return read_feed(fields);
   return unknown("kind", name, "\"text\", \"pair\", \"rule\", \"feed\"");
 }
 

@@ -6,12 +6,12 @@ namespace {
 
 // One printable ASCII character per index, so single-character answers can be
 // views into static storage.
-constexpr char kPrintable[] =
+constexpr char printable_ascii[] =
     " !\"#$%&'()*+,-./"
     "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
 
 std::string_view ascii(char c) {
-  return std::string_view(kPrintable + (static_cast<unsigned char>(c) - 0x20), 1);
+  return std::string_view(printable_ascii + (static_cast<unsigned char>(c) - 0x20), 1);
 }
 
 // Decodes one UTF-8 scalar value at text[i]; advances i. Malformed input

@@ -21,11 +21,11 @@ std::optional<OutputFile> OutputFile::create(const std::filesystem::path& path, 
 }
 
 OutputFile::~OutputFile() {
-  if (handle_ != kNone) ::close(static_cast<int>(handle_));
+  if (handle_ != no_handle) ::close(static_cast<int>(handle_));
 }
 
 bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (handle_ == kNone) return false;
+  if (handle_ == no_handle) return false;
   while (!bytes.empty()) {
     const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -36,9 +36,9 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::close() {
-  if (handle_ == kNone) return false;
+  if (handle_ == no_handle) return false;
   const int fd = static_cast<int>(handle_);
-  handle_ = kNone;
+  handle_ = no_handle;
   return ::close(fd) == 0;
 }
 

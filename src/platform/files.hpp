@@ -22,7 +22,7 @@ class OutputFile {
   // None when the file cannot be created.
   static std::optional<OutputFile> create(const std::filesystem::path& path, Mode mode);
 
-  OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  OutputFile(OutputFile&& other) noexcept : handle_(other.handle_) { other.handle_ = no_handle; }
   OutputFile& operator=(OutputFile&&) = delete;
   ~OutputFile();
 
@@ -32,7 +32,7 @@ class OutputFile {
   bool close();
 
  private:
-  static constexpr std::intptr_t kNone = -1;
+  static constexpr std::intptr_t no_handle = -1;
   explicit OutputFile(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_;
 };

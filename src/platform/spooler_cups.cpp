@@ -19,11 +19,11 @@ struct IppDelete {
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
-constexpr int kConnectMs = 5000;
+constexpr int connect_ms = 5000;
 
 Http connect_scheduler() {
   return Http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           kConnectMs, nullptr));
+                           connect_ms, nullptr));
 }
 
 bool ipp_ok(ipp_t* response) {

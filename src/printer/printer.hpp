@@ -1,8 +1,8 @@
 #pragma once
 // The till's receipt printer: its settings and their file printer.json, the
 // checks a connection must pass, delivery of a byte stream over TCP or through
-// the system spooler, the printer listing, and the blocking jobs the printing
-// commands run.
+// the system spooler, the printer listing, and the jobs the printing commands
+// run. Every call here blocks; callers put it on a thread that may wait.
 
 #include <array>
 #include <cstdint>
@@ -22,11 +22,6 @@
 #include "base/command_error.hpp"
 #include "escpos/escpos.hpp"
 #include "platform/spooler.hpp"
-#include "shell/async_runtime.hpp"
-
-namespace quillon::shell {
-class AppHandle;
-}
 
 namespace quillon::printer {
 
@@ -70,14 +65,16 @@ std::string write_printer_settings(const PrinterSettings& settings);
 // Two-space indent, one member a line, no final line feed: the file's content.
 std::string write_printer_settings_pretty(const PrinterSettings& settings);
 
-// The folder comes from the handle's config resolver when it has one, else the
-// user's config folder joined with the application identifier.
-std::expected<std::filesystem::path, CommandError> printer_settings_path(
-    const shell::AppHandle* app);
-// None for every failure: no folder, no file, unreadable or refused text.
-std::optional<PrinterSettings> load_printer_settings(const shell::AppHandle* app);
-// Validates, then writes the file in place; answers the save's CommandError.
-std::expected<void, CommandError> save_printer_settings(const shell::AppHandle* app,
+// The settings file's name in the program's folder.
+inline constexpr std::string_view settings_file_name = "printer.json";
+
+// printer.json in the program's config folder `folder`.
+std::filesystem::path printer_settings_path(const std::filesystem::path& folder);
+// None for every failure: no file, unreadable or refused text.
+std::optional<PrinterSettings> load_printer_settings(const std::filesystem::path& folder);
+// Validates, then writes the file in place, making the folder when it is not
+// there yet; answers the save's CommandError.
+std::expected<void, CommandError> save_printer_settings(const std::filesystem::path& folder,
                                                         const PrinterSettings& settings);
 
 // ---- validation ----
@@ -113,48 +110,12 @@ std::expected<std::vector<std::string>, CommandError> enumerate_printers(
 // ---- jobs ----
 
 // ESC @, then ESC p 0 25 250: a 50 ms pulse on the drawer connector.
-inline constexpr std::array<std::uint8_t, 7> DRAWER_KICK{0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, 0xFA};
+inline constexpr std::array<std::uint8_t, 7> drawer_kick{0x1B, 0x40, 0x1B, 0x70, 0x00, 0x19, 0xFA};
 
 std::expected<void, CommandError> print_job(
     const escpos::Receipt& receipt, const Connection& connection, PaperWidth paper,
     platform::Spooler& spooler = platform::system_spooler());
 std::expected<void, CommandError> drawer_job(
     const Connection& connection, platform::Spooler& spooler = platform::system_spooler());
-
-// Runs the job on the blocking pool and hands its result to `done` there, so
-// no worker waits. A job that throws, or is dropped unrun, ends in
-// "Printing stopped unexpectedly. Try again.".
-template <class T>
-void run_blocking(std::function<std::expected<T, CommandError>()> job,
-                  std::function<void(std::expected<T, CommandError>)> done) {
-  struct Pending {
-    std::function<void(std::expected<T, CommandError>)> done;
-    ~Pending() {
-      if (done) done(std::unexpected(base::errors::printing_stopped()));
-    }
-    // An answer that throws on its way out still answers, once.
-    void finish(std::expected<T, CommandError> result) {
-      auto answer = std::exchange(done, nullptr);
-      try {
-        answer(std::move(result));
-      } catch (...) {
-        try {
-          answer(std::unexpected(base::errors::printing_stopped()));
-        } catch (...) {
-        }
-      }
-    }
-  };
-  auto pending = std::make_shared<Pending>(std::move(done));
-  // The future is dropped: the answer travels through `done`.
-  (void)shell::AsyncRuntime::global().run_blocking([job = std::move(job), pending]() mutable {
-    std::expected<T, CommandError> result = std::unexpected(base::errors::printing_stopped());
-    try {
-      result = job();
-    } catch (...) {
-    }
-    pending->finish(std::move(result));
-  });
-}
 
 }  // namespace quillon::printer

@@ -1,16 +1,16 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/tcp.hpp"
 #include "base/utf8.hpp"
+#include "platform/tcp.hpp"
 #include "printer/printer.hpp"
 
 namespace quillon::printer {
 
 namespace {
 
-constexpr platform::TcpTimeouts kTcpTimeouts{std::chrono::seconds(5), std::chrono::seconds(5)};
-constexpr std::string_view kDocumentName = "Quillon receipt";
+constexpr platform::TcpTimeouts tcp_timeouts{std::chrono::seconds(5), std::chrono::seconds(5)};
+constexpr std::string_view document_name = "Quillon receipt";
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
   };
   auto printer = spooler.open(printer_name);
   if (!printer) return refused();
-  if (!printer->start_document(kDocumentName)) {
+  if (!printer->start_document(document_name)) {
     printer->close();
     return refused();
   }
@@ -60,7 +60,7 @@ std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint
   const std::string_view trimmed = trim_white_space(host);
   const auto ip = read_ip_literal(trimmed);
   if (!ip ||
-      !platform::send_tcp(std::span(ip->bytes).first(ip->v6 ? 16 : 4), port, bytes, kTcpTimeouts))
+      !platform::send_tcp(std::span(ip->bytes).first(ip->v6 ? 16 : 4), port, bytes, tcp_timeouts))
     return std::unexpected(base::errors::printer_unreachable(trimmed, port));
   return {};
 }
@@ -83,7 +83,7 @@ std::expected<void, CommandError> print_job(const escpos::Receipt& receipt,
 
 std::expected<void, CommandError> drawer_job(const Connection& connection,
                                              platform::Spooler& spooler) {
-  return send_to_printer(connection, DRAWER_KICK, spooler);
+  return send_to_printer(connection, drawer_kick, spooler);
 }
 
 }  // namespace quillon::printer

@@ -55,22 +55,26 @@ class AppHandle {
   void set_exit(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
   // Adds a capability to the run-time grants; the error says why it was refused.
-  using AddCapability = std::function<std::expected<void, std::string>(const context::Capability&)>;
-  std::expected<void, std::string> add_capability(const context::Capability& capability) const {
+  using AddCapability =
+      std::function<std::expected<void, base::StartupError>(const context::Capability&)>;
+  std::expected<void, base::StartupError> add_capability(
+      const context::Capability& capability) const {
     if (!add_capability_) return std::unexpected("this application has no command authority");
     return add_capability_(capability);
   }
   void set_add_capability(AddCapability add) { add_capability_ = std::move(add); }
 
   // Creates a window; the shell keeps it open until the user closes it.
-  using BuildWindow = std::function<std::expected<void, std::string>(WindowSpec)>;
-  std::expected<void, std::string> build_window(WindowSpec spec) const {
+  using BuildWindow = std::function<std::expected<void, base::StartupError>(WindowSpec)>;
+  std::expected<void, base::StartupError> build_window(WindowSpec spec) const {
     if (!build_window_) return std::unexpected("this application cannot open windows");
     return build_window_(std::move(spec));
   }
   void set_build_window(BuildWindow build) { build_window_ = std::move(build); }
 
  private:
+  // Guards state_ alone: commands read it from any thread. The other members
+  // are set while the shell is built, before any command runs.
   mutable std::mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
   Folders folders_;

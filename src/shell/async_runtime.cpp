@@ -8,12 +8,12 @@
 namespace quillon::shell {
 
 namespace {
-constexpr std::size_t kBlockingThreads = 64;
+constexpr std::size_t blocking_threads = 64;
 }
 
 struct AsyncRuntime::Pools {
   asio::thread_pool workers{std::max(2u, std::thread::hardware_concurrency())};
-  asio::thread_pool blocking{kBlockingThreads};
+  asio::thread_pool blocking{blocking_threads};
 };
 
 AsyncRuntime::AsyncRuntime() : pools_(std::make_unique<Pools>()) {}

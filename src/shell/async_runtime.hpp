@@ -1,12 +1,12 @@
 #pragma once
 // The async runtime: worker threads for asynchronous commands and a blocking
-// pool for printer jobs and other work that waits on devices. Created on first
-// use and kept until the process ends.
+// pool for printer jobs, update downloads and other work that waits on devices
+// or the network. Created on first use and kept until the process ends.
 
 #include <functional>
-#include <future>
 #include <memory>
-#include <type_traits>
+#include <optional>
+#include <utility>
 
 namespace quillon::shell {
 
@@ -17,15 +17,39 @@ class AsyncRuntime {
   // Runs a task on a worker thread; nothing waits for it.
   void spawn(std::function<void()> task);
 
-  // Runs blocking work on the blocking pool; the future carries its result or
-  // the exception it ended with.
-  template <class F>
-  auto run_blocking(F work) -> std::future<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
-    auto job = std::make_shared<std::packaged_task<R()>>(std::move(work));
-    auto result = job->get_future();
-    post_blocking([job] { (*job)(); });
-    return result;
+  // Runs `job` on the blocking pool and hands its result to `done` there, so
+  // no worker waits on a device or the network. `done` always runs: with
+  // `fallback` when the job throws or is dropped unrun, and once more with
+  // `fallback` when it throws itself.
+  template <class R>
+  void run_blocking(std::function<R()> job, std::function<void(R)> done, R fallback) {
+    struct Pending {
+      std::function<void(R)> done;
+      R fallback;
+      ~Pending() {
+        if (done) finish(R(fallback));
+      }
+      void finish(R result) {
+        auto answer = std::exchange(done, nullptr);
+        try {
+          answer(std::move(result));
+        } catch (...) {
+          try {
+            answer(R(fallback));
+          } catch (...) {
+          }
+        }
+      }
+    };
+    auto pending = std::make_shared<Pending>(std::move(done), std::move(fallback));
+    post_blocking([job = std::move(job), pending] {
+      std::optional<R> result;
+      try {
+        result.emplace(job());
+      } catch (...) {
+      }
+      pending->finish(result ? std::move(*result) : R(pending->fallback));
+    });
   }
 
   AsyncRuntime(const AsyncRuntime&) = delete;

@@ -36,7 +36,8 @@ Bridge::Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authori
       handler_(std::move(handler)),
       plugins_(std::move(plugins)) {}
 
-std::expected<void, std::string> Bridge::add_capability(const context::Capability& capability) {
+std::expected<void, base::StartupError> Bridge::add_capability(
+    const context::Capability& capability) {
   std::lock_guard lock(mutex_);
   return authority_.add_capability(capability);
 }

@@ -40,13 +40,15 @@ class Bridge {
               std::string_view document_url, std::string_view call_text,
               std::function<void(std::string)> reply);
 
-  std::expected<void, std::string> add_capability(const context::Capability& capability);
+  std::expected<void, base::StartupError> add_capability(const context::Capability& capability);
   bool allows(std::string_view command, std::string_view window_label,
               std::string_view page_url) const;
 
  private:
   std::shared_ptr<AppHandle> app_;
-  mutable std::mutex mutex_;  // the authority may grow from set-up
+  // Guards authority_ alone, which set-up may grow while workers read it; the
+  // other members are fixed once the bridge is built.
+  mutable std::mutex mutex_;
   context::CommandAuthority authority_;
   CommandHandler handler_;
   std::vector<Plugin> plugins_;

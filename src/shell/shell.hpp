@@ -24,13 +24,14 @@ namespace quillon::shell {
 using CommandHandler = std::function<bool(CommandCall)>;
 
 // Runs once when the event loop is ready; a failure's text ends start-up.
-using SetupStep = std::function<std::expected<void, std::string>(std::shared_ptr<AppHandle>)>;
+using SetupStep =
+    std::function<std::expected<void, base::StartupError>(std::shared_ptr<AppHandle>)>;
 
 // A plug-in: set up when the shell is built; its page commands are addressed
 // as "plugin:<name>|<command>" and pass the command authority like any other.
 struct Plugin {
   std::string name;
-  std::function<std::expected<void, std::string>(AppHandle&)> init;
+  std::function<std::expected<void, base::StartupError>(AppHandle&)> init;
   CommandHandler commands;
 };
 
@@ -47,7 +48,7 @@ class Builder {
 
   // Creates the event loop, applies the context's configuration and grants and
   // initialises the plug-ins; the error describes what failed.
-  std::expected<Shell, std::string> build(context::AppContext context);
+  std::expected<Shell, base::StartupError> build(context::AppContext context);
 
  private:
   Builder() = default;
@@ -67,8 +68,6 @@ class Shell {
   // Runs the event loop until the last window closes (status 0) or set-up
   // fails (its report on standard error, status 101). Does not return.
   [[noreturn]] void run();
-
-  std::shared_ptr<AppHandle> app() const;
 
  private:
   std::unique_ptr<Impl> impl_;

@@ -16,8 +16,12 @@ struct LogicalSize {
   int height = 0;
 };
 
-// Answers true to let a top-level navigation go ahead.
+// Answers true to let a navigation of the window's own (top-level) frame go
+// ahead; a refusal may hand the address to the system.
 using NavigationHook = std::function<bool(const base::Url& target)>;
+// The same verdict without handing anything anywhere: asked where the web
+// view does not yet say which frame a navigation is for.
+using NavigationCheck = std::function<bool(const base::Url& target)>;
 
 struct WindowSpec {
   std::string label;
@@ -27,6 +31,7 @@ struct WindowSpec {
   std::optional<LogicalSize> min_inner_size;
   std::vector<std::string> main_frame_scripts;  // document start, top frame only
   NavigationHook on_navigation;                 // none: every navigation goes ahead
+  NavigationCheck allows_navigation;            // agrees with on_navigation
 };
 
 }  // namespace quillon::shell

@@ -9,13 +9,13 @@ namespace quillon::store {
 
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+constexpr int open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int busy_timeout_ms = 5000;
 
 // WAL survives in the file; synchronous FULL is per connection, so every
 // committed write is on disk before its command answers.
-constexpr std::string_view kSchema =
+constexpr std::string_view schema_sql =
     "PRAGMA journal_mode = WAL;\n"
     "PRAGMA synchronous = FULL;\n"
     "CREATE TABLE IF NOT EXISTS entries (\n"
@@ -77,12 +77,12 @@ std::expected<OfflineStore, CommandError> open_store(const std::filesystem::path
   if (name.empty() || name.find('\0') != std::string::npos) return failed();
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &raw, kOpenFlags, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &raw, open_flags, nullptr);
   detail::Connection connection(raw);
   if (rc != SQLITE_OK) return failed();
 
-  if (sqlite3_busy_timeout(connection.get(), kBusyTimeoutMs) != SQLITE_OK) return failed();
-  if (!run_batch(connection.get(), kSchema)) return failed();
+  if (sqlite3_busy_timeout(connection.get(), busy_timeout_ms) != SQLITE_OK) return failed();
+  if (!run_batch(connection.get(), schema_sql)) return failed();
 
   auto state = std::make_unique<OfflineStore::State>();
   state->connection = std::move(connection);

@@ -9,18 +9,20 @@ namespace quillon::store {
 
 namespace {
 
-constexpr std::string_view kSelectValue = "SELECT value FROM entries WHERE part = ?1 AND key = ?2";
-constexpr std::string_view kUpsert =
+constexpr std::string_view select_value_sql =
+    "SELECT value FROM entries WHERE part = ?1 AND key = ?2";
+constexpr std::string_view upsert_sql =
     "INSERT INTO entries (part, key, value) VALUES (?1, ?2, ?3)\n"
     "                 ON CONFLICT (part, key) DO UPDATE SET value = excluded.value";
-constexpr std::string_view kDelete = "DELETE FROM entries WHERE part = ?1 AND key = ?2";
-constexpr std::string_view kSelectAll = "SELECT value FROM entries WHERE part = ?1 ORDER BY key";
-constexpr std::string_view kSelectKeys = "SELECT key FROM entries WHERE part = ?1 ORDER BY key";
+constexpr std::string_view delete_sql = "DELETE FROM entries WHERE part = ?1 AND key = ?2";
+constexpr std::string_view select_all_sql =
+    "SELECT value FROM entries WHERE part = ?1 ORDER BY key";
+constexpr std::string_view select_keys_sql = "SELECT key FROM entries WHERE part = ?1 ORDER BY key";
 
 std::unexpected<CommandError> failed() { return std::unexpected(base::errors::store_failed()); }
 
 bool is_store_part(std::string_view part) {
-  return std::ranges::find(STORE_PARTS, part) != STORE_PARTS.end();
+  return std::ranges::find(store_parts, part) != store_parts.end();
 }
 
 // The part test, then the lock: a wrong part never waits on or touches the store.
@@ -55,7 +57,7 @@ std::optional<std::string> compact_text(const nlohmann::json& value) {
 bool upsert(sqlite3* db, std::string_view part, std::string_view key, const nlohmann::json& value) {
   auto text = compact_text(value);
   if (!text) return false;
-  detail::Statement statement = detail::prepare(db, kUpsert);
+  detail::Statement statement = detail::prepare(db, upsert_sql);
   return statement && detail::bind_text(statement.get(), 1, part) &&
          detail::bind_text(statement.get(), 2, key) &&
          detail::bind_text(statement.get(), 3, *text) &&
@@ -101,7 +103,7 @@ std::expected<std::optional<nlohmann::json>, CommandError> store_get(OfflineStor
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  detail::Statement statement = detail::prepare(lock->connection(), kSelectValue);
+  detail::Statement statement = detail::prepare(lock->connection(), select_value_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part) ||
       !detail::bind_text(statement.get(), 2, key)) {
     return failed();
@@ -136,7 +138,7 @@ std::expected<void, CommandError> store_delete(OfflineStore& store, std::string_
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  detail::Statement statement = detail::prepare(lock->connection(), kDelete);
+  detail::Statement statement = detail::prepare(lock->connection(), delete_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part) ||
       !detail::bind_text(statement.get(), 2, key) || sqlite3_step(statement.get()) != SQLITE_DONE) {
     return failed();
@@ -149,7 +151,7 @@ std::expected<std::vector<nlohmann::json>, CommandError> store_all(OfflineStore&
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  detail::Statement statement = detail::prepare(lock->connection(), kSelectAll);
+  detail::Statement statement = detail::prepare(lock->connection(), select_all_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part)) return failed();
   std::vector<nlohmann::json> values;
   int rc;
@@ -169,7 +171,7 @@ std::expected<std::vector<std::string>, CommandError> store_keys(OfflineStore& s
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  detail::Statement statement = detail::prepare(lock->connection(), kSelectKeys);
+  detail::Statement statement = detail::prepare(lock->connection(), select_keys_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part)) return failed();
   std::vector<std::string> keys;
   int rc;

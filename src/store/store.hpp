@@ -25,7 +25,7 @@ namespace quillon::store {
 using base::CommandError;
 
 // The only parts a page may address, tested in this order.
-inline constexpr std::array<std::string_view, 3> STORE_PARTS = {"queue", "cache", "local"};
+inline constexpr std::array<std::string_view, 3> store_parts = {"queue", "cache", "local"};
 
 // One element of a batch write: a key and its value.
 struct StoreEntry {

@@ -1,8 +1,6 @@
 #include <cstdio>
 
-#include "build_settings.hpp"
 #include "platform/process.hpp"
-#include "shell/app_handle.hpp"
 #include "update/http.hpp"
 #include "update/update.hpp"
 
@@ -219,12 +217,13 @@ Result<Updater> make_updater(UpdaterSettings settings, const UpdaterEnvironment&
   if (settings.endpoints.empty()) return std::unexpected(fail("no manifest address"));
   auto exe = platform::own_executable_path();
   if (!exe || !exe->has_parent_path()) return std::unexpected(fail("own path unknown"));
-  auto current = parse_semver(build::version);
+  const auto& identity = context::app_identity();
+  auto current = parse_semver(identity.version);
   if (!current) return std::unexpected(fail("running version"));
 
   Updater updater;
   updater.settings = std::move(settings);
-  updater.product_name = std::string(update::product_name);
+  updater.product_name = std::string(identity.product_name);
   updater.current_version = std::move(*current);
   if (env.platform) updater.platform = *env.platform;
   updater.arguments = env.arguments ? *env.arguments : platform::own_arguments();
@@ -238,13 +237,6 @@ Result<Updater> make_updater(UpdaterSettings settings, const UpdaterEnvironment&
     if (ec) return std::unexpected(fail("no temporary folder"));
   }
   return updater;
-}
-
-Result<Updater> updater_for_app(const shell::AppHandle& app) {
-  auto settings = app.state<UpdaterSettings>();
-  if (!settings) return std::unexpected(fail("no updater settings"));
-  auto env = app.state<UpdaterEnvironment>();
-  return make_updater(*settings, env ? *env : UpdaterEnvironment{});
 }
 
 Result<std::optional<AvailableUpdate>> check_for_update(const Updater& updater) {

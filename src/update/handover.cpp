@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.hpp"
 #include "base/utf8.hpp"
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "update/update.hpp"
 
@@ -129,13 +129,6 @@ std::string msiexec_program() {
 }
 
 }  // namespace
-
-std::optional<InstallMode> install_mode_named(std::string_view name) {
-  if (name == "basicUi") return InstallMode::basic_ui;
-  if (name == "quiet") return InstallMode::quiet;
-  if (name == "passive") return InstallMode::passive;
-  return std::nullopt;
-}
 
 std::optional<DownloadKind> recognise_download(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 4 && bytes[0] == 0x50 && bytes[1] == 0x4B &&

@@ -11,7 +11,7 @@ namespace quillon::update::http {
 
 namespace {
 
-constexpr const char* kUserAgent = "quillon-updater/1.0";
+constexpr const char* user_agent = "quillon-updater/1.0";
 
 void global_init() {
   static std::once_flag once;
@@ -57,7 +57,7 @@ Result<Response> get(const std::string& url, const std::string& accept,
                    address->scheme() == "https" ? "https" : "http,https");
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

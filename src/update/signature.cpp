@@ -11,16 +11,16 @@ namespace quillon::update {
 
 namespace {
 
-constexpr std::size_t kKeyIdBytes = 8;
+constexpr std::size_t key_id_bytes = 8;
 
 struct PublicKey {
-  std::array<std::uint8_t, kKeyIdBytes> key_id;
+  std::array<std::uint8_t, key_id_bytes> key_id;
   std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> key;
 };
 
 struct Signature {
   bool prehashed = false;
-  std::array<std::uint8_t, kKeyIdBytes> key_id;
+  std::array<std::uint8_t, key_id_bytes> key_id;
   std::array<std::uint8_t, crypto_sign_BYTES> signature;
   std::string trusted_comment;
   std::array<std::uint8_t, crypto_sign_BYTES> global_signature;
@@ -69,38 +69,39 @@ std::optional<std::vector<std::string>> decode_file(std::string_view text) {
   return lines;
 }
 
-constexpr std::string_view kUntrusted = "untrusted comment: ";
-constexpr std::string_view kTrusted = "trusted comment: ";
+constexpr std::string_view untrusted_prefix = "untrusted comment: ";
+constexpr std::string_view trusted_prefix = "trusted comment: ";
 
 std::optional<PublicKey> read_public_key(std::string_view text) {
   auto lines = decode_file(text);
-  if (!lines || lines->size() != 2 || !(*lines)[0].starts_with(kUntrusted)) return std::nullopt;
+  if (!lines || lines->size() != 2 || !(*lines)[0].starts_with(untrusted_prefix))
+    return std::nullopt;
   auto raw = decode_base64((*lines)[1]);
-  if (!raw || raw->size() != 2 + kKeyIdBytes + crypto_sign_PUBLICKEYBYTES) return std::nullopt;
+  if (!raw || raw->size() != 2 + key_id_bytes + crypto_sign_PUBLICKEYBYTES) return std::nullopt;
   if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return std::nullopt;
   PublicKey key;
-  std::memcpy(key.key_id.data(), raw->data() + 2, kKeyIdBytes);
-  std::memcpy(key.key.data(), raw->data() + 2 + kKeyIdBytes, key.key.size());
+  std::memcpy(key.key_id.data(), raw->data() + 2, key_id_bytes);
+  std::memcpy(key.key.data(), raw->data() + 2 + key_id_bytes, key.key.size());
   return key;
 }
 
 std::optional<Signature> read_signature(std::string_view text) {
   auto lines = decode_file(text);
-  if (!lines || lines->size() != 4 || !(*lines)[0].starts_with(kUntrusted) ||
-      !(*lines)[2].starts_with(kTrusted)) {
+  if (!lines || lines->size() != 4 || !(*lines)[0].starts_with(untrusted_prefix) ||
+      !(*lines)[2].starts_with(trusted_prefix)) {
     return std::nullopt;
   }
   auto raw = decode_base64((*lines)[1]);
-  if (!raw || raw->size() != 2 + kKeyIdBytes + crypto_sign_BYTES) return std::nullopt;
+  if (!raw || raw->size() != 2 + key_id_bytes + crypto_sign_BYTES) return std::nullopt;
   Signature sig;
   if ((*raw)[0] == 'E' && (*raw)[1] == 'D') {
     sig.prehashed = true;
   } else if (!((*raw)[0] == 'E' && (*raw)[1] == 'd')) {
     return std::nullopt;
   }
-  std::memcpy(sig.key_id.data(), raw->data() + 2, kKeyIdBytes);
-  std::memcpy(sig.signature.data(), raw->data() + 2 + kKeyIdBytes, crypto_sign_BYTES);
-  sig.trusted_comment = (*lines)[2].substr(kTrusted.size());
+  std::memcpy(sig.key_id.data(), raw->data() + 2, key_id_bytes);
+  std::memcpy(sig.signature.data(), raw->data() + 2 + key_id_bytes, crypto_sign_BYTES);
+  sig.trusted_comment = (*lines)[2].substr(trusted_prefix.size());
   auto global = decode_base64((*lines)[3]);
   if (!global || global->size() != crypto_sign_BYTES) return std::nullopt;
   std::memcpy(sig.global_signature.data(), global->data(), crypto_sign_BYTES);

@@ -17,9 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quillon::shell {
-class AppHandle;
-}
+#include "context/context.hpp"
 
 namespace quillon::update {
 
@@ -52,18 +50,9 @@ std::string_view strip_leading_v(std::string_view text);
 
 // ---- settings and the updater ----
 
-enum class InstallMode { basic_ui, quiet, passive };
+using context::InstallMode;
+using context::UpdaterSettings;
 enum class InstallerKind { nsis, msi };
-
-// The settings' "installMode" text: "basicUi", "quiet" or "passive".
-std::optional<InstallMode> install_mode_named(std::string_view name);
-
-// Same members as the compiled-in updater settings.
-struct UpdaterSettings {
-  std::vector<std::string> endpoints;
-  std::string pubkey;
-  InstallMode install_mode = InstallMode::passive;
-};
 
 // What the build is packaged for.
 struct PlatformTarget {
@@ -88,8 +77,6 @@ inline constexpr PlatformTarget build_platform{"windows", build_arch, InstallerK
 inline constexpr PlatformTarget build_platform{"linux", build_arch, InstallerKind::nsis};
 #endif
 
-inline constexpr std::string_view product_name = "Quillon";
-
 // Optional shared state beside the settings: the shell's clean-up before exit,
 // and, for test builds, a CA file, a temporary folder and the own arguments.
 struct UpdaterEnvironment {
@@ -112,10 +99,8 @@ struct Updater {
   std::filesystem::path temp_dir;
 };
 
-// Reads UpdaterSettings (and an optional UpdaterEnvironment) from the handle's
-// shared state.
-Result<Updater> updater_for_app(const shell::AppHandle& app);
-// The same from explicit values.
+// The finished updater for these settings and this program; fails when the
+// settings name no manifest address or the program cannot find itself.
 Result<Updater> make_updater(UpdaterSettings settings, const UpdaterEnvironment& env = {});
 
 // ---- the check ----

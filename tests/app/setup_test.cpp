@@ -34,7 +34,7 @@ TEST(Setup, GrantPatternAndScriptFollowTheHostedAddress) {
   };
   for (const auto& c : cases) {
     auto hosted = base::Url::parse(c.app_url).value();
-    auto grant = hosted_app_grant(hosted);
+    auto grant = context::hosted_app_capability(hosted);
     EXPECT_EQ(grant.identifier, "hosted-app");
     EXPECT_EQ(grant.remote_urls, std::vector<std::string>{c.pattern}) << c.app_url;
     EXPECT_EQ(grant.windows, std::vector<std::string>{"main"});
@@ -63,10 +63,11 @@ class SetUpApp : public ::testing::Test {
         {[folder] { return folder; }, [] { return std::nullopt; }, [] { return std::nullopt; }});
     app->set_add_capability(
         [this](const context::Capability& c) { return authority.add_capability(c); });
-    app->set_build_window([this](shell::WindowSpec spec) -> std::expected<void, std::string> {
-      windows.push_back(std::move(spec));
-      return {};
-    });
+    app->set_build_window(
+        [this](shell::WindowSpec spec) -> std::expected<void, base::StartupError> {
+          windows.push_back(std::move(spec));
+          return {};
+        });
     return app;
   }
 
@@ -119,7 +120,7 @@ TEST_F(SetUpApp, UnopenableStoreFailsWithTheStoreMessageAndNoWindow) {
   auto app = app_with_data_folder(root / "a-file" / "com.quillon.desktop");
   auto result = set_up_app_with(app, "http://localhost:3000");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "This PC couldn't read or save the till's offline data.");
+  EXPECT_EQ(result.error().message, "This PC couldn't read or save the till's offline data.");
   EXPECT_TRUE(windows.empty());
   EXPECT_EQ(app->state<store::OfflineStore>(), nullptr);
 }
@@ -128,18 +129,18 @@ TEST_F(SetUpApp, NoDataFolderFailsBeforeAnythingOpens) {
   auto app = app_with_data_folder(std::nullopt);
   auto result = set_up_app_with(app, "http://localhost:3000");
   ASSERT_FALSE(result.has_value());
-  EXPECT_FALSE(result.error().empty());
+  EXPECT_FALSE(result.error().message.empty());
   EXPECT_TRUE(windows.empty());
 }
 
 TEST_F(SetUpApp, RefusedWindowIsTheFailure) {
   auto app = app_with_data_folder(root / "data");
-  app->set_build_window([](shell::WindowSpec) -> std::expected<void, std::string> {
+  app->set_build_window([](shell::WindowSpec) -> std::expected<void, base::StartupError> {
     return std::unexpected("no view");
   });
   auto result = set_up_app_with(app, "http://localhost:3000");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "no view");
+  EXPECT_EQ(result.error().message, "no view");
 }
 
 TEST_F(SetUpApp, UnparsableHostedAddressStopsTheProcess) {
@@ -167,7 +168,7 @@ TEST(Startup, TheContextThreadHasAnEightMebibyteStack) {
 
 TEST(Startup, BuildsTheContextOnItsOwnThread) {
   auto context = build_context_on_thread(context::compiled_asset_table());
-  ASSERT_TRUE(context.has_value()) << context.error();
+  ASSERT_TRUE(context.has_value()) << context.error().message;
   EXPECT_EQ(context->config.identity.product_name, "Quillon");
 }
 

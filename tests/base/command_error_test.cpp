@@ -25,7 +25,7 @@ TEST(CommandError, TemplatesTakeValuesAsGiven) {
       {errors::printer_refused_receipt("EPSON TM-T20"), codes::printer_failed,
        "The printer \"EPSON TM-T20\" didn't take the receipt. Check it is switched on and has "
        "paper."},
-      {update_failed_error(), codes::update_failed,
+      {errors::update_failed(), codes::update_failed,
        "The update couldn't be installed. Quillon will try again next time it starts."},
   };
   for (const auto& c : cases) {
@@ -50,7 +50,7 @@ TEST(CommandError, EveryMessageUsesTheAsciiApostropheAndEndsWithAFullStop) {
       errors::invalid_printer(InvalidPrinter::not_shop_network),
       errors::invalid_printer(InvalidPrinter::enter_port),
       errors::printer_unreachable("10.0.0.1", 1),
-      update_failed_error(),
+      errors::update_failed(),
   };
   for (const auto& e : all) {
     EXPECT_EQ(e.message.find("\xE2\x80\x99"), std::string::npos) << e.message;

@@ -88,6 +88,82 @@ TEST(Url, RefusesWhatBrowsersRefuse) {
   for (const char* input : cases) EXPECT_FALSE(Url::parse(input).has_value()) << input;
 }
 
+struct HostCase {
+  const char* input;
+  const char* href;  // null where the address must not parse
+};
+
+// Host parsing: percent-decoding, then UTS #46 (non-transitional) domain to
+// ASCII, the forbidden domain code points, and the IPv4 forms.
+TEST(Url, HostsAsTheHostParserReadsThem) {
+  const HostCase cases[] = {
+      // Punycode labels must decode.
+      {"http://a.b.c.xn--pokxncvks", nullptr},
+      {"http://xn--a.com/", nullptr},
+      {"http://xn--n3h.net/", "http://xn--n3h.net/"},
+      {"http://XN--N3H.net/", "http://xn--n3h.net/"},
+      {"http://xn--zca.de/", "http://xn--zca.de/"},
+      // Mapped code points: case folding, full-width forms, other full stops.
+      {"https://%e2%98%83", "https://xn--n3h/"},
+      {"http://\xe2\x98\x83.net/", "http://xn--n3h.net/"},
+      {"http://Fa\xc3\x9f.ExAmPlE/", "http://xn--fa-hia.example/"},
+      {"http://\xc3\x89.com/", "http://xn--9ca.com/"},
+      {"http://\xef\xbc\xa7\xef\xbc\xaf.com/", "http://go.com/"},
+      {"http://www.foo\xe3\x80\x82"
+       "bar.com/",
+       "http://www.foo.bar.com/"},
+      {"http://a\xc2\xad"
+       "b.com/",
+       "http://ab.com/"},  // soft hyphen: ignored
+      // Disallowed code points and failed checks.
+      {"http://\xef\xbf\xbd.com/", nullptr},  // U+FFFD
+      {"http://%ff.com/", nullptr},           // not UTF-8
+      {"http://a\xe2\x80\x8d"
+       "b.com/",
+       nullptr},  // joiner out of context
+      {"http://\xd7\x90"
+       "a.com/",
+       nullptr},                                                      // right-to-left with Latin
+      {"http://\xef\xbc\x85\xef\xbc\x94\xef\xbc\x91.com/", nullptr},  // maps to "%41"
+      // Percent-encoded hosts are decoded before anything else.
+      {"http://%41%42c.com/", "http://abc.com/"},
+      {"http://a%2eb.com/", "http://a.b.com/"},
+      {"http://%zz.com/", nullptr},
+      {"http://a%00b.com/", nullptr},
+      {"http://\xc3\xa9%00.com/", nullptr},
+      {"https://app.quillon.ng%00\xc3\xa9.evil.example/", nullptr},
+      {"http://a%20b/", nullptr},
+      // IPv4: decimal, octal and hex parts, fewer than four parts, a final dot.
+      {"http://%30%78%63%30%2e%30%32%35%30.01/", "http://192.168.0.1/"},
+      {"http://\xef\xbc\x90\xef\xbc\xb8\xef\xbd\x83\xef\xbc\x90\xef\xbc\x8e\xef\xbc\x90"
+       "\xef\xbc\x92\xef\xbc\x95\xef\xbc\x90\xef\xbc\x8e\xef\xbc\x90\xef\xbc\x91/",
+       "http://192.168.0.1/"},
+      {"http://192.168.257/", "http://192.168.1.1/"},
+      {"http://4294967295/", "http://255.255.255.255/"},
+      {"http://4294967296/", nullptr},
+      {"http://0x100000000/", nullptr},
+      {"http://1.2.3.4./", "http://1.2.3.4/"},
+      {"http://0x.0x.0/", "http://0.0.0.0/"},
+      {"http://192.168.0.257/", nullptr},
+      {"http://1.2.3.09/", nullptr},
+      {"http://foo.09/", nullptr},
+      {"http://foo.0x4/", nullptr},
+      {"http://foo.1a/", "http://foo.1a/"},
+      // Hosts of other schemes are opaque: percent-encoded, never mapped.
+      {"sc://\xe2\x98\x83/", "sc://%E2%98%83/"},
+      {"sc://xn--pokxncvks/", "sc://xn--pokxncvks/"},
+  };
+  for (const auto& c : cases) {
+    auto url = Url::parse(c.input);
+    if (c.href) {
+      ASSERT_TRUE(url.has_value()) << c.input << ": " << url.error();
+      EXPECT_EQ(url->href(), c.href) << c.input;
+    } else {
+      EXPECT_FALSE(url.has_value()) << c.input << " parsed as " << url->href();
+    }
+  }
+}
+
 TEST(Url, ExposesItsParts) {
   auto url = Url::parse("https://u:p@App.Quillon.ng:8443/a/b?x=1#frag").value();
   EXPECT_EQ(url.scheme(), "https");

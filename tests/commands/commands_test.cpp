@@ -11,10 +11,13 @@
 #include <thread>
 
 #include "build_settings.hpp"
+#include "command_probe.hpp"
 #include "commands/args.hpp"
+#include "context/context.hpp"
 #include "platform/files.hpp"
 #include "shell/app_handle.hpp"
 #include "store/store.hpp"
+#include "temp_folder.hpp"
 
 namespace quillon::commands {
 namespace {
@@ -31,28 +34,23 @@ struct Answer {
 class HandlerTest : public ::testing::Test {
  protected:
   HandlerTest() {
-    auto folder =
-        platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-handler-");
-    if (!folder) std::abort();
-    folder_ = *folder;
-    path_ = folder_ / "offline.sqlite3";
+    path_ = folder_.path() / "offline.sqlite3";
     auto store = store::open_store(path_);
     if (!store) std::abort();
     app_->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
   }
-  ~HandlerTest() override { std::filesystem::remove_all(folder_); }
 
+  // The store arms answer before dispatch returns.
   Answer call(std::string name, shell::Payload payload) {
-    auto answer = std::make_shared<Answer>();
-    shell::Responder responder([answer](bool resolved, shell::AnswerText answer_text) {
-      json value = json::parse(answer_text.json);
-      ++answer->answers;
-      answer->resolved = resolved;
-      answer->value = std::move(value);
-    });
-    answer->handled = dispatch_command(shell::CommandCall{
-        std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app_});
-    return *answer;
+    quillon::testing::CommandProbe probe(std::move(name), std::move(payload), app_);
+    Answer answer;
+    answer.handled = probe.handled();
+    for (const auto& got : probe.answers()) {
+      ++answer.answers;
+      answer.resolved = got.resolved;
+      answer.value = got.value;
+    }
+    return answer;
   }
 
   json ok(std::string name, json payload) {
@@ -71,10 +69,20 @@ class HandlerTest : public ::testing::Test {
     return file_bytes(path_) + "|" + file_bytes(path_.string() + "-wal");
   }
 
-  std::filesystem::path folder_;
+  // Declared first, so removed last: Windows removes no file the store still holds open.
+  quillon::testing::TempFolder folder_;
   std::filesystem::path path_;
   std::shared_ptr<shell::AppHandle> app_ = std::make_shared<shell::AppHandle>();
 };
+
+// The names the grants hand out are the names the handler answers.
+TEST(CommandTable, HoldsTheGrantsListOfNames) {
+  std::vector<std::string_view> table;
+  for (const CommandRow& row : command_table()) table.push_back(row.name);
+  std::ranges::sort(table);
+  EXPECT_TRUE(std::ranges::equal(table, context::own_commands));
+  for (const CommandRow& row : command_table()) EXPECT_NE(row.arm, nullptr) << row.name;
+}
 
 TEST_F(HandlerTest, NamesMatchByteForByteOrAreNotFound) {
   const std::string unknown[] = {"Store_get",

@@ -5,6 +5,7 @@
 #include <future>
 #include <sstream>
 
+#include "command_probe.hpp"
 #include "commands/commands.hpp"
 #include "printer/printer.hpp"
 #include "printer_fixtures.hpp"
@@ -23,13 +24,10 @@ using printer::testing::TempFolder;
 using printer::testing::TestNamespace;
 using Bytes = std::vector<std::uint8_t>;
 
-struct Answer {
-  bool resolved = false;
-  json value;
-  std::string text;  // as the page receives it
-};
+using quillon::testing::Answer;
+using quillon::testing::CommandProbe;
 
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto patience = std::chrono::seconds(30);
 
 class PrinterCommands : public ::testing::Test {
  protected:
@@ -41,25 +39,15 @@ class PrinterCommands : public ::testing::Test {
     if (store) app->manage(std::make_shared<store::OfflineStore>(std::move(*store)));
   }
 
-  // Dispatches the call; the future holds its one answer.
-  std::future<Answer> start(std::string name, json payload) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
-      json value = json::parse(answer_text.json);
-      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
-    });
-    EXPECT_TRUE(dispatch_command(shell::CommandCall{
-        std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app}));
-    return answer;
-  }
   Answer call(std::string name, json payload) {
-    auto answer = start(std::move(name), std::move(payload));
-    if (answer.wait_for(kPatience) != std::future_status::ready) {
+    CommandProbe probe(std::move(name), std::move(payload), app);
+    EXPECT_TRUE(probe.handled());
+    auto answer = probe.first(patience);
+    if (!answer) {
       ADD_FAILURE() << "no answer";
       return {};
     }
-    return answer.get();
+    return *answer;
   }
   // A rejection with a CommandError object.
   static void expect_error(const Answer& a, const CommandError& error) {
@@ -89,7 +77,7 @@ class PrinterCommands : public ::testing::Test {
   std::shared_ptr<shell::AppHandle> app = std::make_shared<shell::AppHandle>();
 };
 
-const json kReceipt = {{"lines", json::array({{{"kind", "text"}, {"text", "Thanks"}}})}};
+const json receipt_value = {{"lines", json::array({{{"kind", "text"}, {"text", "Thanks"}}})}};
 
 json network(const std::string& host, int port, bool drawer = false) {
   return {{"connection", "network"},
@@ -127,6 +115,14 @@ TEST_F(PrinterCommands, SettingsAnswerNullUntilSavedThenTheSavedObject) {
   Answer damaged = call("printer_settings", json::object());
   EXPECT_TRUE(damaged.resolved);
   EXPECT_TRUE(damaged.value.is_null());
+}
+
+TEST_F(PrinterCommands, AHandleWithoutAConfigFolderSavesNothingAndHasNoPrinter) {
+  app = std::make_shared<shell::AppHandle>();  // no folders at all
+  expect_error(call("save_printer_settings", {{"settings", network("10.0.0.5", 9100)}}),
+               base::errors::settings_folder_missing());
+  EXPECT_TRUE(call("printer_settings", json::object()).value.is_null());
+  expect_error(call("open_cash_drawer", json::object()), base::errors::printer_not_set_up());
 }
 
 TEST_F(PrinterCommands, SaveRefusesBadSettingsAndKeepsTheFile) {
@@ -179,15 +175,16 @@ TEST_F(PrinterCommands, SaveFailsWhenTheFolderCannotBeMade) {
 }
 
 TEST_F(PrinterCommands, NothingSavedMeansNotSetUp) {
-  expect_error(call("print_receipt", {{"receipt", kReceipt}}), base::errors::printer_not_set_up());
-  expect_error(call("print_receipt", {{"receipt", kReceipt}, {"settings", nullptr}}),
+  expect_error(call("print_receipt", {{"receipt", receipt_value}}),
+               base::errors::printer_not_set_up());
+  expect_error(call("print_receipt", {{"receipt", receipt_value}, {"settings", nullptr}}),
                base::errors::printer_not_set_up());
   expect_error(call("open_cash_drawer", {{"settings", nullptr}}),
                base::errors::printer_not_set_up());
   expect_error(call("open_cash_drawer", json::object()), base::errors::printer_not_set_up());
 
   write_file(R"({"connection":"network","host":"10.0.0.5","port":9100,"paperWidth":80})");
-  expect_error(call("print_receipt", {{"receipt", kReceipt}, {"settings", nullptr}}),
+  expect_error(call("print_receipt", {{"receipt", receipt_value}, {"settings", nullptr}}),
                base::errors::printer_not_set_up());
 
   write_file(R"({"connection":"network","host":"10.0.0.5","port":9100,"paperWidth":"80"})");
@@ -201,18 +198,19 @@ TEST_F(PrinterCommands, BadArgumentsAreRefusedInReadingOrder) {
   expect_refusal(
       call("print_receipt", {{"receipt", {{"lines", json::array({{{"kind", "TEXT"}}})}}}}),
       "receipt");
-  expect_refusal(call("print_receipt", {{"receipt", kReceipt}, {"settings", "saved"}}), "settings");
-  expect_refusal(
-      call("print_receipt", {{"receipt", kReceipt}, {"settings", {{"connection", "network"}}}}),
-      "settings");
+  expect_refusal(call("print_receipt", {{"receipt", receipt_value}, {"settings", "saved"}}),
+                 "settings");
+  expect_refusal(call("print_receipt",
+                      {{"receipt", receipt_value}, {"settings", {{"connection", "network"}}}}),
+                 "settings");
   expect_refusal(call("open_cash_drawer", {{"settings", 1}}), "settings");
   // A payload that is no object has no members at all.
-  expect_refusal(call("print_receipt", json::array({kReceipt})), "receipt");
+  expect_refusal(call("print_receipt", json::array({receipt_value})), "receipt");
 }
 
 TEST_F(PrinterCommands, ExplicitSettingsThatFailTheChecksContactNothing) {
   expect_error(
-      call("print_receipt", {{"receipt", kReceipt}, {"settings", network("127.0.0.1", 9100)}}),
+      call("print_receipt", {{"receipt", receipt_value}, {"settings", network("127.0.0.1", 9100)}}),
       base::errors::invalid_printer(InvalidPrinter::not_shop_network));
   expect_error(call("open_cash_drawer", {{"settings", network("10.0.0.9", 0)}}),
                base::errors::invalid_printer(InvalidPrinter::enter_port));
@@ -258,44 +256,46 @@ TEST_F(PrinterCommandsOnPrivateNetwork, SavedAndGivenPrintersReceiveTheirBytes) 
     expect_refusal(call("print_receipt", {{"receipt", bad}, {"settings", nullptr}}), "receipt");
   }
 
-  Answer printed = call("print_receipt", {{"receipt", kReceipt}, {"settings", nullptr}});
+  Answer printed = call("print_receipt", {{"receipt", receipt_value}, {"settings", nullptr}});
   EXPECT_TRUE(printed.resolved) << printed.value.dump();
   EXPECT_TRUE(printed.value.is_null());
-  auto receipt = escpos::read_receipt_value(kReceipt);
+  auto receipt = escpos::read_receipt_value(receipt_value);
   ASSERT_TRUE(receipt.has_value());
   EXPECT_EQ(sink.job(0), escpos::encode_receipt(*receipt, escpos::PaperWidth::Mm80));
 
   EXPECT_TRUE(call("open_cash_drawer", {{"settings", nullptr}}).resolved);
-  EXPECT_EQ(sink.job(1), Bytes(printer::DRAWER_KICK.begin(), printer::DRAWER_KICK.end()));
+  EXPECT_EQ(sink.job(1), Bytes(printer::drawer_kick.begin(), printer::drawer_kick.end()));
 
   // Given settings pulse even without a drawer flag, and print on their own width.
   EXPECT_TRUE(call("open_cash_drawer",
                    {{"settings", network(" " + net.printer_ip() + " ", sink.port(), false)}})
                   .resolved);
-  EXPECT_EQ(sink.job(2), Bytes(printer::DRAWER_KICK.begin(), printer::DRAWER_KICK.end()));
+  EXPECT_EQ(sink.job(2), Bytes(printer::drawer_kick.begin(), printer::drawer_kick.end()));
   json narrow = network(net.printer_ip(), sink.port());
   narrow["paperWidth"] = "58";
-  EXPECT_TRUE(call("print_receipt", {{"receipt", kReceipt}, {"settings", narrow}}).resolved);
+  EXPECT_TRUE(call("print_receipt", {{"receipt", receipt_value}, {"settings", narrow}}).resolved);
   EXPECT_EQ(sink.job(3), escpos::encode_receipt(*receipt, escpos::PaperWidth::Mm58));
   EXPECT_EQ(sink.jobs(), 4u);
 }
 
 TEST_F(PrinterCommandsOnPrivateNetwork, StoreAnswersWhileAPrintWaitsOnASilentPrinter) {
-  auto waiting =
-      start("print_receipt", {{"receipt", kReceipt}, {"settings", network(net.silent_ip(), 9100)}});
+  CommandProbe waiting(
+      "print_receipt",
+      json{{"receipt", receipt_value}, {"settings", network(net.silent_ip(), 9100)}}, app);
   // The print is still waiting for its connect time-out...
-  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+  EXPECT_FALSE(waiting.first(std::chrono::seconds(0)).has_value());
   // ...and store commands are answered before returning all the same.
-  auto stored = start("store_set", {{"part", "local"}, {"key", "k"}, {"value", 1}});
-  ASSERT_EQ(stored.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  EXPECT_TRUE(stored.get().resolved);
-  auto got = start("store_get", {{"part", "local"}, {"key", "k"}});
-  ASSERT_EQ(got.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  EXPECT_EQ(got.get().value, json(1));
-  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  CommandProbe stored("store_set", json{{"part", "local"}, {"key", "k"}, {"value", 1}}, app);
+  ASSERT_EQ(stored.answers().size(), 1u);
+  EXPECT_TRUE(stored.answers()[0].resolved);
+  CommandProbe got("store_get", json{{"part", "local"}, {"key", "k"}}, app);
+  ASSERT_EQ(got.answers().size(), 1u);
+  EXPECT_EQ(got.answers()[0].value, json(1));
+  EXPECT_TRUE(waiting.answers().empty());
 
-  ASSERT_EQ(waiting.wait_for(kPatience), std::future_status::ready);
-  expect_error(waiting.get(), base::errors::printer_unreachable(net.silent_ip(), 9100));
+  auto answer = waiting.first(patience);
+  ASSERT_TRUE(answer.has_value());
+  expect_error(*answer, base::errors::printer_unreachable(net.silent_ip(), 9100));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/command_error.hpp"
+#include "command_probe.hpp"
 #include "commands/commands.hpp"
 #include "commands/update_info.hpp"
 #include "fixtures.hpp"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using update::testing::UpdateServer;
 
-constexpr auto kGuard = std::chrono::seconds(60);  // against a hang only
+constexpr auto guard = std::chrono::seconds(60);  // against a hang only
 
 TEST(UpdateResult, IsWrittenByteForByte) {
   struct Case {
@@ -39,51 +40,45 @@ TEST(UpdateResult, IsWrittenByteForByte) {
   EXPECT_EQ(buffer, R"(x{"version":"0.2.0","notes":"n"})");
 }
 
-struct Answer {
-  bool resolved;
-  json value;
-  std::string text;  // as the page receives it
-};
+using quillon::testing::Answer;
+using quillon::testing::CommandProbe;
 
-const json kUpdateFailed = serialize_command_error(base::update_failed_error());
+const json update_failed_answer = serialize_command_error(base::errors::update_failed());
 
 class UpdateCommands : public ::testing::Test {
  protected:
-  static constexpr const char* kManifest = "/desktop/linux/latest.json";
+  static constexpr const char* manifest_path = "/desktop/linux/latest.json";
 
   UpdateCommands() {
-    app->manage(std::make_shared<update::UpdaterSettings>(
-        update::UpdaterSettings{{server.base_url() + "/desktop/{{target}}/latest.json"},
-                                key.pubkey_text(),
-                                update::InstallMode::passive}));
-    app->manage(std::make_shared<update::UpdaterEnvironment>(update::UpdaterEnvironment{
-        .before_exit = {},
-        .ca_file = update::testing::test_ca().ca_file,
-        .temp_dir = temp.path(),
-        .arguments = std::vector<std::string>{},
-        .platform = std::nullopt,
-    }));
+    use({{server.base_url() + "/desktop/{{target}}/latest.json"},
+         key.pubkey_text(),
+         update::InstallMode::passive});
     app->set_exit([this](int status) { exit_status.set_value(status); });
   }
 
-  // Starts the command and gives the future of its answer.
-  std::future<Answer> call(void (*command)(shell::CommandCall), json payload = json::object()) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
-      json value = json::parse(answer_text.json);
-      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
-    });
-    last_responder.emplace(responder);
-    command(shell::CommandCall{
-        "", std::move(payload), {"main", "quillon://localhost/"}, responder, app});
-    return answer;
+  // The finished updater for these settings, as start-up registers it; settings
+  // it cannot be made from leave none.
+  void use(update::UpdaterSettings settings) {
+    auto updater =
+        update::make_updater(std::move(settings), update::UpdaterEnvironment{
+                                                      .before_exit = {},
+                                                      .ca_file = update::testing::test_ca().ca_file,
+                                                      .temp_dir = temp.path(),
+                                                      .arguments = std::vector<std::string>{},
+                                                      .platform = std::nullopt,
+                                                  });
+    app->manage(updater ? std::make_shared<update::Updater>(std::move(*updater)) : nullptr);
   }
 
-  Answer settle(void (*command)(shell::CommandCall), json payload = json::object()) {
-    auto answer = call(command, std::move(payload));
-    if (answer.wait_for(kGuard) != std::future_status::ready) throw std::runtime_error("hang");
-    return answer.get();
+  // Starts the command; the probe holds its answers.
+  CommandProbe& call(CommandArm command, json payload = json::object()) {
+    return last.emplace(command, std::move(payload), app);
+  }
+
+  Answer settle(CommandArm command, json payload = json::object()) {
+    auto answer = call(command, std::move(payload)).first(guard);
+    if (!answer) throw std::runtime_error("hang");
+    return *answer;
   }
 
   void publish(const std::string& version, const std::vector<std::uint8_t>& download,
@@ -94,7 +89,7 @@ class UpdateCommands : public ::testing::Test {
                       {{update::platform_keys(update::build_platform).front(),
                         {{"url", from.base_url() + "/quillon.zip"}, {"signature", signature}}}}}};
     manifest.update(extra);
-    server.route(kManifest, {200, manifest.dump()});
+    server.route(manifest_path, {200, manifest.dump()});
     from.route("/quillon.zip", {200, std::string(download.begin(), download.end())});
   }
 
@@ -106,10 +101,10 @@ class UpdateCommands : public ::testing::Test {
 
   UpdateServer server;
   update::testing::TestKey key;
-  update::testing::TempDir temp;
+  update::testing::TempFolder temp;
   std::shared_ptr<shell::AppHandle> app = std::make_shared<shell::AppHandle>();
   std::promise<int> exit_status;
-  std::optional<shell::Responder> last_responder;
+  std::optional<CommandProbe> last;
 };
 
 TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
@@ -137,7 +132,7 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
       {"not JSON", {200, "nope"}, nullptr},
   };
   for (const auto& c : cases) {
-    server.route(kManifest, c.reply);
+    server.route(manifest_path, c.reply);
     Answer answer = settle(check_update_command, json{{"ignored", 1}});
     EXPECT_TRUE(answer.resolved) << c.what;
     EXPECT_EQ(answer.value, c.answer) << c.what;
@@ -145,22 +140,18 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
 }
 
 TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
-  server.route(kManifest, {204, ""});
+  server.route(manifest_path, {204, ""});
   const std::pair<const char*, Answer> cases[] = {
       {"check_update", {true, nullptr, "null"}},
-      {"install_update", {false, kUpdateFailed, kUpdateFailed.dump()}},
+      {"install_update", {false, update_failed_answer, update_failed_answer.dump()}},
   };
   for (const auto& [name, expected] : cases) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
-      json value = json::parse(answer_text.json);
-      promise->set_value(Answer{resolved, std::move(value), std::move(answer_text.json)});
-    });
     // A payload that is not even an object is ignored.
-    EXPECT_TRUE(dispatch_command(shell::CommandCall{name, json::array({1}), {}, responder, app}));
-    ASSERT_EQ(answer.wait_for(kGuard), std::future_status::ready) << name;
-    Answer got = answer.get();
+    CommandProbe probe(name, json::array({1}), app);
+    EXPECT_TRUE(probe.handled());
+    auto answer = probe.first(guard);
+    ASSERT_TRUE(answer.has_value()) << name;
+    Answer got = *answer;
     EXPECT_EQ(got.resolved, expected.resolved) << name;
     EXPECT_EQ(got.value, expected.value) << name;
   }
@@ -172,18 +163,17 @@ TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
     UpdateServer gone;
     refused = gone.base_url() + "/latest.json";
   }
-  app->manage(std::make_shared<update::UpdaterSettings>(
-      update::UpdaterSettings{{refused}, key.pubkey_text(), update::InstallMode::passive}));
+  use({{refused}, key.pubkey_text(), update::InstallMode::passive});
   Answer offline = settle(check_update_command);
   EXPECT_TRUE(offline.resolved);
   EXPECT_EQ(offline.value, nullptr);
 
-  app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{}));
+  use({});
   Answer unconfigured = settle(check_update_command);
   EXPECT_TRUE(unconfigured.resolved);
   EXPECT_EQ(unconfigured.value, nullptr);
 
-  app = std::make_shared<shell::AppHandle>();  // no settings registered at all
+  app = std::make_shared<shell::AppHandle>();  // no updater registered at all
   Answer bare = settle(check_update_command);
   EXPECT_TRUE(bare.resolved);
   EXPECT_EQ(bare.value, nullptr);
@@ -195,7 +185,7 @@ std::string recording_installer(const fs::path& record) {
 }
 
 TEST_F(UpdateCommands, InstallStartsTheVerifiedInstallerAndEndsTheProgram) {
-  update::testing::TempDir records;
+  update::testing::TempFolder records;
   const fs::path record = records.path() / "installer-args.txt";
   const auto zip = update::testing::make_zip(
       {{"Quillon_0.2.0_x64-setup.exe", recording_installer(record)}, {"LICENSE", "text"}});
@@ -203,16 +193,16 @@ TEST_F(UpdateCommands, InstallStartsTheVerifiedInstallerAndEndsTheProgram) {
   UpdateServer plain(false);
   publish("0.2.0", zip, key.sign(zip, "timestamp:1\tfile:quillon.zip\tversion:v0.2.0"), plain);
 
-  auto answer = call(install_update_command, json{{"ignored", true}});
+  call(install_update_command, json{{"ignored", true}});
   auto status = exit_status.get_future();
-  ASSERT_EQ(status.wait_for(kGuard), std::future_status::ready);
+  ASSERT_EQ(status.wait_for(guard), std::future_status::ready);
   EXPECT_EQ(status.get(), 0);
   for (int i = 0; i < 600 && !fs::exists(record); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::ifstream in(record);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "/P\n/UPDATE\n/R\n/ARGS\n");
-  EXPECT_FALSE(last_responder->answered());
+  EXPECT_FALSE(last->responder().answered());
 
   auto requests = plain.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -229,11 +219,11 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
   } cases[] = {
       {"no update (204)",
        [&] {
-         server.route(kManifest, {204, ""});
+         server.route(manifest_path, {204, ""});
        }},
       {"service error",
        [&] {
-         server.route(kManifest, {500, ""});
+         server.route(manifest_path, {500, ""});
        }},
       {"same version", [&] { publish("0.1.0", zip, key.sign(zip, "x"), server); }},
       {"signed by another key", [&] { publish("0.2.0", zip, other.sign(zip, "x"), server); }},
@@ -251,17 +241,16 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
          server.route("/quillon.zip", {404, ""});
        }},
       {"signed text file", [&] { publish("0.2.0", text, key.sign(text, "x"), server); }},
-      {"no settings",
-       [&] { app->manage(std::make_shared<update::UpdaterSettings>(update::UpdaterSettings{})); }},
+      {"no settings", [&] { use({}); }},
   };
   for (const auto& c : cases) {
     c.arrange();
     Answer answer = settle(install_update_command);
     EXPECT_FALSE(answer.resolved) << c.what;
-    EXPECT_EQ(answer.value.dump(), kUpdateFailed.dump()) << c.what;
+    EXPECT_EQ(answer.value.dump(), update_failed_answer.dump()) << c.what;
     EXPECT_TRUE(temp_entries().empty()) << c.what;
   }
-  EXPECT_EQ(kUpdateFailed.dump(),
+  EXPECT_EQ(update_failed_answer.dump(),
             R"({"code":"update_failed","message":"The update couldn't be installed. Quillon will )"
             R"(try again next time it starts."})");
   EXPECT_FALSE(fs::exists("/tmp/never"));
@@ -272,10 +261,10 @@ TEST_F(UpdateCommands, InstallMakesItsOwnCheck) {
   publish("0.2.0", zip, key.sign(zip, "x"), server);
   Answer offered = settle(check_update_command);
   EXPECT_EQ(offered.text, R"({"version":"0.2.0","notes":null})");
-  server.route(kManifest, {204, ""});  // withdrawn before the user presses install
+  server.route(manifest_path, {204, ""});  // withdrawn before the user presses install
   Answer installed = settle(install_update_command);
   EXPECT_FALSE(installed.resolved);
-  EXPECT_EQ(installed.value, kUpdateFailed);
+  EXPECT_EQ(installed.value, update_failed_answer);
   EXPECT_TRUE(temp_entries().empty());
 }
 

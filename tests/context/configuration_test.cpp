@@ -23,13 +23,7 @@ TEST(Identity, NamesTheProgram) {
   const AppIdentity& id = app_identity();
   EXPECT_EQ(id.product_name, "Quillon");
   EXPECT_EQ(id.version, "0.1.0");
-  EXPECT_EQ(id.semver, (SemanticVersion{0, 1, 0}));
   EXPECT_EQ(id.identifier, "com.quillon.desktop");
-  EXPECT_EQ(id.package_name, "quillon-desktop");
-  EXPECT_EQ(id.description,
-            "Quillon for pharmacy PCs: the hosted pharmacy app, with the till offline (back-end "
-            "Z819)");
-  EXPECT_EQ(id.authors, "");
 }
 
 TEST(Policy, SixDirectivesEndingWithTheLocalApi) {
@@ -59,13 +53,9 @@ TEST(Policy, SixDirectivesEndingWithTheLocalApi) {
   EXPECT_EQ(protected_csp_directives()[0], "style-src");
 }
 
-TEST(Updater, SettingsInTheirJsonForm) {
+TEST(Updater, SettingsNameOneManifestAndTheKey) {
   const UpdaterSettings settings = updater_settings();
-  const nlohmann::ordered_json json = settings.to_json();
-  ASSERT_EQ(json.size(), 3u);
-  EXPECT_EQ(json.begin().key(), "endpoints");
-  EXPECT_EQ(std::next(json.begin()).key(), "pubkey");
-  EXPECT_EQ(json["windows"].dump(), R"({"installMode":"passive"})");
+  EXPECT_EQ(settings.install_mode, InstallMode::passive);
   ASSERT_EQ(settings.endpoints.size(), 1u);
   EXPECT_TRUE(settings.endpoints[0].starts_with("https://"));
   EXPECT_TRUE(settings.endpoints[0].ends_with("/desktop/{{target}}/latest.json"));
@@ -102,20 +92,13 @@ TEST(Context, AssemblesTheCompiledInRecord) {
   auto context = build_app_context(compiled_asset_table());
   ASSERT_TRUE(context.has_value());
   EXPECT_EQ(context->config.identity.product_name, "Quillon");
-  EXPECT_EQ(context->package.version, "0.1.0");
   EXPECT_EQ(context->config.content_security_policy, content_security_policy());
   EXPECT_EQ(context->config.protected_csp_directives, std::vector<std::string>{"style-src"});
-  EXPECT_EQ(context->config.frontend_folder, "dist");
-  EXPECT_EQ(
-      context->config.bundle_icons,
-      (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                "icons/icon.icns", "icons/icon.ico"}));
-  EXPECT_TRUE(context->config.inject_global_api);
-  EXPECT_EQ(context->config.updater.to_json(), updater_settings().to_json());
+  EXPECT_EQ(context->config.updater.endpoints, updater_settings().endpoints);
+  EXPECT_EQ(context->config.updater.pubkey, updater_settings().pubkey);
   EXPECT_TRUE(context->default_icon.has_value());
   EXPECT_EQ(context->assets.list().size(), compiled_asset_table().entries.size());
   EXPECT_TRUE(context->authority.allows("hosted_url", "main", "quillon://localhost/index.html"));
-  EXPECT_EQ(bundle_type, "nsis");
 }
 
 }  // namespace

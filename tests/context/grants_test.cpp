@@ -18,7 +18,8 @@ const std::set<std::string_view> hosted_commands = {
 
 CommandAuthority after_set_up() {
   CommandAuthority authority = CommandAuthority::compiled();
-  EXPECT_TRUE(authority.add_capability(hosted_app_capability(hosted_origin)).has_value());
+  EXPECT_TRUE(authority.add_capability(hosted_app_capability(*base::Url::parse(hosted_origin)))
+                  .has_value());
   return authority;
 }
 
@@ -114,7 +115,8 @@ TEST(Grants, NoPageHoldsTheOpenerTheUpdaterOrOtherShellCommands) {
 }
 
 TEST(Grants, HostedCapabilityAsTheSetUpStepAddsIt) {
-  const Capability capability = hosted_app_capability("https://app.example.ng:8443");
+  const Capability capability =
+      hosted_app_capability(*base::Url::parse("https://app.example.ng:8443"));
   EXPECT_EQ(capability.identifier, "hosted-app");
   EXPECT_EQ(capability.description, "");
   EXPECT_EQ(capability.remote_urls, std::vector<std::string>{"https://app.example.ng:8443/*"});
@@ -131,10 +133,10 @@ TEST(Grants, HostedCapabilityAsTheSetUpStepAddsIt) {
 
 TEST(Grants, RefusedCapabilitiesLeaveTheGrantsAsTheyWere) {
   CommandAuthority authority = CommandAuthority::compiled();
-  Capability unknown = hosted_app_capability(hosted_origin);
+  Capability unknown = hosted_app_capability(*base::Url::parse(hosted_origin));
   unknown.permissions.push_back("allow-open-url");
   EXPECT_FALSE(authority.add_capability(unknown).has_value());
-  Capability bad_pattern = hosted_app_capability(hosted_origin);
+  Capability bad_pattern = hosted_app_capability(*base::Url::parse(hosted_origin));
   bad_pattern.remote_urls = {"not a pattern"};
   EXPECT_FALSE(authority.add_capability(bad_pattern).has_value());
   EXPECT_FALSE(authority.allows("store_get", "main", "http://localhost:3000/"));

@@ -7,57 +7,17 @@
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const net = require("node:net");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
 const { builtTool } = require("./harness.js");
-const { PROGRAM, startSink, startXvfb, startProgram, settledScreenshot, showing } = require("./program/harness.js");
+const { PROGRAM, startSink, startXvfb, startProgram, startPrinterSink, settledScreenshot, showing } = require("./program/harness.js");
 
 const ROOT = path.resolve(__dirname, "../..");
 const FIXTURES = path.join(ROOT, "tests/fixtures");
 const PRINTER = { host: "192.168.1.50", port: 9100 };
 const DRAWER_KICK = Buffer.from([0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa]);
 const LOCAL = "quillon://localhost";
-
-// A receipt printer: every connection is one job, its bytes kept when it closes.
-function startPrinterSink() {
-  const jobs = [];
-  const waiters = new Set();
-  const server = net.createServer((socket) => {
-    const chunks = [];
-    socket.on("data", (chunk) => chunks.push(chunk));
-    socket.on("close", () => {
-      jobs.push(Buffer.concat(chunks));
-      for (const waiter of waiters) waiter();
-    });
-  });
-  return new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(PRINTER.port, PRINTER.host, () =>
-      resolve({
-        jobs,
-        waitForJobs(count, timeout = 20000) {
-          return new Promise((done, fail) => {
-            const check = () => {
-              if (jobs.length < count) return;
-              waiters.delete(check);
-              clearTimeout(timer);
-              done(jobs.slice(0, count));
-            };
-            const timer = setTimeout(() => {
-              waiters.delete(check);
-              fail(new Error(`printer got ${jobs.length} jobs, wanted ${count}`));
-            }, timeout);
-            waiters.add(check);
-            check();
-          });
-        },
-        close: () => new Promise((done) => server.close(done)),
-      }),
-    );
-  });
-}
 
 const receiptTime = (iso) =>
   new Intl.DateTimeFormat("en-GB", {
@@ -81,7 +41,7 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     xvfb = await startXvfb();
     hosted = await startHostedApp({ port: 3000, mode: "down" });
     sink = await startSink();
-    printer = await startPrinterSink();
+    printer = await startPrinterSink(PRINTER);
   });
 
   after(async () => {
@@ -112,8 +72,8 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     await settledScreenshot(sink, xvfb.display, "till-pay");
 
     // ₦2,000 handed over for ₦1,500: the quick-cash button, then the take button.
-    sink.send({ clickText: "\u20a62,000" });
-    sink.send({ clickText: "Take \u20a61,500.00" });
+    await sink.tap("\u20a62,000");
+    await sink.tap("Take \u20a61,500.00");
     const receipt = await sink.waitFor(
       (r) => r.event === "state" && r.url.startsWith(`${LOCAL}/pos/offline-receipt`) && r.heading === "Payment Received",
     );
@@ -126,7 +86,7 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     assert.equal(values.length, 1);
     const [sale] = values;
 
-    sink.send({ clickText: "Print Receipt" });
+    await sink.tap("Print Receipt");
     const [, printed] = await printer.waitForJobs(2);
     const expected = JSON.parse(fs.readFileSync(path.join(FIXTURES, "receipts/offline-sale.json"), "utf8"));
     expected.lines[1].text = `Sale ${sale.offlineNumber}`;

@@ -11,8 +11,7 @@ import sys
 FLOORS = [
     ["base"],
     ["store", "escpos", "platform", "context"],
-    ["shell"],
-    ["printer", "update"],
+    ["shell", "printer", "update"],
     ["commands"],
     ["app"],
 ]

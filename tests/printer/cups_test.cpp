@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 
+#include "command_probe.hpp"
 #include "commands/commands.hpp"
 #include "printer/printer.hpp"
 #include "printer_fixtures.hpp"
@@ -60,7 +61,7 @@ TEST_F(CupsQueues, ReceiptAndDrawerPulseArriveAsRawJobs) {
   ASSERT_TRUE(print_job(receipt, queue("Receipt"), PaperWidth::Mm80).has_value());
   EXPECT_EQ(sink.job(0), escpos::encode_receipt(receipt, PaperWidth::Mm80));
   ASSERT_TRUE(drawer_job(queue("Kitchen")).has_value());
-  EXPECT_EQ(sink.job(1), Bytes(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+  EXPECT_EQ(sink.job(1), Bytes(drawer_kick.begin(), drawer_kick.end()));
 
   // Both went as raw jobs under the receipt's title.
   cups_job_t* jobs = nullptr;
@@ -86,16 +87,12 @@ TEST_F(CupsQueues, QueuesThatDontTakeTheJobFailWithTheNameAsGiven) {
 TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
   using nlohmann::json;
   auto app = std::make_shared<shell::AppHandle>();
-  auto dispatch = [&](std::string name, json payload) {
-    auto promise = std::make_shared<std::promise<std::pair<bool, json>>>();
-    auto answer = promise->get_future();
-    shell::Responder responder([promise](bool resolved, shell::AnswerText answer_text) {
-      json value = json::parse(answer_text.json);
-      promise->set_value({resolved, std::move(value)});
-    });
-    EXPECT_TRUE(commands::dispatch_command(shell::CommandCall{
-        std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, app}));
-    return answer.get();
+  auto dispatch = [&](std::string name, json payload) -> std::pair<bool, json> {
+    quillon::testing::CommandProbe probe(std::move(name), std::move(payload), app);
+    EXPECT_TRUE(probe.handled());
+    auto answer = probe.first();
+    if (!answer) return {false, "no answer"};
+    return {answer->resolved, answer->value};
   };
   auto listed = dispatch("list_printers", json::object());
   EXPECT_TRUE(listed.first);
@@ -120,32 +117,6 @@ TEST_F(CupsQueues, CommandsListAndPrintThroughTheSpooler) {
             base::serialize_command_error(base::errors::printer_refused_receipt("Closed")));
 }
 
-// One command through the handler; its answers, waited for as long as a
-// loaded machine needs, and counted.
-struct Answers {
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::vector<std::pair<bool, nlohmann::json>> list;
-};
-
-std::shared_ptr<Answers> dispatch_and_wait(std::string name, nlohmann::json payload) {
-  auto answers = std::make_shared<Answers>();
-  shell::Responder responder([answers](bool resolved, shell::AnswerText answer_text) {
-    std::lock_guard lock(answers->mutex);
-    answers->list.emplace_back(resolved, nlohmann::json::parse(answer_text.json));
-    answers->arrived.notify_all();
-  });
-  EXPECT_TRUE(commands::dispatch_command(shell::CommandCall{std::move(name),
-                                                            std::move(payload),
-                                                            {"main", "quillon://localhost/"},
-                                                            responder,
-                                                            std::make_shared<shell::AppHandle>()}));
-  std::unique_lock lock(answers->mutex);
-  answers->arrived.wait_for(lock, std::chrono::seconds(120),
-                            [&] { return !answers->list.empty(); });
-  return answers;
-}
-
 TEST_F(CupsQueues, AQueueNamedInBytesThatAreNotUtf8IsLeftOutOfTheList) {
   const std::string odd = "Till\xff\xfe";
   ASSERT_TRUE(cups.add_queue(odd, "socket://127.0.0.1:" + std::to_string(sink.port())));
@@ -154,11 +125,13 @@ TEST_F(CupsQueues, AQueueNamedInBytesThatAreNotUtf8IsLeftOutOfTheList) {
   std::sort(names->begin(), names->end());
   EXPECT_EQ(*names, (std::vector<std::string>{"Closed", "Kitchen", "Receipt"}));
 
-  auto answers = dispatch_and_wait("list_printers", nlohmann::json::object());
-  std::lock_guard lock(answers->mutex);
-  ASSERT_EQ(answers->list.size(), 1u);
-  EXPECT_TRUE(answers->list[0].first);
-  EXPECT_EQ(answers->list[0].second.size(), 3u);
+  quillon::testing::CommandProbe listed("list_printers", nlohmann::json::object(),
+                                        std::make_shared<shell::AppHandle>());
+  auto answer = listed.first();
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(listed.answers().size(), 1u);
+  EXPECT_TRUE(answer->resolved);
+  EXPECT_EQ(answer->value.size(), 3u);
 }
 
 // A scheduler that takes no request over a small size: the raw job's end is refused.

@@ -26,6 +26,8 @@ extern char** environ;
 
 namespace quillon::printer::testing {
 
+using quillon::testing::TempFolder;
+
 inline int run_quietly(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
 }
@@ -33,7 +35,7 @@ inline int run_quietly(const std::string& command) {
 // A namespace holding 10.213.N.2/24, reached from here over 10.213.N.1/24.
 // Nothing in it answers for any other address of the subnet.
 class TestNamespace {
-  static constexpr const char* kPeerMac = "02:13:00:00:00:02";
+  static constexpr const char* peer_mac = "02:13:00:00:00:02";
 
  public:
   TestNamespace() {
@@ -51,11 +53,11 @@ class TestNamespace {
         "ip addr add " + subnet + "1/24 dev " + here_,
         "ip link set " + here_ + " up",
         "ip netns exec " + name_ + " ip addr add " + printer_ip_ + "/24 dev " + there_,
-        "ip netns exec " + name_ + " ip link set " + there_ + " address " + kPeerMac,
+        "ip netns exec " + name_ + " ip link set " + there_ + " address " + peer_mac,
         "ip netns exec " + name_ + " ip link set " + there_ + " up",
         // Frames for the silent address reach the namespace, which owns no such
         // address and forwards nothing: they vanish, as with a switched-off printer.
-        "ip neigh replace " + silent_ip_ + " lladdr " + kPeerMac + " dev " + here_ +
+        "ip neigh replace " + silent_ip_ + " lladdr " + peer_mac + " dev " + here_ +
             " nud permanent",
         "ip netns exec " + name_ + " ip link set lo up",
     };

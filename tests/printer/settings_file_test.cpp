@@ -4,9 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/folders.hpp"
 #include "printer/printer.hpp"
-#include "shell/app_handle.hpp"
 #include "temp_folder.hpp"
 
 namespace quillon::printer {
@@ -14,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-shell::AppHandle app_with_config(std::optional<fs::path> folder) {
-  shell::AppHandle::Folders folders;
-  folders.app_config = [folder] { return folder; };
-  return shell::AppHandle(std::move(folders), nullptr);
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,27 +32,26 @@ class PrinterFile : public ::testing::Test {
  protected:
   TempFolder temp;
   fs::path folder = temp.path() / "not" / "yet" / "com.quillon.desktop";
-  shell::AppHandle app = app_with_config(folder);
   fs::path file = folder / "printer.json";
 };
 
-TEST_F(PrinterFile, NoFileLoadsAsNone) { EXPECT_FALSE(load_printer_settings(&app).has_value()); }
+TEST_F(PrinterFile, NoFileLoadsAsNone) { EXPECT_FALSE(load_printer_settings(folder).has_value()); }
 
 TEST_F(PrinterFile, SaveCreatesTheFolderAndWritesThePrettyForm) {
-  ASSERT_TRUE(save_printer_settings(&app, network(" 192.168.1.50 ", 9100, true)).has_value());
+  ASSERT_TRUE(save_printer_settings(folder, network(" 192.168.1.50 ", 9100, true)).has_value());
   EXPECT_EQ(
       read_file(file),
       "{\n  \"connection\": \"network\",\n  \"host\": \" 192.168.1.50 \",\n  \"port\": 9100,\n"
       "  \"paperWidth\": \"80\",\n  \"cashDrawer\": true\n}");
-  auto loaded = load_printer_settings(&app);
+  auto loaded = load_printer_settings(folder);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, network(" 192.168.1.50 ", 9100, true));
 }
 
 TEST_F(PrinterFile, SystemOverNetworkLeavesNoHost) {
-  ASSERT_TRUE(save_printer_settings(&app, network("10.0.0.5", 9100)).has_value());
+  ASSERT_TRUE(save_printer_settings(folder, network("10.0.0.5", 9100)).has_value());
   const PrinterSettings receipt{Connection{Connection::System{"Receipt"}}, PaperWidth::Mm58, false};
-  ASSERT_TRUE(save_printer_settings(&app, receipt).has_value());
+  ASSERT_TRUE(save_printer_settings(folder, receipt).has_value());
   EXPECT_EQ(read_file(file),
             "{\n  \"connection\": \"system\",\n  \"printerName\": \"Receipt\",\n"
             "  \"paperWidth\": \"58\",\n  \"cashDrawer\": false\n}");
@@ -72,10 +63,10 @@ TEST_F(PrinterFile, ExtraKeysAndMissingDrawerAreDroppedOrFilledAtTheNextSave) {
       file,
       R"({"note":"front till","connection":"network","host":"10.1.2.3","port":9100,"paperWidth":"58"})"
       "\n   ");
-  auto loaded = load_printer_settings(&app);
+  auto loaded = load_printer_settings(folder);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_FALSE(loaded->cashDrawer);
-  ASSERT_TRUE(save_printer_settings(&app, *loaded).has_value());
+  ASSERT_TRUE(save_printer_settings(folder, *loaded).has_value());
   EXPECT_EQ(read_file(file),
             "{\n  \"connection\": \"network\",\n  \"host\": \"10.1.2.3\",\n  \"port\": 9100,\n"
             "  \"paperWidth\": \"58\",\n  \"cashDrawer\": false\n}");
@@ -98,17 +89,17 @@ TEST_F(PrinterFile, DamagedFilesLoadAsNoneAndStayUntouched) {
   };
   for (const auto& text : damaged) {
     write_file(file, text);
-    EXPECT_FALSE(load_printer_settings(&app).has_value()) << text;
+    EXPECT_FALSE(load_printer_settings(folder).has_value()) << text;
     EXPECT_EQ(read_file(file), text);
   }
   // A folder where the file should be reads as none too.
   fs::remove(file);
   fs::create_directories(file);
-  EXPECT_FALSE(load_printer_settings(&app).has_value());
+  EXPECT_FALSE(load_printer_settings(folder).has_value());
 }
 
 TEST_F(PrinterFile, RefusedConnectionLeavesTheFileAlone) {
-  ASSERT_TRUE(save_printer_settings(&app, network("10.0.0.5", 9100)).has_value());
+  ASSERT_TRUE(save_printer_settings(folder, network("10.0.0.5", 9100)).has_value());
   const std::string before = read_file(file);
   const PrinterSettings refused[] = {
       network("8.8.8.8", 9100),
@@ -117,7 +108,7 @@ TEST_F(PrinterFile, RefusedConnectionLeavesTheFileAlone) {
       {Connection{Connection::System{"  "}}, PaperWidth::Mm58, false},
   };
   for (const auto& settings : refused) {
-    auto saved = save_printer_settings(&app, settings);
+    auto saved = save_printer_settings(folder, settings);
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().code, base::codes::invalid_printer);
     EXPECT_EQ(read_file(file), before);
@@ -125,37 +116,22 @@ TEST_F(PrinterFile, RefusedConnectionLeavesTheFileAlone) {
 }
 
 TEST_F(PrinterFile, SaveFailures) {
-  // No folder from the resolver.
-  auto no_folder = app_with_config(std::nullopt);
-  auto saved = save_printer_settings(&no_folder, network("10.0.0.5", 9100));
-  ASSERT_FALSE(saved.has_value());
-  EXPECT_EQ(saved.error(), base::errors::settings_folder_missing());
-  EXPECT_FALSE(load_printer_settings(&no_folder).has_value());
-
   // A file where the folder should be.
   write_file(temp.path() / "blocked", "");
-  auto blocked = app_with_config(temp.path() / "blocked" / "cfg");
-  saved = save_printer_settings(&blocked, network("10.0.0.5", 9100));
+  auto saved = save_printer_settings(temp.path() / "blocked" / "cfg", network("10.0.0.5", 9100));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), base::errors::printer_save_failed());
 
   // A folder where the file should be.
   fs::create_directories(file);
-  saved = save_printer_settings(&app, network("10.0.0.5", 9100));
+  saved = save_printer_settings(folder, network("10.0.0.5", 9100));
   ASSERT_FALSE(saved.has_value());
   EXPECT_EQ(saved.error(), base::errors::printer_save_failed());
 }
 
-TEST(PrinterSettingsPath, WithoutAHandleUsesTheUsersConfigFolder) {
-  const auto config = platform::user_config_dir();
-  ASSERT_TRUE(config.has_value());
-  auto path = printer_settings_path(nullptr);
-  shell::AppHandle bare;  // no resolver set
-  auto bare_path = printer_settings_path(&bare);
-  ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(*path, *config / "com.quillon.desktop" / "printer.json");
-  ASSERT_TRUE(bare_path.has_value());
-  EXPECT_EQ(*bare_path, *path);
+TEST(PrinterSettingsPath, IsPrinterJsonInTheFolder) {
+  EXPECT_EQ(printer_settings_path(fs::path("/cfg") / "com.quillon.desktop"),
+            fs::path("/cfg/com.quillon.desktop/printer.json"));
 }
 
 }  // namespace

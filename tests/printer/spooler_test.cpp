@@ -46,7 +46,7 @@ struct FakeSpooler final : platform::Spooler {
   std::optional<std::vector<std::string>> printer_names() override { return names; }
 };
 
-const Connection kReceipt{Connection::System{" Receipt "}};
+const Connection receipt_value{Connection::System{" Receipt "}};
 
 TEST(PrintViaSpooler, StepsForEveryOutcome) {
   const std::string refused =
@@ -101,11 +101,11 @@ TEST(PrintViaSpooler, StepsForEveryOutcome) {
     FakeSpooler spooler;
     spooler.fail = c.fail;
     spooler.short_by = c.short_by;
-    auto result = drawer_job(kReceipt, spooler);
+    auto result = drawer_job(receipt_value, spooler);
     EXPECT_EQ(spooler.calls, c.calls) << c.fail;
     if (c.succeeds) {
       EXPECT_TRUE(result.has_value()) << c.fail;
-      EXPECT_EQ(spooler.written, std::vector<std::uint8_t>(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+      EXPECT_EQ(spooler.written, std::vector<std::uint8_t>(drawer_kick.begin(), drawer_kick.end()));
       EXPECT_EQ(spooler.title, "Quillon receipt");
     } else {
       ASSERT_FALSE(result.has_value()) << c.fail;
@@ -118,7 +118,7 @@ TEST(PrintViaSpooler, StepsForEveryOutcome) {
 TEST(PrintViaSpooler, ReceiptIsEncodedAndSentWhole) {
   FakeSpooler spooler;
   const escpos::Receipt receipt{{escpos::Line{escpos::Line::Text{"Hi"}}}};
-  ASSERT_TRUE(print_job(receipt, kReceipt, PaperWidth::Mm58, spooler).has_value());
+  ASSERT_TRUE(print_job(receipt, receipt_value, PaperWidth::Mm58, spooler).has_value());
   EXPECT_EQ(spooler.written, escpos::encode_receipt(receipt, PaperWidth::Mm58));
 }
 

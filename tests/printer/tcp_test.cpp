@@ -50,7 +50,7 @@ TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
   // Large enough that the kernel takes it in several partial sends.
   Bytes big(8 * 1024 * 1024);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
-  const Bytes small(DRAWER_KICK.begin(), DRAWER_KICK.end());
+  const Bytes small(drawer_kick.begin(), drawer_kick.end());
   ASSERT_TRUE(send_over_tcp(" 127.0.0.1\n", sink.port(), big).has_value());
   ASSERT_TRUE(send_over_tcp("127.0.0.1", sink.port(), small).has_value());
   EXPECT_EQ(sink.job(0), big);
@@ -59,13 +59,13 @@ TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
 
 TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const auto v4 = closed_port(AF_INET);
-  auto result = send_over_tcp(" 127.0.0.1 ", v4, DRAWER_KICK);
+  auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code, base::codes::printer_unreachable);
   EXPECT_EQ(result.error().message, unreachable("127.0.0.1:" + std::to_string(v4)));
 
   const auto v6 = closed_port(AF_INET6);
-  result = send_over_tcp("\t::1", v6, DRAWER_KICK);
+  result = send_over_tcp("\t::1", v6, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, unreachable("::1:" + std::to_string(v6)));
 }
@@ -96,7 +96,7 @@ TEST(TcpTransport, RefusedConnectionContactsNothing) {
   ASSERT_NE(sink.port(), 0);
   // Loopback is no shop network: the check stops the job before any connect.
   auto result =
-      send_to_printer(Connection{Connection::Network{"127.0.0.1", sink.port()}}, DRAWER_KICK);
+      send_to_printer(Connection{Connection::Network{"127.0.0.1", sink.port()}}, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::invalid_printer(base::InvalidPrinter::not_shop_network));
   EXPECT_FALSE(sink.job(0, std::chrono::seconds(1)).has_value());
@@ -118,13 +118,13 @@ TEST_F(PrivateNetwork, ReceiptAndDrawerReachAPrinterOnThePrivateAddress) {
   ASSERT_TRUE(print_job(receipt, printer, PaperWidth::Mm58).has_value());
   ASSERT_TRUE(drawer_job(printer).has_value());
   EXPECT_EQ(sink.job(0), escpos::encode_receipt(receipt, PaperWidth::Mm58));
-  EXPECT_EQ(sink.job(1), Bytes(DRAWER_KICK.begin(), DRAWER_KICK.end()));
+  EXPECT_EQ(sink.job(1), Bytes(drawer_kick.begin(), drawer_kick.end()));
 }
 
 TEST_F(PrivateNetwork, SilentPrinterIsUnreachableAfterTheConnectTimeOut) {
   const auto started = std::chrono::steady_clock::now();
   auto result = send_to_printer(Connection{Connection::Network{" " + net.silent_ip() + " ", 9100}},
-                                DRAWER_KICK);
+                                drawer_kick);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code, base::codes::printer_unreachable);

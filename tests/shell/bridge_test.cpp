@@ -34,8 +34,10 @@ struct Harness {
                  return call.name != "unknown_thing";
                },
                {}) {
-    EXPECT_TRUE(
-        bridge.add_capability(context::hosted_app_capability("http://localhost:3000")).has_value());
+    EXPECT_TRUE(bridge
+                    .add_capability(
+                        context::hosted_app_capability(*base::Url::parse("http://localhost:3000")))
+                    .has_value());
   }
 
   // The answer text the relay would hand back to the page.

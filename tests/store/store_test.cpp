@@ -17,7 +17,7 @@ using nlohmann::json;
 using testing::OutsideConnection;
 using testing::TempFolder;
 
-const CommandError kStoreFailed = base::errors::store_failed();
+const CommandError store_failed_answer = base::errors::store_failed();
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -84,7 +84,7 @@ TEST(OpenStore, FailuresAreStoreFailed) {
   for (const auto& path : cases) {
     auto opened = open_store(path);
     ASSERT_FALSE(opened.has_value()) << path;
-    EXPECT_EQ(opened.error(), kStoreFailed) << path;
+    EXPECT_EQ(opened.error(), store_failed_answer) << path;
   }
 }
 
@@ -146,7 +146,7 @@ TEST_F(StoreTest, AFailingEntryLeavesTheWholeBatchUnwritten) {
                        std::span<const StoreEntry>(unwritable_text)}) {
     auto result = store_set_many(store_, "queue", entries);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), kStoreFailed);
+    EXPECT_EQ(result.error(), store_failed_answer);
     EXPECT_EQ(keys(), std::vector<std::string>{});
   }
   // Nothing is left half open: the next write goes through.
@@ -183,7 +183,7 @@ TEST_F(StoreTest, OverDeepValuesAreNeitherWrittenNorRead) {
     outer.push_back(std::move(deep));
     deep = std::move(outer);
   }
-  EXPECT_EQ(store_set(store_, "cache", "v", deep).error(), kStoreFailed);
+  EXPECT_EQ(store_set(store_, "cache", "v", deep).error(), store_failed_answer);
   EXPECT_FALSE(store_.broken());
   EXPECT_EQ(store_get(store_, "cache", "v").value(), std::nullopt);
   // A row written deep from outside does not come back as a value.
@@ -233,13 +233,13 @@ TEST_F(StoreTest, AnOperationEndingAbnormallyBreaksTheStoreForGood) {
   } catch (const std::runtime_error&) {
   }
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(store_get(store_, "queue", "k").error(), kStoreFailed);
-    EXPECT_EQ(store_set(store_, "queue", "k", 2).error(), kStoreFailed);
-    EXPECT_EQ(store_set_many(store_, "queue", {}).error(), kStoreFailed);
-    EXPECT_EQ(store_delete(store_, "queue", "k").error(), kStoreFailed);
-    EXPECT_EQ(store_all(store_, "queue").error(), kStoreFailed);
-    EXPECT_EQ(store_keys(store_, "queue").error(), kStoreFailed);
-    EXPECT_EQ(lock_store(store_).error(), kStoreFailed);
+    EXPECT_EQ(store_get(store_, "queue", "k").error(), store_failed_answer);
+    EXPECT_EQ(store_set(store_, "queue", "k", 2).error(), store_failed_answer);
+    EXPECT_EQ(store_set_many(store_, "queue", {}).error(), store_failed_answer);
+    EXPECT_EQ(store_delete(store_, "queue", "k").error(), store_failed_answer);
+    EXPECT_EQ(store_all(store_, "queue").error(), store_failed_answer);
+    EXPECT_EQ(store_keys(store_, "queue").error(), store_failed_answer);
+    EXPECT_EQ(lock_store(store_).error(), store_failed_answer);
   }
   OutsideConnection outside(path_);
   EXPECT_EQ(outside.text("SELECT value FROM entries WHERE key = 'k'"), "1");
@@ -255,8 +255,8 @@ TEST_F(StoreTest, RowsEditedOutsideIntoSomethingElseFailToRead) {
     ASSERT_TRUE(store_set(store_, "queue", "bad", 1).has_value());
     ASSERT_TRUE(store_set(store_, "queue", "good", 2).has_value());
     OutsideConnection(path_).exec(edit);
-    EXPECT_EQ(store_get(store_, "queue", "bad").error(), kStoreFailed) << edit;
-    EXPECT_EQ(store_all(store_, "queue").error(), kStoreFailed) << edit;
+    EXPECT_EQ(store_get(store_, "queue", "bad").error(), store_failed_answer) << edit;
+    EXPECT_EQ(store_all(store_, "queue").error(), store_failed_answer) << edit;
     EXPECT_EQ(keys(), (std::vector<std::string>{"bad", "good"})) << edit;
     EXPECT_EQ(store_get(store_, "queue", "good").value(), json(2)) << edit;
   }
@@ -268,9 +268,9 @@ TEST(OpenStore, ATableOfAnotherShapeIsLeftAndOperationsFail) {
   OutsideConnection(path).exec("CREATE TABLE entries (a INTEGER)");
   auto store = open_store(path);
   ASSERT_TRUE(store.has_value());
-  EXPECT_EQ(store_set(*store, "queue", "k", 1).error(), kStoreFailed);
-  EXPECT_EQ(store_get(*store, "queue", "k").error(), kStoreFailed);
-  EXPECT_EQ(store_keys(*store, "queue").error(), kStoreFailed);
+  EXPECT_EQ(store_set(*store, "queue", "k", 1).error(), store_failed_answer);
+  EXPECT_EQ(store_get(*store, "queue", "k").error(), store_failed_answer);
+  EXPECT_EQ(store_keys(*store, "queue").error(), store_failed_answer);
   EXPECT_EQ(OutsideConnection(path).text("SELECT sql FROM sqlite_schema WHERE name='entries'"),
             "CREATE TABLE entries (a INTEGER)");
 }
@@ -304,7 +304,7 @@ TEST_F(StoreTest, AWriterElsewhereDelaysOrFailsAWrite) {
       EXPECT_EQ(store_get(store_, "queue", "mine").value(), json(c.hold.count()));
     } else {
       ASSERT_FALSE(result.has_value());
-      EXPECT_EQ(result.error(), kStoreFailed);
+      EXPECT_EQ(result.error(), store_failed_answer);
       EXPECT_GE(waited, std::chrono::milliseconds(4900));
       EXPECT_EQ(store_get(store_, "queue", "mine").value(), json(1000));
     }

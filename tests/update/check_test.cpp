@@ -9,13 +9,13 @@ namespace {
 using nlohmann::json;
 using testing::UpdateServer;
 
-constexpr PlatformTarget kWindows{"windows", "x86_64", InstallerKind::nsis};
-constexpr const char* kManifestPath = "/desktop/windows/latest.json";
+constexpr PlatformTarget windows_target{"windows", "x86_64", InstallerKind::nsis};
+constexpr const char* manifest_path = "/desktop/windows/latest.json";
 
 Updater updater_for(std::vector<std::string> endpoints, bool trust_test_ca = true) {
   UpdaterEnvironment env;
   if (trust_test_ca) env.ca_file = testing::test_ca().ca_file;
-  env.platform = kWindows;
+  env.platform = windows_target;
   env.arguments = std::vector<std::string>{};
   auto updater = make_updater(UpdaterSettings{std::move(endpoints), "", InstallMode::passive}, env);
   if (!updater) throw std::runtime_error(updater.error().cause);
@@ -91,7 +91,7 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
   UpdateServer server;
   const Updater updater = updater_for({endpoint(server)});
   for (const auto& c : cases) {
-    server.route(kManifestPath, c.reply);
+    server.route(manifest_path, c.reply);
     auto result = check_for_update(updater);
     switch (c.expect.outcome) {
       case Expect::failure:
@@ -111,7 +111,7 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
     }
   }
   for (const auto& request : server.requests()) {
-    EXPECT_EQ(request.path, kManifestPath);
+    EXPECT_EQ(request.path, manifest_path);
     EXPECT_EQ(request.headers.at("accept"), "application/json");
     EXPECT_FALSE(request.headers.at("user-agent").empty());
   }
@@ -143,8 +143,8 @@ TEST(UpdateCheck, TriesTheEndpointsInOrder) {
   };
   for (const auto& row : rows) {
     UpdateServer first, second;
-    first.route(kManifestPath, row.first);
-    second.route(kManifestPath, row.second);
+    first.route(manifest_path, row.first);
+    second.route(manifest_path, row.second);
     auto result = check_for_update(
         updater_for({row.first_refused ? refused : endpoint(first), endpoint(second)}));
     if (row.outcome == 0) {
@@ -159,7 +159,7 @@ TEST(UpdateCheck, TriesTheEndpointsInOrder) {
 
 TEST(UpdateCheck, VerifiesTheServerCertificateAndName) {
   UpdateServer server;
-  server.route(kManifestPath, {200, release("0.2.0").dump()});
+  server.route(manifest_path, {200, release("0.2.0").dump()});
   ASSERT_TRUE(check_for_update(updater_for({endpoint(server)})).value());
   // The system's roots do not know the test CA.
   EXPECT_FALSE(check_for_update(updater_for({endpoint(server)}, false)));
@@ -174,7 +174,7 @@ TEST(UpdateCheck, VerifiesTheServerCertificateAndName) {
 TEST(UpdateCheck, ReadsAddressesAsBrowsersDo) {
   UpdateServer server;
   const std::string hostport = server.base_url().substr(std::string("https://").size());
-  server.route(kManifestPath, {200, release("0.2.0", {{"url", " https:dl.test\\a b.zip"}}).dump()});
+  server.route(manifest_path, {200, release("0.2.0", {{"url", " https:dl.test\\a b.zip"}}).dump()});
   server.route("/desktop/windows/latest%20one.json", {200, release("0.2.0").dump()});
   for (const std::string& address : {
            " " + endpoint(server),

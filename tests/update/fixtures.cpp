@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/files.hpp"
+#include "update/update.hpp"
 
 namespace quillon::update::testing {
 
@@ -16,15 +17,14 @@ std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-TempDir::TempDir() {
-  auto folder = platform::make_unique_folder(fs::temp_directory_path(), "quillon-update-test-");
-  if (!folder) throw std::runtime_error("cannot make a temporary folder");
-  path_ = *folder;
+bool verifies(const std::vector<std::uint8_t>& bytes, const std::string& signature,
+              const std::string& pubkey, std::string_view version) {
+  return verify_update_signature(bytes, signature, pubkey, version).has_value();
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
+const std::vector<std::uint8_t>& installer_bytes() {
+  static const std::vector<std::uint8_t> bytes = bytes_of("PK\x03\x04 pretend installer bytes");
+  return bytes;
 }
 
 std::string base64(std::string_view bytes) {
@@ -86,10 +86,13 @@ std::string TestKey::sign(const std::vector<std::uint8_t>& bytes,
 }
 
 std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
-  TempDir dir;
+  TempFolder dir;
   const fs::path file = dir.path() / "archive.zip";
   int error = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  // libzip takes UTF-8 names on every system.
+  const std::u8string name = file.u8string();
+  zip_t* archive =
+      zip_open(reinterpret_cast<const char*>(name.c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("zip_open");
   for (const auto& entry : entries) {
     zip_source_t* source =

@@ -13,20 +13,20 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.hpp"
+
 namespace quillon::update::testing {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text);
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
+using quillon::testing::TempFolder;
 
- private:
-  std::filesystem::path path_;
-};
+// Whether `signature` verifies `bytes` under `pubkey` for the release `version`.
+bool verifies(const std::vector<std::uint8_t>& bytes, const std::string& signature,
+              const std::string& pubkey, std::string_view version = "0.2.0");
+
+// The bytes the signature tests sign: a ZIP's first bytes, then text.
+const std::vector<std::uint8_t>& installer_bytes();
 
 // A CA and a server certificate for 127.0.0.1, made once per test run.
 struct TestCa {

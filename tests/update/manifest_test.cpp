@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr PlatformTarget kWindows{"windows", "x86_64", InstallerKind::nsis};
+constexpr PlatformTarget windows_target{"windows", "x86_64", InstallerKind::nsis};
 
 TEST(ManifestAddress, FillsTheEightPlaceholders) {
   const SemVer current = *parse_semver("0.1.0");
@@ -24,14 +24,14 @@ TEST(ManifestAddress, FillsTheEightPlaceholders) {
       {"https://dl.example.test/%7B%7Btarget%7D%7D.json", "https://dl.example.test/windows.json"},
   };
   for (const auto& c : cases) {
-    auto filled = fill_manifest_address(c.endpoint, current, kWindows);
+    auto filled = fill_manifest_address(c.endpoint, current, windows_target);
     ASSERT_TRUE(filled) << c.endpoint;
     EXPECT_EQ(*filled, c.filled);
   }
   auto no_kind = fill_manifest_address("https://h.test/{{bundle_type}}", current,
                                        PlatformTarget{"windows", "x86_64", std::nullopt});
   EXPECT_EQ(no_kind.value(), "https://h.test/unknown");
-  EXPECT_FALSE(fill_manifest_address("not a url {{target}}", current, kWindows));
+  EXPECT_FALSE(fill_manifest_address("not a url {{target}}", current, windows_target));
 }
 
 TEST(ManifestAddress, EncodesTheVersionForTheUrl) {
@@ -128,7 +128,7 @@ TEST(Manifest, ChoosesTheDownloadByPlatformKeysInOrder) {
   for (const auto& c : cases) {
     auto manifest = read_manifest(c.manifest);
     ASSERT_TRUE(manifest) << c.what;
-    auto chosen = choose_download(*manifest, kWindows);
+    auto chosen = choose_download(*manifest, windows_target);
     if (!c.url) {
       EXPECT_FALSE(chosen) << c.what;
       continue;
@@ -136,7 +136,7 @@ TEST(Manifest, ChoosesTheDownloadByPlatformKeysInOrder) {
     ASSERT_TRUE(chosen) << c.what;
     EXPECT_EQ(chosen->url, c.url) << c.what;
   }
-  EXPECT_EQ(platform_keys(kWindows),
+  EXPECT_EQ(platform_keys(windows_target),
             (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
   EXPECT_EQ(platform_keys({"windows", "x86_64", std::nullopt}),
             (std::vector<std::string>{"windows-x86_64"}));

@@ -16,16 +16,12 @@ using testing::bytes_of;
 using testing::TestKey;
 using testing::unbase64;
 
-const std::vector<std::uint8_t> kInstaller = bytes_of("PK\x03\x04 pretend installer bytes");
-
-bool verifies(const std::vector<std::uint8_t>& bytes, const std::string& signature,
-              const std::string& pubkey, std::string_view version = "0.2.0") {
-  return verify_update_signature(bytes, signature, pubkey, version).has_value();
-}
+using testing::verifies;
+const std::vector<std::uint8_t>& installer_bytes = testing::installer_bytes();
 
 // minisign itself as the peer: its keys and signatures verify here, and ours there.
 TEST(UpdateSignature, AgreesWithMinisign) {
-  testing::TempDir dir;
+  testing::TempFolder dir;
   const fs::path d = dir.path();
   auto slurp = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -34,8 +30,8 @@ TEST(UpdateSignature, AgreesWithMinisign) {
   auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
   {
     std::ofstream(d / "quillon.zip", std::ios::binary)
-        .write(reinterpret_cast<const char*>(kInstaller.data()),
-               static_cast<std::streamsize>(kInstaller.size()));
+        .write(reinterpret_cast<const char*>(installer_bytes.data()),
+               static_cast<std::streamsize>(installer_bytes.size()));
   }
   testing::run_tool("minisign -G -W -p " + q(d / "key.pub") + " -s " + q(d / "key.sec"));
   const std::string pubkey = base64(slurp(d / "key.pub"));
@@ -43,9 +39,9 @@ TEST(UpdateSignature, AgreesWithMinisign) {
     testing::run_tool("minisign -S" + std::string(legacy) + " -s " + q(d / "key.sec") + " -m " +
                       q(d / "quillon.zip") + " -t 'version:v0.2.0'");
     const std::string signature = base64(slurp(d / "quillon.zip.minisig"));
-    EXPECT_TRUE(verifies(kInstaller, signature, pubkey)) << legacy;
-    EXPECT_FALSE(verifies(kInstaller, signature, pubkey, "0.2.1")) << legacy;
-    std::vector<std::uint8_t> flipped = kInstaller;
+    EXPECT_TRUE(verifies(installer_bytes, signature, pubkey)) << legacy;
+    EXPECT_FALSE(verifies(installer_bytes, signature, pubkey, "0.2.1")) << legacy;
+    std::vector<std::uint8_t> flipped = installer_bytes;
     flipped.back() ^= 0x80;
     EXPECT_FALSE(verifies(flipped, signature, pubkey)) << legacy;
   }
@@ -55,7 +51,7 @@ TEST(UpdateSignature, AgreesWithMinisign) {
     { std::ofstream(d / "ours.pub") << unbase64(key.pubkey_text()); }
     {
       std::ofstream(d / "ours.minisig")
-          << unbase64(key.sign(kInstaller, "version:0.2.0", prehashed));
+          << unbase64(key.sign(installer_bytes, "version:0.2.0", prehashed));
     }
     testing::run_tool("minisign -V -q -p " + q(d / "ours.pub") + " -x " + q(d / "ours.minisig") +
                       " -m " + q(d / "quillon.zip"));

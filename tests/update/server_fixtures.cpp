@@ -28,7 +28,7 @@ void run_tool(const std::string& command) {
 }
 
 const TestCa& test_ca() {
-  static TempDir dir;
+  static TempFolder dir;
   static TestCa ca = [] {
     const fs::path d = dir.path();
     TestCa made{d / "ca.pem", d / "server.pem", d / "server.key"};

@@ -14,12 +14,8 @@ using testing::bytes_of;
 using testing::TestKey;
 using testing::unbase64;
 
-const std::vector<std::uint8_t> kInstaller = bytes_of("PK\x03\x04 pretend installer bytes");
-
-bool verifies(const std::vector<std::uint8_t>& bytes, const std::string& signature,
-              const std::string& pubkey, std::string_view version = "0.2.0") {
-  return verify_update_signature(bytes, signature, pubkey, version).has_value();
-}
+using testing::verifies;
+const std::vector<std::uint8_t>& installer_bytes = testing::installer_bytes();
 
 // Replaces one line of a base64-wrapped minisign file.
 std::string with_line(const std::string& wrapped, std::size_t index, const std::string& line) {
@@ -47,7 +43,8 @@ std::string line_of(const std::string& wrapped, std::size_t index) {
 TEST(UpdateSignature, AcceptsBothFormsFromTheRightKey) {
   TestKey key;
   for (bool prehashed : {true, false}) {
-    EXPECT_TRUE(verifies(kInstaller, key.sign(kInstaller, "timestamp:1\tfile:q.zip", prehashed),
+    EXPECT_TRUE(verifies(installer_bytes,
+                         key.sign(installer_bytes, "timestamp:1\tfile:q.zip", prehashed),
                          key.pubkey_text()))
         << prehashed;
   }
@@ -74,7 +71,8 @@ TEST(UpdateSignature, AppliesTheTrustedCommentVersionRule) {
       {"version: 0.2.0", "0.2.0", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verifies(kInstaller, key.sign(kInstaller, c.comment), key.pubkey_text(), c.release),
+    EXPECT_EQ(verifies(installer_bytes, key.sign(installer_bytes, c.comment), key.pubkey_text(),
+                       c.release),
               c.ok)
         << c.comment;
   }
@@ -82,25 +80,25 @@ TEST(UpdateSignature, AppliesTheTrustedCommentVersionRule) {
 
 TEST(UpdateSignature, RefusesEveryTamper) {
   TestKey key, other;
-  const std::string good = key.sign(kInstaller, "version:0.2.0");
-  ASSERT_TRUE(verifies(kInstaller, good, key.pubkey_text()));
+  const std::string good = key.sign(installer_bytes, "version:0.2.0");
+  ASSERT_TRUE(verifies(installer_bytes, good, key.pubkey_text()));
 
-  std::vector<std::uint8_t> flipped = kInstaller;
+  std::vector<std::uint8_t> flipped = installer_bytes;
   flipped[10] ^= 0x01;
-  std::vector<std::uint8_t> longer = kInstaller;
+  std::vector<std::uint8_t> longer = installer_bytes;
   longer.push_back(0);
 
   // The trusted comment changed without a new global signature.
   const std::string other_comment = with_line(good, 2, "trusted comment: version:0.3.0");
   // The global signature of another key.
   const std::string foreign_global =
-      with_line(good, 3, line_of(other.sign(kInstaller, "version:0.2.0"), 3));
+      with_line(good, 3, line_of(other.sign(installer_bytes, "version:0.2.0"), 3));
   // The signature line with one bit flipped.
   std::string sig_raw = unbase64(line_of(good, 1));
   sig_raw[20] ^= 0x01;
   const std::string broken_sig = with_line(good, 1, base64(sig_raw));
   // The key id of the right key on another key's signature.
-  std::string other_raw = unbase64(line_of(other.sign(kInstaller, "version:0.2.0"), 1));
+  std::string other_raw = unbase64(line_of(other.sign(installer_bytes, "version:0.2.0"), 1));
   std::copy_n(unbase64(line_of(good, 1)).begin() + 2, 8, other_raw.begin() + 2);
   const std::string borrowed_id = with_line(good, 1, base64(other_raw));
   // An unknown algorithm.
@@ -118,21 +116,21 @@ TEST(UpdateSignature, RefusesEveryTamper) {
   } cases[] = {
       {"flipped byte", flipped, good, key.pubkey_text()},
       {"extra byte", longer, good, key.pubkey_text()},
-      {"other key", kInstaller, good, other.pubkey_text()},
-      {"signed by other key", kInstaller, other.sign(kInstaller, "version:0.2.0"),
+      {"other key", installer_bytes, good, other.pubkey_text()},
+      {"signed by other key", installer_bytes, other.sign(installer_bytes, "version:0.2.0"),
        key.pubkey_text()},
-      {"other version in trusted comment", kInstaller, other_comment, key.pubkey_text()},
-      {"broken global signature", kInstaller, foreign_global, key.pubkey_text()},
-      {"broken signature", kInstaller, broken_sig, key.pubkey_text()},
-      {"borrowed key id", kInstaller, borrowed_id, key.pubkey_text()},
-      {"unknown algorithm", kInstaller, unknown_alg, key.pubkey_text()},
-      {"padding removed", kInstaller, padded, key.pubkey_text()},
-      {"not base64", kInstaller, "not base64!", key.pubkey_text()},
-      {"empty", kInstaller, "", key.pubkey_text()},
-      {"key not base64", kInstaller, good, "%%%"},
-      {"signature as key", kInstaller, good, good},
-      {"key as signature", kInstaller, key.pubkey_text(), key.pubkey_text()},
-      {"missing trusted comment", kInstaller, with_line(good, 2, "comment: version:0.2.0"),
+      {"other version in trusted comment", installer_bytes, other_comment, key.pubkey_text()},
+      {"broken global signature", installer_bytes, foreign_global, key.pubkey_text()},
+      {"broken signature", installer_bytes, broken_sig, key.pubkey_text()},
+      {"borrowed key id", installer_bytes, borrowed_id, key.pubkey_text()},
+      {"unknown algorithm", installer_bytes, unknown_alg, key.pubkey_text()},
+      {"padding removed", installer_bytes, padded, key.pubkey_text()},
+      {"not base64", installer_bytes, "not base64!", key.pubkey_text()},
+      {"empty", installer_bytes, "", key.pubkey_text()},
+      {"key not base64", installer_bytes, good, "%%%"},
+      {"signature as key", installer_bytes, good, good},
+      {"key as signature", installer_bytes, key.pubkey_text(), key.pubkey_text()},
+      {"missing trusted comment", installer_bytes, with_line(good, 2, "comment: version:0.2.0"),
        key.pubkey_text()},
   };
   for (const auto& c : cases) {

@@ -57,6 +57,7 @@
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
     result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    result.printer = await call("printer_settings", {});
     // The pages' own storage, which must outlive a cache clean-up.
     localStorage.setItem("window-test", "kept");
     await painted();
@@ -93,6 +94,13 @@
     document.body.appendChild(frame);
     await fetch(`${server}/reported/iframe`);
 
+    // Sub-frames never hand mail or telephone addresses to the system.
+    for (const src of ["mailto:frame@example.com", "tel:+2348000000001"]) {
+      const quiet = document.createElement("iframe");
+      quiet.src = src;
+      document.body.appendChild(quiet);
+    }
+
     // Navigations the policy keeps out of the window. A new window would be
     // asked for before the navigations below, so their verdicts come after it.
     const here = location.href;
@@ -115,15 +123,15 @@
       "about:blank#x",
       "about:config",
     ];
-    // Web addresses are decided at their response or failure. Other schemes
-    // are decided at once or blocked by the web view before the window is
-    // asked; a navigation the window refuses silently comes after each: its
-    // verdict comes after the target's.
+    // Web, mail and telephone addresses are decided once the main frame asks
+    // for them. Other schemes are decided at once or blocked by the web view
+    // before the window is asked; a navigation the window refuses silently
+    // comes after each: its verdict comes after the target's.
     let barriers = 0;
     for (const target of targets) {
       location.href = target;
       let verdict;
-      if (/^https?:/.test(target)) {
+      if (/^(https?|mailto|tel):/.test(target)) {
         verdict = await decided(target);
       } else {
         await new Promise((resolve) => setTimeout(resolve, 0)); // the navigation starts
@@ -135,6 +143,29 @@
         verdict === "refused" && location.href === here && window.__qlnDriven === true;
     }
     result.navigation["_blank link"] = location.href === here;
+
+    // Decided before any request leaves: an external form's post, and a link
+    // through an external redirector, whose own address goes to the system.
+    const form = document.createElement("form");
+    form.method = "post";
+    form.action = "http://127.0.0.2:3000/formpost";
+    const field = document.createElement("input");
+    field.name = "secret";
+    field.value = "card-number";
+    form.appendChild(field);
+    document.body.appendChild(form);
+    const through = document.createElement("a");
+    through.href = "http://127.0.0.3:3000/redirect?to=http://127.0.0.2:3000/after";
+    document.body.appendChild(through);
+    for (const [name, start, target] of [
+      ["form post", () => form.submit(), form.action],
+      ["redirector link", () => through.click(), through.href],
+    ]) {
+      start();
+      const verdict = await decided(target);
+      result.navigation[name] =
+        verdict === "refused" && location.href === here && window.__qlnDriven === true;
+    }
 
     // Look-alikes of the local origin: a redirect from the hosted app, and a
     // third-party frame moving the window.
@@ -184,6 +215,13 @@
         (await call("store_set", { part: "local", key: "window-test", value: "taken" })),
       install_update: window.quillonShell && (await call("install_update", {})),
     });
+    return;
+  }
+
+  if (stage === "crash" && location.protocol === "quillon:") {
+    // The page again after its web process was killed.
+    await painted();
+    await post("recovered", { url: location.href, kept: await call("store_get", { part: "local", key: "window-test" }) });
     return;
   }
 

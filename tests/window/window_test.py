@@ -42,6 +42,7 @@ class Stand_in:
         self.results = {}
         self.changed = threading.Condition()
         self.on_result = lambda name: None
+        self.requests = []  # (Host, method, path) of every request that arrived
 
     def set_stage(self, stage):
         with self.changed:
@@ -88,6 +89,7 @@ def make_handler(state):
             self.wfile.write(data)
 
         def do_GET(self):
+            state.requests.append((self.headers.get("Host"), "GET", self.path))
             path, _, query = self.path.partition("?")
             if path == "/__test/stage":
                 return self.answer(200, state.stage)
@@ -99,7 +101,7 @@ def make_handler(state):
                 return self.answer(200 if seen else 504, "ok" if seen else "not reported")
             if path == "/manifest.webmanifest":
                 # The launcher moves on only once the local page has reported.
-                state.wait(lambda: state.stage not in ("local", "return"))
+                state.wait(lambda: state.stage not in ("local", "return", "crash"))
                 return self.answer(200, "{}", "application/manifest+json")
             if path == "/redirect":
                 self.send_response(302)
@@ -114,6 +116,7 @@ def make_handler(state):
             return self.answer(404, "not here")
 
         def do_POST(self):
+            state.requests.append((self.headers.get("Host"), "POST", self.path))
             match = re.fullmatch(r"/__test/result/(\w+)", self.path)
             if not match:
                 return self.answer(404, "not here")
@@ -151,6 +154,27 @@ def start_dbus(env):
     return out[0], int(out[1])
 
 
+def web_processes(root):
+    """The web view's processes under the program (the sandbox sits between)."""
+    children = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            fields = stat.read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(stat.parent.name))
+    found, todo = [], [root]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            todo.append(child)
+            try:
+                if Path(f"/proc/{child}/comm").read_text().strip().startswith("WebKitWebProces"):
+                    found.append(child)
+            except OSError:
+                pass
+    return found
+
+
 def quillon_windows(display):
     tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
                           capture_output=True, text=True).stdout
@@ -184,8 +208,9 @@ def main():
     # Another local process answering as quillon.localhost, which the web view
     # maps to loopback: it serves the same pages, so the driver reports from there.
     lookalikes = []
-    for port in (80, 8080):
-        lookalike = Quiet_server(("127.0.0.1", port), make_handler(state))
+    # External origins, which must never see a request from the window's own frame.
+    for address, port in (("127.0.0.1", 80), ("127.0.0.1", 8080), ("127.0.0.2", 3000), ("127.0.0.3", 3000)):
+        lookalike = Quiet_server((address, port), make_handler(state))
         lookalike.daemon_threads = True
         threading.Thread(target=lookalike.serve_forever, daemon=True).start()
         lookalikes.append(lookalike)
@@ -203,8 +228,16 @@ def main():
         elif name == "blank":
             state.set_stage("return")
         elif name == "return":
+            state.set_stage("crash")
+        elif name == "recovered":
             state.set_stage("done")
     state.on_result = on_result
+
+    # A printer saved where earlier versions kept printer.json.
+    earlier_printer = {"connection": "network", "host": "192.168.1.50", "port": 9100,
+                       "paperWidth": "80", "cashDrawer": True}
+    (temp / "config" / "com.quillon.desktop").mkdir(parents=True)
+    (temp / "config" / "com.quillon.desktop" / "printer.json").write_text(json.dumps(earlier_printer, indent=2))
 
     program = None
     try:
@@ -213,7 +246,8 @@ def main():
                                    stderr=open(temp / "err.txt", "w"))
         done = state.wait(lambda: {"local", "hosted", "blank", "iframe", "return"} <= state.results.keys()
                           or program.poll() is not None)
-        check(done and program.poll() is None, "the program reported every stage and kept running")
+        check(done and program.poll() is None,
+              f"the program reported every stage and kept running (status {program.poll()})")
         windows = quillon_windows(display)
         check(len(windows) == 1, f"one window titled Quillon: {windows}")
         if windows:
@@ -224,10 +258,24 @@ def main():
                               capture_output=True, text=True).stdout
         check(re.search(r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\)", icon) is not None,
               f"the window carries the 32x32 icon: {icon[:80]!r}")
+        # 1b. A web process that dies takes the page with it: the window shows it again.
+        check(state.wait(lambda: state.stage == "crash" or program.poll() is not None), "reached the crash stage")
+        killed = web_processes(program.pid)
+        check(killed, "found the web view's process")
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+        recovered = state.wait(lambda: "recovered" in state.results or program.poll() is not None)
+        check(recovered and state.results.get("recovered") == {
+            "url": "quillon://localhost/index.html", "kept": {"ok": True, "value": {"n": 1}}},
+            f"the launcher again after its web process died: {state.results.get('recovered')}")
+        check(program.poll() is None, "the program outlives its web process")
         results = state.results
         print(json.dumps(results, indent=1), flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()
                if (temp / "opened.txt").exists() else [])
+        external = [r for r in state.requests if r[0] in ("127.0.0.2:3000", "127.0.0.3:3000")
+                    or r[2].startswith("/away.html")]
+        check(not external, f"no request reached an external origin: {external}")
 
         # 2. Closing the window ends the process with 0.
         if program.poll() is None:
@@ -245,6 +293,7 @@ def main():
         kept = [p for p in (temp / "data" / folder / "webview").rglob("*") if "localstorage" in p.name.lower()]
         in_cache = [p for p in (temp / "cache").rglob("*") if "localstorage" in p.name.lower()]
         check(kept and not in_cache, f"the pages' storage is under the data folder: {kept} / {in_cache}")
+        check((temp / "data" / folder / "printer.json").is_file(), "printer.json beside the store")
         check((temp / "out.txt").read_text() == "", "nothing on standard output")
         check(err == "", f"nothing on standard error: {err[:500]!r}")
 
@@ -306,6 +355,9 @@ def verify(results, opened):
     unreadable = local.get("unreadable", {})
     check(unreadable.get("ok") is False and isinstance(unreadable.get("error"), str),
           f"a call the shell cannot read is refused with a text: {unreadable}")
+    check(local.get("printer") == {"ok": True, "value": {
+        "connection": "network", "host": "192.168.1.50", "port": 9100, "paperWidth": "80", "cashDrawer": True}},
+        f"the printer saved by an earlier version is kept: {local.get('printer')}")
 
     hosted = results.get("hosted", {})
     calls = hosted.get("calls", {})
@@ -333,12 +385,13 @@ def verify(results, opened):
     navigation = hosted.get("navigation", {})
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
-    check(len(navigation) == 14, f"every navigation target was tried: {list(navigation)}")
+    check(len(navigation) == 16, f"every navigation target was tried: {list(navigation)}")
     check("lookalike" not in results, f"a look-alike of the local origin got nothing: {results.get('lookalike')}")
-    # Each address once; mailto: and tel: are decided at once, web addresses
-    # at their response, so the order is not the behaviour. A redirect's hand-over
-    # is not judged here.
-    expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/", "http://localhost:3001/",
+    # Each address once, never a sub-frame's; the order is not the behaviour.
+    # A redirect's hand-over is not judged here.
+    expected_opened = ["http://127.0.0.1:3000/away.html", "http://127.0.0.2:3000/",
+                       "http://127.0.0.2:3000/formpost",
+                       "http://127.0.0.3:3000/redirect?to=http://127.0.0.2:3000/after", "http://localhost:3001/",
                        "http://quillon.localhost:8080/lookalike", "https://localhost:3002/",
                        "mailto:care@example.com", "tel:+2348000000000"]
     check(sorted(o for o in opened if o != "http://quillon.localhost/lookalike") == expected_opened,

@@ -36,7 +36,7 @@ bool read_bitmap(HBITMAP bitmap, int width, int height, std::vector<std::uint8_t
   return rows == height;
 }
 
-constexpr int kAppIconResource = 32512;
+constexpr int app_icon_resource = 32512;
 
 }  // namespace
 
@@ -47,8 +47,9 @@ std::optional<WindowIcon> load_default_window_icon() {
   if (height <= 0) height = 32;
 
   IconParts parts;
-  parts.icon = static_cast<HICON>(LoadImageW(
-      GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, width, height, 0));
+  parts.icon =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(app_icon_resource),
+                                    IMAGE_ICON, width, height, 0));
   // The program shows no icon of its own when the resource is missing.
   if (!parts.icon || !GetIconInfo(parts.icon, &parts.info)) return std::nullopt;
   if (!parts.info.hbmColor) return std::nullopt;  // monochrome icons are not supported

@@ -17,11 +17,11 @@ std::optional<OutputFile> OutputFile::create(const std::filesystem::path& path, 
 }
 
 OutputFile::~OutputFile() {
-  if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (handle_ != no_handle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 bool OutputFile::write(std::span<const std::uint8_t> bytes) {
-  if (handle_ == kNone) return false;
+  if (handle_ == no_handle) return false;
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
@@ -34,9 +34,9 @@ bool OutputFile::write(std::span<const std::uint8_t> bytes) {
 }
 
 bool OutputFile::close() {
-  if (handle_ == kNone) return false;
+  if (handle_ == no_handle) return false;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_);
-  handle_ = kNone;
+  handle_ = no_handle;
   return CloseHandle(handle) != 0;
 }
 

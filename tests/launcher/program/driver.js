@@ -6,6 +6,8 @@
   if (window.__quillonDriven) return;
   window.__quillonDriven = true;
   const sink = "http://localhost:3001";
+  // Plain requests: a keep-alive request or a beacon sent just before the page
+  // moves on kept the web view from moving on.
   const post = (event, extra) =>
     fetch(`${sink}/report`, {
       method: "POST",
@@ -32,9 +34,33 @@
       bar: bar ? bar.textContent : null,
       error: error && !error.hidden ? error.textContent : null,
       onLine: navigator.onLine,
+      buttons: [...document.querySelectorAll("button")].filter((b) => b.getClientRects().length > 0).map(buttonText),
+      options: [...document.querySelectorAll('[role="option"]')].filter((o) => o.getClientRects().length > 0).map((o) => o.textContent),
       desktop: window.isQuillonDesktop === true,
     };
   };
+  // Controlled fields take a value through the native setter and an event.
+  const field = (spec) => {
+    if (spec.selector) return document.querySelector(spec.selector);
+    const label = [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === spec.label);
+    if (!label) return null;
+    return label.htmlFor ? document.getElementById(label.htmlFor) : label.querySelector("input, select, textarea");
+  };
+  const setValue = (element, value) => {
+    const proto = Object.getPrototypeOf(element);
+    Object.getOwnPropertyDescriptor(proto, "value").set.call(element, value);
+    element.dispatchEvent(new Event(element instanceof HTMLSelectElement ? "change" : "input", { bubbles: true }));
+  };
+  const key = (target, type, name) =>
+    target.dispatchEvent(new KeyboardEvent(type, { key: name, bubbles: true, cancelable: true }));
+  // The page's command calls, as the shell's page API hands them to its relay.
+  document.addEventListener("quillon-call", (event) => {
+    try {
+      const call = JSON.parse(event.detail);
+      if (!call.cmd.startsWith("store_")) post("invoked", { command: call.cmd, args: call.args, at: Date.now() });
+    } catch {}
+  });
+  const buttonText = (b) => b.textContent.trim();
   let last = "";
   const tick = async () => {
     const now = state();
@@ -57,8 +83,15 @@
         window.dispatchEvent(new Event(command.dispatch));
         post("dispatched", { type: command.dispatch });
       } else if (command && command.clickText) {
-        const target = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === command.clickText);
-        if (target) target.click();
+        const target = [...document.querySelectorAll("button")].find(
+          (b) => b.textContent.trim() === command.clickText && !b.disabled,
+        );
+        if (target) {
+          // A tap as the till's screen delivers it: the page's idle lock counts the pointer.
+          target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
+          target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+          target.click();
+        }
         post("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
       } else if (command && command.seed) {
         // Test set-up on this origin: web storage and the program's store.
@@ -69,11 +102,55 @@
         post("seeded", {});
       } else if (command && command.goto) {
         location.assign(command.goto);
+      } else if (command && command.fill) {
+        const target = field(command.fill);
+        if (target) setValue(target, command.fill.text);
+        post("filled", { ...command.fill, found: Boolean(target) });
+      } else if (command && command.type) {
+        // A scanner's burst: every key at once, then Enter.
+        const target = field(command.type);
+        if (target) {
+          target.focus();
+          for (const ch of command.type.text) {
+            key(target, "keydown", ch);
+            setValue(target, target.value + ch);
+            key(target, "keyup", ch);
+          }
+          if (command.type.enter) key(target, "keydown", "Enter");
+        }
+        post("typed", { text: command.type.text, found: Boolean(target), at: Date.now() });
+      } else if (command && command.press) {
+        const target = (command.press.selector && document.querySelector(command.press.selector)) || document.activeElement || document.body;
+        key(target, "keydown", command.press.key);
+        key(target, "keyup", command.press.key);
+        post("pressed", { key: command.press.key });
+      } else if (command && command.clickButton) {
+        const wanted = command.clickButton;
+        const target = [...document.querySelectorAll("button, [role=button], a")].find((b) => !b.disabled && buttonText(b).includes(wanted));
+        if (target) target.click();
+        post("clicked", { contains: wanted, found: Boolean(target), at: Date.now() });
+      } else if (command && command.watch) {
+        // Reports once the document shows the text (it may show only briefly).
+        const { id, text } = command.watch;
+        const look = () => {
+          if (!document.body.textContent.includes(text)) return false;
+          post("seen", { id, text, at: Date.now() });
+          return true;
+        };
+        if (!look()) {
+          const observer = new MutationObserver(() => look() && observer.disconnect());
+          observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        }
+      } else if (command && command.readKeys) {
+        const keys = await window.quillonShell.invoke("store_keys", { part: command.readKeys });
+        post("keys", { part: command.readKeys, keys });
       } else if (command && command.readStore) {
         const values = await window.quillonShell.invoke("store_all", { part: command.readStore });
         post("store", { part: command.readStore, values });
       }
-    } catch {}
+    } catch (error) {
+      post("failed", { message: String(error?.message ?? JSON.stringify(error)) });
+    }
     setTimeout(tick, 150);
   };
   tick();

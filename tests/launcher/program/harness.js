@@ -5,6 +5,7 @@
 const { spawn, execFile } = require("node:child_process");
 const fsp = require("node:fs/promises");
 const http = require("node:http");
+const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 
@@ -56,11 +57,22 @@ function startSink() {
           commands.push({ paint });
           await this.waitFor((r) => r.event === "painted" && r.paint === paint);
         },
-        // The first report that `match` accepts, old or new.
-        waitFor(match, timeout = DEADLINE_MS) {
+        // Presses the button with this text once the page shows it enabled; the
+        // driver answers each press on its next round, which paces the retries.
+        async tap(text, timeout = DEADLINE_MS) {
+          const until = Date.now() + timeout;
+          for (;;) {
+            const from = reports.length;
+            commands.push({ clickText: text });
+            const clicked = await this.waitFor((r) => r.event === "clicked" && r.text === text, until - Date.now(), from);
+            if (clicked.found) return clicked;
+          }
+        },
+        // The first report that `match` accepts from index `from` on (old or new).
+        waitFor(match, timeout = DEADLINE_MS, from = 0) {
           return new Promise((done, fail) => {
             const check = () => {
-              const found = reports.find(match);
+              const found = reports.slice(from).find(match);
               if (!found) return;
               waiters.delete(check);
               clearTimeout(timer);
@@ -96,11 +108,13 @@ function startXvfb() {
 
 // `env` adds to the program's environment; `files` (path in the home: text) are
 // written before it starts. Its temporary folder is `tmp`, in the program's
-// home, which `stop` removes.
-async function startProgram(display, env = {}, files = {}) {
-  const home = await fsp.mkdtemp(path.join(os.tmpdir(), "qln-program-"));
+// home, which `stop` removes. With `home` (the `home` of an earlier run) the
+// program starts again on that run's files, and `stop` leaves them to the
+// first run's `stop`.
+async function startProgram(display, env = {}, files = {}, { home: earlier } = {}) {
+  const home = earlier ?? (await fsp.mkdtemp(path.join(os.tmpdir(), "qln-program-")));
   const tmp = path.join(home, "tmp");
-  await fsp.mkdir(tmp);
+  await fsp.mkdir(tmp, { recursive: true });
   for (const [name, text] of Object.entries(files)) {
     await fsp.mkdir(path.dirname(path.join(home, name)), { recursive: true });
     await fsp.writeFile(path.join(home, name), text);
@@ -132,8 +146,15 @@ async function startProgram(display, env = {}, files = {}) {
   const exited = new Promise((resolve) =>
     child.once("exit", (code, signal) => resolve((status = { code, signal }))),
   );
+  const signal = (name) => {
+    try {
+      process.kill(-child.pid, name);
+    } catch {}
+  };
   return {
+    home,
     tmp,
+    pid: child.pid,
     exited,
     // Null while the program runs.
     get status() {
@@ -142,41 +163,94 @@ async function startProgram(display, env = {}, files = {}) {
     get stderr() {
       return stderr;
     },
+    // Closes the window as the user's close button does (the program ends on
+    // its own, and the session bus with it).
+    async close() {
+      const pids = await fsp.readdir("/proc").catch(() => []);
+      for (const pid of pids.filter((p) => /^\d+$/.test(p))) {
+        const stat = await fsp.readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
+        const group = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2];
+        const exe = await fsp.readlink(`/proc/${pid}/exe`).catch(() => "");
+        if (group === String(child.pid) && exe === path.resolve(PROGRAM)) process.kill(Number(pid), "SIGUSR1");
+      }
+      await exited;
+    },
+    // Ends the program and its session bus at once, as a power cut would.
+    async kill() {
+      signal("SIGKILL");
+      await exited;
+    },
     async stop() {
       // The process group is the session bus and the program, both ours.
-      try {
-        process.kill(-child.pid, "SIGTERM");
-      } catch {}
-      const timer = setTimeout(() => {
-        try {
-          process.kill(-child.pid, "SIGKILL");
-        } catch {}
-      }, 5000);
+      signal("SIGTERM");
+      const timer = setTimeout(() => signal("SIGKILL"), 5000);
       await exited;
       clearTimeout(timer);
-      await fsp.rm(home, { recursive: true, force: true });
+      if (!earlier) await fsp.rm(home, { recursive: true, force: true });
     },
   };
 }
 
-function screenshot(display, name) {
+// A receipt printer on the shop's network: every connection is one job, its
+// bytes kept when it closes.
+function startPrinterSink({ host, port }) {
+  const jobs = [];
+  const waiters = new Set();
+  const server = net.createServer((socket) => {
+    const chunks = [];
+    socket.on("data", (chunk) => chunks.push(chunk));
+    socket.on("close", () => {
+      jobs.push(Buffer.concat(chunks));
+      for (const waiter of waiters) waiter();
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, host, () =>
+      resolve({
+        jobs,
+        waitForJobs(count, timeout = DEADLINE_MS) {
+          return new Promise((done, fail) => {
+            const check = () => {
+              if (jobs.length < count) return;
+              waiters.delete(check);
+              clearTimeout(timer);
+              done(jobs.slice(0, count));
+            };
+            const timer = setTimeout(() => {
+              waiters.delete(check);
+              fail(new Error(`printer got ${jobs.length} jobs, wanted ${count}`));
+            }, timeout);
+            waiters.add(check);
+            check();
+          });
+        },
+        close: () => new Promise((done) => server.close(done)),
+      }),
+    );
+  });
+}
+
+// Shots land in tests/output/launcher as program-<name>.png, or in `dir` as <name>.png.
+const shotFile = (name, dir) => (dir ? path.join(dir, `${name}.png`) : path.join(OUTPUT_DIR, `program-${name}.png`));
+
+function screenshot(display, name, dir) {
+  const file = shotFile(name, dir);
   return new Promise((resolve, reject) =>
-    fsp.mkdir(OUTPUT_DIR, { recursive: true }).then(() =>
-      execFile("import", ["-display", display, "-window", "root", path.join(OUTPUT_DIR, `program-${name}.png`)], (error) =>
-        error ? reject(error) : resolve(),
-      ),
+    fsp.mkdir(path.dirname(file), { recursive: true }).then(() =>
+      execFile("import", ["-display", display, "-window", "root", file], (error) => (error ? reject(error) : resolve())),
     ),
   );
 }
 
 // The display may show the page's paint a moment later: shoot until two
 // shots in a row agree (a turning spinner never does), at most a few times.
-async function settledScreenshot(sink, display, name) {
-  const file = path.join(OUTPUT_DIR, `program-${name}.png`);
+async function settledScreenshot(sink, display, name, dir) {
+  const file = shotFile(name, dir);
   let previous = null;
   for (let shot = 0; shot < 8; shot++) {
     await sink.painted();
-    await screenshot(display, name);
+    await screenshot(display, name, dir);
     const current = await fsp.readFile(file);
     if (previous && current.equals(previous)) return;
     previous = current;
@@ -193,6 +267,7 @@ module.exports = {
   startSink,
   startXvfb,
   startProgram,
+  startPrinterSink,
   screenshot,
   settledScreenshot,
   showing,

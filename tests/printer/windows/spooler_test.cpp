@@ -17,7 +17,7 @@ TEST(WindowsSpooler, ListsTheInstalledPrinters) {
 
 TEST(WindowsSpooler, AnUnknownPrinterDoesNotTakeTheReceipt) {
   for (const std::string name : {"No Such Printer 7f3a", " No Such Printer 7f3a ", "Kassé 2"}) {
-    auto sent = send_to_printer(Connection{Connection::System{name}}, DRAWER_KICK);
+    auto sent = send_to_printer(Connection{Connection::System{name}}, drawer_kick);
     ASSERT_FALSE(sent.has_value()) << name;
     EXPECT_EQ(sent.error(), base::errors::printer_refused_receipt(name)) << name;
     EXPECT_EQ(sent.error().message, "The printer \"" + name +

@@ -67,7 +67,7 @@ TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
   // Large enough that it goes out in several partial sends.
   Bytes big(8 * 1024 * 1024);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
-  const Bytes small(DRAWER_KICK.begin(), DRAWER_KICK.end());
+  const Bytes small(drawer_kick.begin(), drawer_kick.end());
   ASSERT_TRUE(send_over_tcp(" 127.0.0.1\n", sink.port(), big).has_value());
   ASSERT_TRUE(send_over_tcp("127.0.0.1", sink.port(), small).has_value());
   const auto& received = sink.received();
@@ -78,12 +78,12 @@ TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
 
 TEST(WindowsTcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const auto v4 = closed_port(asio::ip::address_v4::loopback());
-  auto result = send_over_tcp(" 127.0.0.1 ", v4, DRAWER_KICK);
+  auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", v4));
 
   const auto v6 = closed_port(asio::ip::address_v6::loopback());
-  result = send_over_tcp("\t::1", v6, DRAWER_KICK);
+  result = send_over_tcp("\t::1", v6, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("::1", v6));
 }

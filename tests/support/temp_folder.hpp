@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/files.hpp"
 
@@ -12,9 +13,8 @@ namespace quillon::testing {
 class TempFolder {
  public:
   TempFolder() {
-    auto folder =
-        platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-store-");
-    if (!folder) std::abort();
+    auto folder = platform::make_unique_folder(std::filesystem::temp_directory_path(), "qln-test-");
+    if (!folder) std::abort();  // no test can run without one
     path_ = *folder;
   }
   ~TempFolder() {

@@ -1,0 +1,108 @@
+#include "shell/webkitgtk/guard_channel.hpp"
+
+#include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "shell/webkitgtk/glib_handles.hpp"
+
+namespace quillon::shell::webkitgtk {
+
+struct GuardChannel::Connection {
+  GuardChannel* channel = nullptr;
+  int fd = -1;
+  guint source = 0;
+  std::string pending;  // bytes of a line not yet complete
+
+  ~Connection() {
+    if (source) g_source_remove(source);
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(Judge judge) {
+  std::unique_ptr<GuardChannel> channel(new GuardChannel);
+  channel->judge_ = std::move(judge);
+  // A folder only this user can enter; the runtime folder is emptied at logout.
+  const char* runtime = g_get_user_runtime_dir();
+  const std::string pattern =
+      std::string(runtime && *runtime ? runtime : g_get_tmp_dir()) + "/quillon-XXXXXX";
+  GCharPtr folder(g_strdup(pattern.c_str()));
+  if (!g_mkdtemp_full(folder.get(), 0700))
+    return std::unexpected("the navigation guard has no folder");
+  channel->folder_ = folder.get();
+  channel->path_ = channel->folder_ + "/navigation";
+  sockaddr_un address{};
+  if (channel->path_.size() >= sizeof(address.sun_path))
+    return std::unexpected("the navigation guard's folder name is too long");
+  channel->listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (channel->listener_ < 0) return std::unexpected("the navigation guard has no socket");
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, channel->path_.c_str(), channel->path_.size() + 1);
+  const socklen_t length = sizeof address;
+  if (::bind(channel->listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(channel->listener_, 16) != 0)
+    return std::unexpected("the navigation guard cannot listen");
+  channel->listen_source_ = g_unix_fd_add(channel->listener_, G_IO_IN, on_accept, channel.get());
+  return channel;
+}
+
+GuardChannel::~GuardChannel() {
+  connections_.clear();
+  if (listen_source_) g_source_remove(listen_source_);
+  if (listener_ >= 0) ::close(listener_);
+  remove_files();
+}
+
+void GuardChannel::remove_files() const {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!folder_.empty()) ::rmdir(folder_.c_str());
+}
+
+gboolean GuardChannel::on_accept(gint fd, GIOCondition, gpointer data) {
+  auto* channel = static_cast<GuardChannel*>(data);
+  const int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (accepted < 0) return G_SOURCE_CONTINUE;
+  auto connection = std::make_unique<Connection>();
+  connection->channel = channel;
+  connection->fd = accepted;
+  connection->source =
+      g_unix_fd_add(accepted, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable,
+                    connection.get());
+  channel->connections_.push_back(std::move(connection));
+  return G_SOURCE_CONTINUE;
+}
+
+gboolean GuardChannel::on_readable(gint fd, GIOCondition, gpointer data) {
+  auto* connection = static_cast<Connection*>(data);
+  auto* channel = connection->channel;
+  char buffer[4096];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  bool open = n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
+  if (n > 0) connection->pending.append(buffer, static_cast<std::size_t>(n));
+  for (std::size_t end; open && (end = connection->pending.find('\n')) != std::string::npos;) {
+    const std::string line = connection->pending.substr(0, end);
+    connection->pending.erase(0, end + 1);
+    guint64 page = 0;
+    const auto space = line.find(' ');
+    const auto [rest, error] =
+        std::from_chars(line.data(), line.data() + std::min(space, line.size()), page);
+    const bool read = error == std::errc() && space != std::string::npos;
+    const char answer = read && channel->judge_(page, line.substr(space + 1)) ? '1' : '0';
+    open = ::send(fd, &answer, 1, MSG_NOSIGNAL) == 1;
+  }
+  // A line no address needs: the peer is not the guard.
+  if (connection->pending.size() > 64 * 1024) open = false;
+  if (open) return G_SOURCE_CONTINUE;
+  connection->source = 0;  // removed by returning G_SOURCE_REMOVE
+  channel->connections_.remove_if([connection](const auto& c) { return c.get() == connection; });
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace quillon::shell::webkitgtk
