@@ -468,9 +468,14 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
     text << file.rdbuf();
     impl->driver_script = text.str();
   }
-  // The harness closes every window the way the user's close button does.
+  // The harness closes every window the way the user's close button does, on
+  // SIGUSR2: SIGUSR1 belongs to the script engine, whose collector suspends the
+  // UI thread with it and waits forever if another handler took it.
+  struct sigaction taken {};
+  if (sigaction(SIGUSR2, nullptr, &taken) != 0 || taken.sa_handler != SIG_DFL)
+    return std::unexpected("the automation harness's close signal is already taken");
   g_unix_signal_add(
-      SIGUSR1,
+      SIGUSR2,
       [](gpointer data) -> gboolean {
         auto* shell = static_cast<Shell::Impl*>(data);
         std::vector<GtkWindow*> open;
