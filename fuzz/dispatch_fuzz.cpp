@@ -55,8 +55,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::abort();
   }
   setenv("CUPS_SERVER", "/nonexistent/quillon-fuzz/cups.sock", 1);
-  auto folder = quillon::platform::make_unique_folder(std::filesystem::temp_directory_path(),
-                                                      "qln-dispatch-fuzz-");
+  // The store on tmpfs where there is one: on disk, SQLite's syncs hold the
+  // harness to about a hundred inputs a second.
+  std::error_code error;
+  const std::filesystem::path shm = "/dev/shm";
+  const auto base =
+      std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+  auto folder = quillon::platform::make_unique_folder(base, "qln-dispatch-fuzz-");
   if (!folder) std::abort();
   g_folder = *folder;
   std::atexit(remove_folder);
