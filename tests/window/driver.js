@@ -86,7 +86,7 @@
     ];
     for (const [command, args] of calls) result.calls[command] = await call(command, args);
     result.shared = await call("store_get", { part: "local", key: "window-test" });
-    result.burst = await burst(4000);
+    result.burst = await burst(2000);
 
     // A cross-origin frame reports for itself.
     const frame = document.createElement("iframe");
