@@ -6,14 +6,23 @@
   if (window.__quillonDriven) return;
   window.__quillonDriven = true;
   const sink = "http://localhost:3001";
+  // This document, so that the sink hands commands only to the newest one: a
+  // request of a document that is going can still reach it, too late to act.
+  const newDoc = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  let doc = newDoc();
+  // a document back from the back-forward cache is the newest again
+  window.addEventListener("pageshow", (event) => event.persisted && (doc = newDoc()));
   // Plain requests: a keep-alive request or a beacon sent just before the page
   // moves on kept the web view from moving on.
   const post = (event, extra) =>
     fetch(`${sink}/report`, {
       method: "POST",
       mode: "no-cors",
-      body: JSON.stringify({ event, url: location.href, ...extra }),
-    }).catch(() => {});
+      body: JSON.stringify({ event, url: location.href, doc, ...extra }),
+    }).then(
+      () => true,
+      () => false,
+    );
   const state = () => {
     const error = document.getElementById("update-error");
     // The connectivity bar is the status region holding "Open Full App"; the
@@ -36,9 +45,13 @@
       onLine: navigator.onLine,
       buttons: [...document.querySelectorAll("button")].filter((b) => b.getClientRects().length > 0).map(buttonText),
       options: [...document.querySelectorAll('[role="option"]')].filter((o) => o.getClientRects().length > 0).map((o) => o.textContent),
+      // Table body rows, a text per cell (the lines within a cell joined by a space).
+      rows: [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.cells].map(cellText)),
       desktop: window.isQuillonDesktop === true,
     };
   };
+  const cellText = (cell) =>
+    cell.children.length > 0 ? [...cell.children].map((e) => e.textContent.trim()).join(" ") : cell.textContent.trim();
   // Controlled fields take a value through the native setter and an event.
   const field = (spec) => {
     if (spec.selector) return document.querySelector(spec.selector);
@@ -61,6 +74,15 @@
     } catch {}
   });
   const buttonText = (b) => b.textContent.trim();
+  // A text seen just before the page moved on: its report may have been cut
+  // off with the old document, so the next document of the origin sends it again.
+  const SEEN = "quillon-driver-seen:";
+  try {
+    for (const name of Object.keys(sessionStorage).filter((k) => k.startsWith(SEEN))) {
+      const seen = JSON.parse(sessionStorage.getItem(name));
+      post("seen", { ...seen, carried: true }).then((sent) => sent && sessionStorage.removeItem(name));
+    }
+  } catch {}
   let last = "";
   const tick = async () => {
     const now = state();
@@ -70,7 +92,7 @@
       post("state", now);
     }
     try {
-      const command = await (await fetch(`${sink}/command`, { cache: "no-store" })).json();
+      const command = await (await fetch(`${sink}/command?doc=${doc}`, { cache: "no-store" })).json();
       if (command && command.click) {
         const target = document.querySelector(command.click);
         if (target) target.click();
@@ -130,11 +152,18 @@
         if (target) target.click();
         post("clicked", { contains: wanted, found: Boolean(target), at: Date.now() });
       } else if (command && command.watch) {
-        // Reports once the document shows the text (it may show only briefly).
+        // Reports once the document shows the text (it may show only briefly,
+        // as a toast does that the page shows just before it loads the next).
         const { id, text } = command.watch;
         const look = () => {
           if (!document.body.textContent.includes(text)) return false;
-          post("seen", { id, text, at: Date.now() });
+          const seen = { id, text, at: Date.now() };
+          const name = `${SEEN}${id}`;
+          try {
+            sessionStorage.setItem(name, JSON.stringify(seen));
+          } catch {}
+          // kept until the sink has it
+          post("seen", seen).then((sent) => sent && sessionStorage.removeItem(name));
           return true;
         };
         if (!look()) {
