@@ -74,13 +74,22 @@
     } catch {}
   });
   const buttonText = (b) => b.textContent.trim();
-  // A text seen just before the page moved on: its report may have been cut
-  // off with the old document, so the next document of the origin sends it again.
-  const SEEN = "quillon-driver-seen:";
+  // Reports of what happens just before the page moves on (a press that loads
+  // the next page, a toast shown on the way out) may be cut off with the old
+  // document: they wait in session storage until the sink has them, and the
+  // next document of the origin sends them again.
+  const CARRIED = "quillon-driver-report:";
+  const lasting = (event, extra) => {
+    const name = `${CARRIED}${Date.now()}-${Math.random()}`;
+    try {
+      sessionStorage.setItem(name, JSON.stringify({ event, extra }));
+    } catch {}
+    return post(event, extra).then((sent) => sent && sessionStorage.removeItem(name));
+  };
   try {
-    for (const name of Object.keys(sessionStorage).filter((k) => k.startsWith(SEEN))) {
-      const seen = JSON.parse(sessionStorage.getItem(name));
-      post("seen", { ...seen, carried: true }).then((sent) => sent && sessionStorage.removeItem(name));
+    for (const name of Object.keys(sessionStorage).filter((k) => k.startsWith(CARRIED))) {
+      const { event, extra } = JSON.parse(sessionStorage.getItem(name));
+      post(event, { ...extra, carried: true }).then((sent) => sent && sessionStorage.removeItem(name));
     }
   } catch {}
   let last = "";
@@ -108,13 +117,13 @@
         const target = [...document.querySelectorAll("button")].find(
           (b) => b.textContent.trim() === command.clickText && !b.disabled,
         );
+        lasting("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
         if (target) {
           // A tap as the till's screen delivers it: the page's idle lock counts the pointer.
           target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
           target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
           target.click();
         }
-        post("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
       } else if (command && command.seed) {
         // Test set-up on this origin: web storage and the program's store.
         for (const [key, value] of Object.entries(command.seed.localStorage ?? {})) localStorage.setItem(key, value);
@@ -157,13 +166,7 @@
         const { id, text } = command.watch;
         const look = () => {
           if (!document.body.textContent.includes(text)) return false;
-          const seen = { id, text, at: Date.now() };
-          const name = `${SEEN}${id}`;
-          try {
-            sessionStorage.setItem(name, JSON.stringify(seen));
-          } catch {}
-          // kept until the sink has it
-          post("seen", seen).then((sent) => sent && sessionStorage.removeItem(name));
+          lasting("seen", { id, text, at: Date.now() });
           return true;
         };
         if (!look()) {
