@@ -15,9 +15,10 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
+const { buildPages } = require("../fixtures/hosted-app/build-pages.js");
 const { receiptText } = require("../fixtures/printer-sink/escpos-text.js");
 const { builtTool } = require("./harness.js");
-const { PROGRAM, startSink, startXvfb, startProgram, startPrinterSink, screenshot, settledScreenshot } = require("./program/harness.js");
+const { PROGRAM, DEADLINE_MS, startSink, startXvfb, startProgram, startPrinterSink, screenshot, settledScreenshot } = require("./program/harness.js");
 
 const ROOT = path.resolve(__dirname, "../..");
 const SHOTS = path.join(ROOT, "tests/output/road");
@@ -60,6 +61,13 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   const product = (match) => hosted.dataSet.products.find((p) => p.status === "active" && match(p));
   const firstPack = (p) => p.packs.find((k) => k.canSell && k.price);
 
+  // The stand-in's control port, as a person walking the road by hand uses it.
+  async function standIn(what, method = "GET") {
+    const answer = await fetch(`${hosted.control}${what}`, { method });
+    assert.equal(answer.status, 200);
+    return answer.json();
+  }
+
   async function readStore(part) {
     const next = from();
     sink.send({ readStore: part });
@@ -68,9 +76,11 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
 
   // Until the queue holds what `done` wants; each read waits for the last.
   async function queueUntil(done) {
+    const until = Date.now() + DEADLINE_MS;
     for (;;) {
       const values = await readStore("queue");
       if (done(values)) return values;
+      if (Date.now() > until) assert.fail(`the queue never came to hold what was wanted: ${JSON.stringify(values)}`);
     }
   }
 
@@ -81,17 +91,21 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     return next;
   }
 
+  // The offline sign-in: the cashier's name, then the PIN on the pad (its keys
+  // are dead while a PIN is being checked). The right PIN loads the counter as
+  // a new document; the toast shown just before is reported from there.
   async function signInOffline(next, { wrongPinFirst = false } = {}) {
     const launcher = await next(state((r) => r.panels?.[0] === "offline"));
     assert.ok(launcher.texts.includes("No Internet Connection"), JSON.stringify(launcher.texts));
     const atSignIn = from();
     sink.click("#offline-till");
     const person = cashier();
-    await atSignIn(state((r) => r.url === `${LOCAL}/sign-in/offline` && r.buttons.some((b) => b.includes(person.name.split(" ")[0]))));
+    const first = person.name.split(" ")[0];
+    await atSignIn(state((r) => r.url === `${LOCAL}/sign-in/offline` && r.buttons.some((b) => b.includes(first))));
     if (wrongPinFirst) await snap("offline-sign-in");
-    sink.send({ clickButton: person.name.split(" ")[0] });
+    sink.send({ clickButton: first });
     const pin = async (digits) => {
-      for (const digit of digits) sink.send({ clickText: digit });
+      for (const digit of digits) await sink.tap(digit);
     };
     if (wrongPinFirst) {
       const wrong = from();
@@ -103,18 +117,22 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     const signedIn = from();
     sink.send({ watch: { id: "signed-in", text: `Signed in offline as ${person.name}` } });
     await pin(person.pin);
+    const counter = await signedIn(
+      state((r) => r.url === `${LOCAL}/pos` && r.buttons.includes("Take Payment") && r.buttons.some((b) => b.includes(person.name))),
+    );
     await signedIn((r) => r.event === "seen" && r.id === "signed-in");
-    return signedIn(state((r) => r.url === `${LOCAL}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
+    return counter;
   }
 
-  // Searches (Enter takes the first row) or scans at the counter until the
-  // sale counts `lines` lines.
-  async function addToCart(how, text, lines) {
+  // Searches (Enter takes the first row, which must show the texts `first`) or scans at
+  // the counter until the sale counts `lines` lines.
+  async function addToCart(how, text, lines, first) {
     const next = from();
     sink.send({ watch: { id: `cart-${lines}`, text: `${lines} item${lines === 1 ? "" : "s"} \u00b7 ` } });
     if (how === "search") {
       sink.send({ fill: { ...SEARCH, text } });
-      await next(state((r) => r.options?.length > 0));
+      const { options } = await next(state((r) => r.options?.length > 0));
+      assert.ok(first.every((part) => options[0].includes(part)), `${first} first in ${JSON.stringify(options)}`);
       sink.send({ press: { key: "Enter", ...SEARCH } });
     } else {
       sink.send({ type: { ...SEARCH, text, enter: true } });
@@ -125,7 +143,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   // Take Payment, the first quick-cash note above the total, Take: the receipt page.
   async function payCash() {
     const atPay = from();
-    sink.send({ clickButton: "Take Payment" });
+    await sink.tap("Take Payment");
     const pay = await atPay(state((r) => r.url.startsWith(`${LOCAL}/pos/pay`) && r.heading === "Take payment" && r.buttons.some((b) => b.startsWith("Take \u20a6"))));
     const note = pay.buttons.find((b) => /^\u20a6[\d,]+$/.test(b));
     const take = pay.buttons.find((b) => b.startsWith("Take \u20a6"));
@@ -134,16 +152,19 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
 
   before(async () => {
     fs.rmSync(SHOTS, { recursive: true, force: true });
+    buildPages(PAGES);
     xvfb = await startXvfb();
-    hosted = await startHostedApp({ port: 3000, pages: PAGES });
+    hosted = await startHostedApp({ port: 3000, pages: PAGES, controlPort: 3099 });
     sink = await startSink();
     printer = await startPrinterSink(PRINTER);
   });
 
   after(async () => {
+    fs.mkdirSync(SHOTS, { recursive: true });
     // what the pages reported, for reading a failed run
     const short = (r) => JSON.stringify(r, (k, v) => (typeof v === "string" && v.length > 200 ? `${v.slice(0, 200)}…` : Array.isArray(v) && v.length > 30 ? `[${v.length} items]` : v));
     if (sink) fs.writeFileSync(path.join(SHOTS, "reports.jsonl"), `${sink.reports.map(short).join("\n")}\n`);
+    if (hosted) fs.writeFileSync(path.join(SHOTS, "api-requests.jsonl"), `${hosted.api.requests.map(short).join("\n")}\n`);
     if (xvfb) await screenshot(xvfb.display, "last", SHOTS).catch(() => {});
     await program?.stop();
     if (home) fs.rmSync(home, { recursive: true, force: true });
@@ -186,7 +207,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   });
 
   test("2. without a connection the restarted program offers the offline till; a wrong PIN, then the right one", async () => {
-    await hosted.setMode("down");
+    await standIn("mode/down", "POST");
     await program.close();
     const next = await startTill();
     await next(state((r) => r.panels?.[0] === "offline"));
@@ -200,28 +221,31 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     const searched = product((p) => p.genericName === "Paracetamol" && p.strength === "500mg");
     const scanned = product((p) => p.genericName === "Vitamin C" && p.strength === "1000mg" && p.packs.length > 1);
     const scanGtin = firstPack(scanned).gtin;
-    await addToCart("search", "Paracetamol 500", 1);
+    await addToCart("search", "Paracetamol", 1, [`${searched.genericName} ${searched.strength}`, searched.brand]);
     await addToCart("scan", scanGtin, 2);
     await snap("cart");
 
     const total = firstPack(searched).price.priceKobo + firstPack(scanned).price.priceKobo;
     const { note, take } = await payCash();
     assert.equal(take, `Take \u20a6${(total / 100).toLocaleString("en-NG", { minimumFractionDigits: 2 })}`);
-    sink.send({ clickText: note });
-    await sink.waitFor((r) => r.event === "clicked" && r.text === note);
+    await sink.tap(note);
     await snap("payment-cash");
     const atReceipt = from();
-    sink.send({ clickButton: "Take \u20a6" });
+    await sink.tap(take);
     const received = await atReceipt(state((r) => r.url.startsWith(`${LOCAL}/pos/offline-receipt`) && r.heading === "Payment Received"));
     assert.equal(received.url, `${LOCAL}/pos/offline-receipt?n=IK-T2-0001`);
+    // the note handed over less the total
+    const change = `Give ${naira(Number(note.replace(/\D/g, "")) * 100 - total)} change.`;
+    sink.send({ watch: { id: "change", text: change } });
+    await atReceipt((r) => r.event === "seen" && r.id === "change");
     // no printer saved yet: the drawer call finds none and the page carries on
     assert.equal(printer.jobs.length, 0);
     await snap("payment-received");
 
     const atDialog = from();
-    sink.send({ clickText: "Print Receipt" });
+    await sink.tap("Print Receipt");
     await atDialog(state((r) => r.buttons.includes("Save Printer")));
-    sink.send({ clickText: "On the Network" });
+    await sink.tap("On the Network");
     sink.send({ fill: { label: "Printer's IP address", text: PRINTER.host } });
     sink.send({ fill: { label: "Port", text: String(PRINTER.port) } });
     sink.click(".printer-drawer input");
@@ -229,7 +253,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     await snap("printer-dialog");
     const printed = from();
     sink.send({ watch: { id: "printed", text: "Receipt printed" } });
-    sink.send({ clickText: "Save Printer" });
+    await sink.tap("Save Printer");
     const [job] = await printer.waitForJobs(1);
     const call = await printed((r) => r.event === "invoked" && r.command === "print_receipt");
     await printed((r) => r.event === "seen" && r.id === "printed");
@@ -239,19 +263,19 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     assert.equal(job.toString("latin1"), encoded.toString("latin1"));
     const paper = receiptText(job).text;
     for (const line of ["Sale IK-T2-0001", "Paracetamol 500mg", "Vitamin C 1000mg", "Change"]) assert.ok(paper.includes(line), paper);
-    const saved = JSON.parse(fs.readFileSync(path.join(home, "config/com.quillon.desktop/printer.json"), "utf8"));
+    const saved = JSON.parse(fs.readFileSync(path.join(home, "data/com.quillon.desktop/printer.json"), "utf8"));
     assert.deepEqual(saved, { connection: "network", host: PRINTER.host, port: PRINTER.port, paperWidth: "80", cashDrawer: true });
 
     // the next cash sale opens the drawer on the saved printer
     const atCounter = from();
-    sink.send({ clickText: "New Sale" });
+    await sink.tap("New Sale");
     await atCounter(state((r) => r.url === `${LOCAL}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
     const water = product((p) => p.genericName === "Bottled water");
     await addToCart("scan", firstPack(water).gtin, 1);
     const second = await payCash();
-    sink.send({ clickText: second.note });
+    await sink.tap(second.note);
     const atSecond = from();
-    sink.send({ clickButton: "Take \u20a6" });
+    await sink.tap(second.take);
     await atSecond(state((r) => r.url === `${LOCAL}/pos/offline-receipt?n=IK-T2-0002` && r.heading === "Payment Received"));
     const [, kick] = await printer.waitForJobs(2);
     assert.deepEqual(kick, DRAWER_KICK);
@@ -277,7 +301,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   });
 
   test("5. back online: Open Full App, the hosted pages sync each sale once; a second sync sends nothing", async () => {
-    await hosted.setMode("normal");
+    await standIn("mode/normal", "POST");
     const offered = from();
     // the PC's network comes back: the page hears "online" and checks the hosted app
     sink.dispatch("online");
@@ -288,7 +312,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     await atHosted(state((r) => r.url === `${HOSTED}/pos`));
 
     const synced = await queueUntil((values) => values.length === 2 && values.every((q) => q.result));
-    const recorded = hosted.api.sales.filter((s) => s.source === "offline");
+    const recorded = (await standIn("sales")).filter((s) => s.source === "offline");
     assert.deepEqual(recorded.map((s) => s.offlineNumber).sort(), ["IK-T2-0001", "IK-T2-0002"]);
     for (const sale of synced) {
       assert.equal(sale.result.status, "applied");
@@ -300,14 +324,25 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     assert.equal(syncs(), 1);
     const atSync = from();
     sink.send({ goto: "/pos/sync" });
-    const [first] = synced.sort((a, b) => a.clientAt.localeCompare(b.clientAt));
-    sink.send({ watch: { id: "synced", text: first.result.receiptNumber } });
-    await atSync((r) => r.event === "seen" && r.id === "synced" && r.url === `${HOSTED}/pos/sync`);
-    await atSync(state((r) => r.url === `${HOSTED}/pos/sync` && r.texts !== undefined));
+    // newest first, each with the server's receipt number over its offline number
+    const rows = synced
+      .sort((a, b) => b.clientAt.localeCompare(a.clientAt))
+      .map((q) => [`${q.result.receiptNumber} ${q.offlineNumber}`, "Synced"]);
+    const page = await atSync(state((r) => r.url === `${HOSTED}/pos/sync` && r.rows.length === rows.length));
+    assert.deepEqual(
+      page.rows.map((r) => [r[0], r.at(-1)]),
+      rows,
+    );
+    // the sync page's own run finds nothing pending and sends nothing
+    const settled = from();
+    sink.send({ watch: { id: "nothing-pending", text: "Back online \u00b7 nothing pending" } });
+    await settled((r) => r.event === "seen" && r.id === "nothing-pending");
     await snap("sync-page");
-    // the sync page's own run found nothing pending and sent nothing
     assert.equal(syncs(), 1);
-    assert.equal(hosted.api.sales.filter((s) => s.source === "offline").length, 2);
+    assert.deepEqual(
+      (await standIn("sales")).filter((s) => s.source === "offline").map((s) => s.offlineNumber).sort(),
+      ["IK-T2-0001", "IK-T2-0002"],
+    );
     assert.deepEqual(hosted.api.clientErrors, []);
   });
 });

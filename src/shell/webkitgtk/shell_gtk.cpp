@@ -449,6 +449,11 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   if (!data || !cache) return std::unexpected("the web view's data folder could not be found");
   impl->session.reset(
       webkit_network_session_new((*data / "webview").c_str(), (*cache / "webview-cache").c_str()));
+  // Without a file the web view keeps cookies in memory only: the hosted
+  // app's "Keep me signed in" session would end with every restart.
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_network_session_get_cookie_manager(impl->session.get()),
+      (*data / "webview" / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
   for (auto& plugin : plugins_) {
     if (!plugin.init) continue;

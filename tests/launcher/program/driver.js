@@ -6,14 +6,23 @@
   if (window.__quillonDriven) return;
   window.__quillonDriven = true;
   const sink = "http://localhost:3001";
+  // This document, so that the sink hands commands only to the newest one: a
+  // request of a document that is going can still reach it, too late to act.
+  const newDoc = () => `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  let doc = newDoc();
+  // a document back from the back-forward cache is the newest again
+  window.addEventListener("pageshow", (event) => event.persisted && (doc = newDoc()));
   // Plain requests: a keep-alive request or a beacon sent just before the page
   // moves on kept the web view from moving on.
   const post = (event, extra) =>
     fetch(`${sink}/report`, {
       method: "POST",
       mode: "no-cors",
-      body: JSON.stringify({ event, url: location.href, ...extra }),
-    }).catch(() => {});
+      body: JSON.stringify({ event, url: location.href, doc, ...extra }),
+    }).then(
+      () => true,
+      () => false,
+    );
   const state = () => {
     const error = document.getElementById("update-error");
     // The connectivity bar is the status region holding "Open Full App"; the
@@ -36,9 +45,13 @@
       onLine: navigator.onLine,
       buttons: [...document.querySelectorAll("button")].filter((b) => b.getClientRects().length > 0).map(buttonText),
       options: [...document.querySelectorAll('[role="option"]')].filter((o) => o.getClientRects().length > 0).map((o) => o.textContent),
+      // Table body rows, a text per cell (the lines within a cell joined by a space).
+      rows: [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.cells].map(cellText)),
       desktop: window.isQuillonDesktop === true,
     };
   };
+  const cellText = (cell) =>
+    cell.children.length > 0 ? [...cell.children].map((e) => e.textContent.trim()).join(" ") : cell.textContent.trim();
   // Controlled fields take a value through the native setter and an event.
   const field = (spec) => {
     if (spec.selector) return document.querySelector(spec.selector);
@@ -61,6 +74,24 @@
     } catch {}
   });
   const buttonText = (b) => b.textContent.trim();
+  // Reports of what happens just before the page moves on (a press that loads
+  // the next page, a toast shown on the way out) may be cut off with the old
+  // document: they wait in session storage until the sink has them, and the
+  // next document of the origin sends them again.
+  const CARRIED = "quillon-driver-report:";
+  const lasting = (event, extra) => {
+    const name = `${CARRIED}${Date.now()}-${Math.random()}`;
+    try {
+      sessionStorage.setItem(name, JSON.stringify({ event, extra }));
+    } catch {}
+    return post(event, extra).then((sent) => sent && sessionStorage.removeItem(name));
+  };
+  try {
+    for (const name of Object.keys(sessionStorage).filter((k) => k.startsWith(CARRIED))) {
+      const { event, extra } = JSON.parse(sessionStorage.getItem(name));
+      post(event, { ...extra, carried: true }).then((sent) => sent && sessionStorage.removeItem(name));
+    }
+  } catch {}
   let last = "";
   const tick = async () => {
     const now = state();
@@ -70,7 +101,7 @@
       post("state", now);
     }
     try {
-      const command = await (await fetch(`${sink}/command`, { cache: "no-store" })).json();
+      const command = await (await fetch(`${sink}/command?doc=${doc}`, { cache: "no-store" })).json();
       if (command && command.click) {
         const target = document.querySelector(command.click);
         if (target) target.click();
@@ -86,13 +117,13 @@
         const target = [...document.querySelectorAll("button")].find(
           (b) => b.textContent.trim() === command.clickText && !b.disabled,
         );
+        lasting("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
         if (target) {
           // A tap as the till's screen delivers it: the page's idle lock counts the pointer.
           target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
           target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
           target.click();
         }
-        post("clicked", { text: command.clickText, found: Boolean(target), at: Date.now() });
       } else if (command && command.seed) {
         // Test set-up on this origin: web storage and the program's store.
         for (const [key, value] of Object.entries(command.seed.localStorage ?? {})) localStorage.setItem(key, value);
@@ -130,11 +161,12 @@
         if (target) target.click();
         post("clicked", { contains: wanted, found: Boolean(target), at: Date.now() });
       } else if (command && command.watch) {
-        // Reports once the document shows the text (it may show only briefly).
+        // Reports once the document shows the text (it may show only briefly,
+        // as a toast does that the page shows just before it loads the next).
         const { id, text } = command.watch;
         const look = () => {
           if (!document.body.textContent.includes(text)) return false;
-          post("seen", { id, text, at: Date.now() });
+          lasting("seen", { id, text, at: Date.now() });
           return true;
         };
         if (!look()) {

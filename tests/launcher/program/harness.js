@@ -23,23 +23,36 @@ function startSink() {
   const commands = [];
   const waiters = new Set();
   let paints = 0;
+  // Commands go to the newest document only: the one the sink heard of last.
+  const documents = new Set();
+  let newest = null;
+  const heardOf = (doc) => {
+    if (typeof doc !== "string" || documents.has(doc)) return;
+    documents.add(doc);
+    newest = doc;
+  };
   const server = http.createServer((req, res) => {
     const cors = { "access-control-allow-origin": "*", "cache-control": "no-store" };
-    if (req.method === "POST" && req.url === "/report") {
+    const url = new URL(req.url, "http://sink");
+    if (req.method === "POST" && url.pathname === "/report") {
       let body = "";
       req.on("data", (chunk) => (body += chunk));
       req.on("end", () => {
         try {
-          reports.push(JSON.parse(body));
+          const report = JSON.parse(body);
+          heardOf(report.doc);
+          reports.push(report);
         } catch {}
         for (const waiter of waiters) waiter();
         res.writeHead(204, cors).end();
       });
       return;
     }
-    if (req.method === "GET" && req.url === "/command") {
+    if (req.method === "GET" && url.pathname === "/command") {
+      heardOf(url.searchParams.get("doc"));
+      const command = url.searchParams.get("doc") === newest ? commands.shift() : undefined;
       res.writeHead(200, { ...cors, "content-type": "application/json" });
-      res.end(JSON.stringify(commands.shift() ?? null));
+      res.end(JSON.stringify(command ?? null));
       return;
     }
     res.writeHead(404, cors).end();
