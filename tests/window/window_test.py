@@ -279,7 +279,7 @@ def main():
 
         # 2. Closing the window ends the process with 0.
         if program.poll() is None:
-            program.send_signal(signal.SIGUSR1)
+            program.send_signal(signal.SIGUSR2)
         try:
             status = program.wait(DEADLINE)
         except subprocess.TimeoutExpired:

@@ -469,8 +469,10 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
     impl->driver_script = text.str();
   }
   // The harness closes every window the way the user's close button does.
+  // Not on SIGUSR1: JavaScriptCore suspends threads with it (its collector and
+  // allocator wait forever for a thread that GLib's handler took the signal from).
   g_unix_signal_add(
-      SIGUSR1,
+      SIGUSR2,
       [](gpointer data) -> gboolean {
         auto* shell = static_cast<Shell::Impl*>(data);
         std::vector<GtkWindow*> open;

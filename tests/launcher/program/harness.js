@@ -171,7 +171,7 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
         const stat = await fsp.readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
         const group = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2];
         const exe = await fsp.readlink(`/proc/${pid}/exe`).catch(() => "");
-        if (group === String(child.pid) && exe === path.resolve(PROGRAM)) process.kill(Number(pid), "SIGUSR1");
+        if (group === String(child.pid) && exe === path.resolve(PROGRAM)) process.kill(Number(pid), "SIGUSR2");
       }
       await exited;
     },
