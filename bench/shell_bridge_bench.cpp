@@ -56,8 +56,8 @@ WebKitWebView* bare_view() {
   // The same call text the relay posts, and the same parse of the answer the page API makes.
   const std::string page = "<html><body><script>" + measure + R"js(
     const handler = window.webkit.messageHandlers.bare;
-    window.round = () => measure(() => handler.postMessage([document.URL, JSON.stringify({ id: 1,
-        cmd: "store_get", args: { part: "local", key: "bench" } })])
+    window.round = () => measure(() => handler.postMessage(document.URL + "\n" + JSON.stringify({ id: 1,
+        cmd: "store_get", args: { part: "local", key: "bench" } }))
       .then((t) => JSON.parse(t).value));
   </script></body></html>)js";
   webkit_web_view_load_html(view, page.c_str(), "http://bench.localhost/");
