@@ -28,6 +28,25 @@
       return { ok: false, error };
     }
   };
+  // Calls in eight streams, each writing a ~2 KB value and reading it back.
+  // The UI process's script engine collects garbage every few hundred such
+  // calls, so the window must keep answering through several collections.
+  const burst = async (calls) => {
+    const value = "x".repeat(2048);
+    let sent = 0;
+    let right = 0;
+    const stream = async (key) => {
+      while (sent < calls) {
+        sent += 2;
+        const text = value + sent;
+        const written = await call("store_set", { part: "local", key, value: text });
+        const read = await call("store_get", { part: "local", key });
+        if (written.ok && read.ok && read.value === text) right += 2;
+      }
+    };
+    await Promise.all([...Array(8).keys()].map((n) => stream(`burst-${n}`)));
+    return { calls: sent, right };
+  };
   const stage = await (await fetch(`${server}/stage`)).text();
 
   if (stage === "local" && location.protocol === "quillon:") {
@@ -67,6 +86,7 @@
     ];
     for (const [command, args] of calls) result.calls[command] = await call(command, args);
     result.shared = await call("store_get", { part: "local", key: "window-test" });
+    result.burst = await burst(4000);
 
     // A cross-origin frame reports for itself.
     const frame = document.createElement("iframe");

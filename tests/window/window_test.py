@@ -284,6 +284,9 @@ def main():
             status = program.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             status = "still running"
+            # A hung window must not outlive the suite.
+            program.kill()
+            program.wait()
         check(status == 0, f"closing the window exits 0 (got {status})")
         err = (temp / "err.txt").read_text()
         folder = "com.quillon.desktop"
@@ -371,6 +374,8 @@ def verify(results, opened):
     check(calls.get("store_get") == {"ok": True, "value": "from-hosted"}, "hosted store round trip")
     check(calls.get("store_keys") == {"ok": True, "value": ["a", "b", "h"]}, f"store_keys: {calls.get('store_keys')}")
     check(hosted.get("shared") == {"ok": True, "value": {"n": 1}}, "one store for local and hosted pages")
+    check(hosted.get("burst") == {"calls": 4000, "right": 4000},
+          f"thousands of calls in a row are all answered: {hosted.get('burst')}")
 
     frame = results.get("iframe", {})
     check(frame == {"api": "undefined", "marker": "undefined", "handler": False,

@@ -467,9 +467,12 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
     text << file.rdbuf();
     impl->driver_script = text.str();
   }
-  // The harness closes every window the way the user's close button does.
-  // Not on SIGUSR1: JavaScriptCore suspends threads with it (its collector and
-  // allocator wait forever for a thread that GLib's handler took the signal from).
+  // The harness closes every window the way the user's close button does, on
+  // SIGUSR2: SIGUSR1 belongs to the script engine, whose collector suspends the
+  // UI thread with it and waits forever if another handler took it.
+  struct sigaction taken {};
+  if (sigaction(SIGUSR2, nullptr, &taken) != 0 || taken.sa_handler != SIG_DFL)
+    return std::unexpected("the automation harness's close signal is already taken");
   g_unix_signal_add(
       SIGUSR2,
       [](gpointer data) -> gboolean {
