@@ -3,7 +3,8 @@
 // thread) against a bare WebKit script-message reply carrying the same record,
 // a queued sale of about 2 KB. Rounds alternate between the two in one run;
 // the median of the per-pair ratios counts, with its spread.
-// Needs a display (run under Xvfb). Prints microseconds per call and the ratios.
+// Needs a display (run under Xvfb). Prints microseconds per call and the ratios,
+// and the same for the CPU time the program's processes spend on each round.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
