@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <expected>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,10 +125,45 @@ inline const std::string& queued_sale_json() {
   return text;
 }
 
+// CPU time, in milliseconds, that this process and every process it started
+// (web, network) have used so far, over all their threads. Unlike wall time it
+// leaves out what other programs on a busy machine take from the same cores.
+inline double program_cpu_ms() {
+  std::multimap<int, int> children;  // parent -> child
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2)
+      children.emplace(parent, std::stoi(name));
+  }
+  double ns = 0;
+  std::vector<int> pending{getpid()};
+  while (!pending.empty()) {
+    const int pid = pending.back();
+    pending.pop_back();
+    for (auto [it, end] = children.equal_range(pid); it != end; ++it) pending.push_back(it->second);
+    const auto tasks = std::filesystem::path("/proc") / std::to_string(pid) / "task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      double runtime = 0;
+      if (std::ifstream(task.path() / "schedstat") >> runtime) ns += runtime;
+    }
+  }
+  return ns / 1e6;
+}
+
 // Rounds that alternate between the shell's page and a bare web view in one
 // run, so load on a busy machine weighs on both alike: shell round, bare
 // round, shell round, … The median of the per-pair ratios counts, with its
-// spread. No round runs inside another's signal handler: the bare view's
+// spread, for wall time and for the CPU time the program's processes spent
+// on each round. No round runs inside another's signal handler: the bare view's
 // round is started as a script call whose answer arrives from the main loop.
 class PairedRounds {
  public:
@@ -152,6 +189,9 @@ class PairedRounds {
   void shell_round(double figure, std::function<void()> next) {
     if (figure <= 0) fail("a shell round failed");
     shell_.push_back(figure);
+    const double now = program_cpu_ms();
+    shell_cpu_.push_back(now - mark_);
+    mark_ = now;
     next_ = std::move(next);
     waiting_ = true;
     if (bare_) start_bare();
@@ -182,6 +222,9 @@ class PairedRounds {
   void bare_finished(double figure) {
     if (figure <= 0) fail("a bare round failed");
     bare_figures_.push_back(figure);
+    const double now = program_cpu_ms();
+    bare_cpu_.push_back(now - mark_);
+    mark_ = now;
     if (static_cast<int>(bare_figures_.size()) < pairs_) return next_();
     report();
     std::error_code ignored;
@@ -193,20 +236,35 @@ class PairedRounds {
     return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5)];
   }
 
-  void report() const {
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < bare_figures_.size(); ++i)
-      ratios.push_back(shell_[i] / bare_figures_[i]);
-    std::vector<double> sorted = ratios, ours = shell_, theirs = bare_figures_;
+  // Median and spread of the per-pair ratios `ours[i] / theirs[i]`.
+  struct Spread {
+    double median, low, high, min, max;
+  };
+  static Spread ratios(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    std::vector<double> sorted;
+    for (std::size_t i = 0; i < theirs.size(); ++i) sorted.push_back(ours[i] / theirs[i]);
     std::sort(sorted.begin(), sorted.end());
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
+    return {at(sorted, 0.5), at(sorted, 0.25), at(sorted, 0.75), sorted.front(), sorted.back()};
+  }
+
+  static double median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return at(figures, 0.5);
+  }
+
+  void report() const {
+    const Spread wall = ratios(shell_, bare_figures_);
+    // The first shell round's CPU time includes the page's start.
+    const std::vector<double> ours(shell_cpu_.begin() + 1, shell_cpu_.end());
+    const std::vector<double> theirs(bare_cpu_.begin() + 1, bare_cpu_.end());
+    const Spread cpu = ratios(ours, theirs);
     std::printf(
         "%s: shell %.3f %s, bare %.3f %s (medians); ratio median %.2f, middle half %.2f-%.2f, "
-        "range %.2f-%.2f over %d pairs (goal <= %.1f)\n",
-        what_.c_str(), at(ours, 0.5), unit_.c_str(), at(theirs, 0.5), unit_.c_str(),
-        at(sorted, 0.5), at(sorted, 0.25), at(sorted, 0.75), sorted.front(), sorted.back(), pairs_,
-        goal_);
+        "range %.2f-%.2f over %d pairs (goal <= %.1f); CPU time per round shell %.1f ms, "
+        "bare %.1f ms, ratio median %.2f, middle half %.2f-%.2f, range %.2f-%.2f\n",
+        what_.c_str(), median(shell_), unit_.c_str(), median(bare_figures_), unit_.c_str(),
+        wall.median, wall.low, wall.high, wall.min, wall.max, pairs_, goal_, median(ours),
+        median(theirs), cpu.median, cpu.low, cpu.high, cpu.min, cpu.max);
     std::fflush(stdout);
   }
 
@@ -216,7 +274,8 @@ class PairedRounds {
   std::string bare_round_;
   WebKitWebView* bare_ = nullptr;
   bool waiting_ = false;
-  std::vector<double> shell_, bare_figures_;
+  std::vector<double> shell_, bare_figures_, shell_cpu_, bare_cpu_;
+  double mark_ = program_cpu_ms();
   std::function<void()> next_;
   std::filesystem::path home_;
 };

@@ -3,7 +3,8 @@
 // thread) against a bare WebKit script-message reply carrying the same record,
 // a queued sale of about 2 KB. Rounds alternate between the two in one run;
 // the median of the per-pair ratios counts, with its spread.
-// Needs a display (run under Xvfb). Prints microseconds per call and the ratios.
+// Needs a display (run under Xvfb). Prints microseconds per call and the ratios,
+// and the same for the CPU time the program's processes spend on each round.
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -56,8 +57,8 @@ WebKitWebView* bare_view() {
   // The same call text the relay posts, and the same parse of the answer the page API makes.
   const std::string page = "<html><body><script>" + measure + R"js(
     const handler = window.webkit.messageHandlers.bare;
-    window.round = () => measure(() => handler.postMessage([document.URL, JSON.stringify({ id: 1,
-        cmd: "store_get", args: { part: "local", key: "bench" } })])
+    window.round = () => measure(() => handler.postMessage(document.URL + "\n" + JSON.stringify({ id: 1,
+        cmd: "store_get", args: { part: "local", key: "bench" } }))
       .then((t) => JSON.parse(t).value));
   </script></body></html>)js";
   webkit_web_view_load_html(view, page.c_str(), "http://bench.localhost/");

@@ -20,6 +20,35 @@ std::optional<nlohmann::json> parse_json_within_depth(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// Reads the document's events and keeps only how deep it is.
+struct DepthCheck : nlohmann::json_sax<nlohmann::json> {
+  std::size_t depth = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return ++depth <= json_depth_limit; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return --depth, true; }
+  bool start_array(std::size_t) override { return ++depth <= json_depth_limit; }
+  bool end_array() override { return --depth, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+}  // namespace
+
+bool json_text_within_depth(std::string_view text) {
+  DepthCheck check;
+  return nlohmann::json::sax_parse(text, &check);
+}
+
 bool json_within_depth(const nlohmann::json& value) {
   // Each entry: a container and its depth (the outermost is 1).
   std::vector<std::pair<const nlohmann::json*, std::size_t>> pending;

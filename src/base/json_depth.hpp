@@ -17,6 +17,9 @@ inline constexpr std::size_t json_depth_limit = 128;
 // Parsing stops keeping values at the first level too deep, so nothing deep is built.
 std::optional<nlohmann::json> parse_json_within_depth(std::string_view text);
 
+// True when `text` is one JSON document within the limit; builds no value.
+bool json_text_within_depth(std::string_view text);
+
 // True when `value` nests no deeper than the limit; walks without recursion.
 bool json_within_depth(const nlohmann::json& value);
 

@@ -58,16 +58,21 @@ nlohmann::json null_answer() { return nullptr; }
 
 }  // namespace
 
+// The stored text goes to the page as it is kept: no value is built and written again.
 void store_get_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
+  auto store = store_of(call);
+  if (!store) return answer(call, std::unexpected(base::errors::store_failed()));
+  try {
     auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
+    if (!part) return refuse(call, part.error());
     auto key = read_string_arg(call, "key");
-    if (!key) return std::unexpected(key.error());
-    return as_answer(store::store_get(store, *part, *key), [](std::optional<nlohmann::json> v) {
-      return v ? std::move(*v) : nlohmann::json(nullptr);
-    });
-  });
+    if (!key) return refuse(call, key.error());
+    auto text = store::store_get_text(*store, *part, *key);
+    if (!text) return answer(call, std::unexpected(std::move(text.error())));
+    call.responder.resolve_text(*text ? std::move(**text) : std::string("null"));
+  } catch (...) {
+    answer(call, std::unexpected(base::errors::store_failed()));
+  }
 }
 
 void store_set_command(shell::CommandCall call) {

@@ -43,8 +43,9 @@ const std::string_view relay_script = R"js((() => {
   document.addEventListener("quillon-call", (event) => {
     const call = event.detail;
     if (typeof call !== "string") return;
-    // The address is the relay's own reading of the document, never the page's.
-    handler.postMessage([document.URL, call]).then(
+    // The address is the relay's own reading of the document, never the
+    // page's; it ends at the first line break, which no serialized address holds.
+    handler.postMessage(document.URL + "\n" + call).then(
       (text) => answer(String(text)),
       (reason) => {
         let id = null;

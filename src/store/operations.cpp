@@ -97,23 +97,33 @@ struct OneEntry {
 
 }  // namespace
 
-std::expected<std::optional<nlohmann::json>, CommandError> store_get(OfflineStore& store,
-                                                                     std::string_view part,
-                                                                     std::string_view key) {
+std::expected<std::optional<std::string>, CommandError> store_get_text(OfflineStore& store,
+                                                                       std::string_view part,
+                                                                       std::string_view key) {
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  detail::Statement statement = detail::prepare(lock->connection(), select_value_sql);
+  // Read on every store_get: prepared once.
+  auto statement = lock->kept_statement(select_value_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part) ||
       !detail::bind_text(statement.get(), 2, key)) {
     return failed();
   }
   int rc = sqlite3_step(statement.get());
-  if (rc == SQLITE_DONE) return std::optional<nlohmann::json>();
+  if (rc == SQLITE_DONE) return std::optional<std::string>();
   if (rc != SQLITE_ROW) return failed();
   auto text = column_text(statement.get(), 0);
-  if (!text) return failed();
-  auto value = parse_value(*text);
+  if (!text || !base::json_text_within_depth(*text)) return failed();
+  return std::optional<std::string>(*text);
+}
+
+std::expected<std::optional<nlohmann::json>, CommandError> store_get(OfflineStore& store,
+                                                                     std::string_view part,
+                                                                     std::string_view key) {
+  auto text = store_get_text(store, part, key);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return std::optional<nlohmann::json>();
+  auto value = parse_value(**text);
   if (!value) return failed();
   return value;
 }

@@ -19,6 +19,7 @@
 #include "base/command_error.hpp"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillon::store {
 
@@ -68,6 +69,14 @@ class StoreLock {
   ~StoreLock();
 
   sqlite3* connection() const;
+  // `sql`, one of the program's own constant statements, prepared once for the
+  // connection and kept; null when it cannot be prepared. Reset and unbound
+  // when the handle goes, so no read stays open.
+  struct ResetStatement {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using KeptStatement = std::unique_ptr<sqlite3_stmt, ResetStatement>;
+  KeptStatement kept_statement(std::string_view sql) const;
 
  private:
   friend std::expected<StoreLock, CommandError> lock_store(OfflineStore& store);
@@ -89,6 +98,10 @@ std::expected<StoreLock, CommandError> lock_store(OfflineStore& store);
 std::expected<std::optional<nlohmann::json>, CommandError> store_get(OfflineStore& store,
                                                                      std::string_view part,
                                                                      std::string_view key);
+// The same value as the JSON text the store keeps, checked but not rebuilt.
+std::expected<std::optional<std::string>, CommandError> store_get_text(OfflineStore& store,
+                                                                       std::string_view part,
+                                                                       std::string_view key);
 std::expected<void, CommandError> store_set(OfflineStore& store, std::string_view part,
                                             std::string_view key, const nlohmann::json& value);
 std::expected<void, CommandError> store_set_many(OfflineStore& store, std::string_view part,

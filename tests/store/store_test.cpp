@@ -173,6 +173,7 @@ TEST_F(StoreTest, ValuesAreStoredAsCompactJsonWithSortedMembers) {
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, c.value);
     EXPECT_EQ(back->dump(), c.text);
+    EXPECT_EQ(store_get_text(store_, "cache", "v").value(), c.text);
   }
 }
 
@@ -191,6 +192,8 @@ TEST_F(StoreTest, OverDeepValuesAreNeitherWrittenNorRead) {
   outside.exec("INSERT INTO entries (part, key, value) VALUES ('cache', 'w', '" +
                std::string(200000, '[') + std::string(200000, ']') + "')");
   EXPECT_FALSE(store_get(store_, "cache", "w").has_value());
+  EXPECT_EQ(store_get_text(store_, "cache", "w").error(), store_failed_answer);
+  EXPECT_EQ(store_get_text(store_, "cache", "none").value(), std::nullopt);
 }
 
 TEST_F(StoreTest, OnlyTheThreePartsExistEvenOnABrokenOrLockedStore) {
@@ -256,6 +259,7 @@ TEST_F(StoreTest, RowsEditedOutsideIntoSomethingElseFailToRead) {
     ASSERT_TRUE(store_set(store_, "queue", "good", 2).has_value());
     OutsideConnection(path_).exec(edit);
     EXPECT_EQ(store_get(store_, "queue", "bad").error(), store_failed_answer) << edit;
+    EXPECT_EQ(store_get_text(store_, "queue", "bad").error(), store_failed_answer) << edit;
     EXPECT_EQ(store_all(store_, "queue").error(), store_failed_answer) << edit;
     EXPECT_EQ(keys(), (std::vector<std::string>{"bad", "good"})) << edit;
     EXPECT_EQ(store_get(store_, "queue", "good").value(), json(2)) << edit;

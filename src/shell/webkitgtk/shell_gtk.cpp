@@ -134,15 +134,14 @@ bool allowed_by_check(const WindowState& state, const base::Url& url) {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  // The relay sends [document address, call text].
-  if (!jsc_value_is_array(value)) return FALSE;
-  auto item = [value](guint index) {
-    GPtr<JSCValue> element(jsc_value_object_get_property_at_index(value, index));
-    if (!jsc_value_is_string(element.get())) return std::string();
-    return std::string(GCharPtr(jsc_value_to_string(element.get())).get());
-  };
-  const std::string document_url = item(0);
-  const std::string call_text = item(1);
+  // The relay sends "{document address}\n{call text}".
+  if (!jsc_value_is_string(value)) return FALSE;
+  const GCharPtr message(jsc_value_to_string(value));
+  const std::string_view text(message.get());
+  const auto end = text.find('\n');
+  if (end == text.npos) return FALSE;
+  const std::string_view document_url = text.substr(0, end);
+  const std::string_view call_text = text.substr(end + 1);
   // Both are let go of on the UI thread, whichever thread answers; the answer
   // is made in the message's own context, as WebKit expects.
   auto shared = webkitgtk::share_on_ui_thread<WebKitScriptMessageReply>(
