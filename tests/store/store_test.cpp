@@ -282,26 +282,30 @@ TEST(OpenStore, ATableOfAnotherShapeIsLeftAndOperationsFail) {
 // Another program holding a write transaction: a short hold only delays the
 // write, a hold past the busy time-out fails it after waiting that long.
 TEST_F(StoreTest, AWriterElsewhereDelaysOrFailsAWrite) {
+  // A short hold ends by itself; the long one lasts until the store gave up,
+  // so a busy-wait stretched by a loaded machine cannot outlast it.
   struct Case {
     std::chrono::milliseconds hold;
     bool written;
   };
   const Case cases[] = {{std::chrono::milliseconds(1000), true},
-                        {std::chrono::milliseconds(6000), false}};
+                        {std::chrono::minutes(2), false}};
   for (const auto& c : cases) {
     std::promise<void> holding;
-    std::thread other([&] {
+    std::promise<void> gave_up;
+    std::thread other([&, done = gave_up.get_future()] {
       OutsideConnection outside(path_);
       outside.exec("BEGIN IMMEDIATE");
       outside.exec("INSERT OR REPLACE INTO entries VALUES ('local', 'other', '0')");
       holding.set_value();
-      std::this_thread::sleep_for(c.hold);
+      done.wait_for(c.hold);
       outside.exec("COMMIT");
     });
     holding.get_future().wait();
     auto started = std::chrono::steady_clock::now();
     auto result = store_set(store_, "queue", "mine", c.hold.count());
     auto waited = std::chrono::steady_clock::now() - started;
+    if (!c.written) gave_up.set_value();
     other.join();
     if (c.written) {
       EXPECT_TRUE(result.has_value());
