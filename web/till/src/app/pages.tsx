@@ -1,5 +1,6 @@
 // Which page each route shows: one line per route; the route modules join features.
 import type { ReactNode } from 'react';
+import type { LoaderFunction } from 'react-router';
 import { OfflineSignIn } from '../features/auth/OfflineSignIn';
 import { SignIn } from '../features/auth/SignIn';
 import { TillStatusChip } from '../features/cart';
@@ -8,7 +9,7 @@ import { SyncClashes } from '../features/sync';
 import { OfflineNotice } from './OfflineNotice';
 import { PagePlaceholder } from './PagePlaceholder';
 import { PosPage } from './PosPage';
-import { OfflineReceiptPage, PayPage } from './routes/paymentPages';
+import { OfflineReceiptPage, offlineReceiptLoader, PayPage } from './routes/paymentPages';
 
 export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/sign-in': <SignIn />,
@@ -23,4 +24,9 @@ export const pageElements: Readonly<Record<string, ReactNode>> = {
   '/dashboard': <PagePlaceholder title="Dashboard" />,
   '/patients': <PagePlaceholder title="Patients" />,
   '/branch': <PagePlaceholder title="Choose Branch" />,
+};
+
+/** What a page reads before its first rendering; it shows the waiting block meanwhile. */
+export const pageLoaders: Readonly<Partial<Record<string, LoaderFunction>>> = {
+  '/pos/offline-receipt': offlineReceiptLoader,
 };

@@ -2,9 +2,9 @@
 // attempt) around every page; guarded pages inside the session guard.
 import { useEffect } from 'react';
 import { Outlet, useLocation, type RouteObject } from 'react-router';
-import { RequireSession } from './RequireSession';
+import { RequireSession, ShellWait } from './RequireSession';
 import { RootErrorBoundary } from './RootError';
-import { pageElements } from './pages';
+import { pageElements, pageLoaders } from './pages';
 import { pageRoutes } from './routes';
 
 export const SERVICE_WORKER_PATH = '/sw.js';
@@ -45,7 +45,12 @@ export function appRoutes(): RouteObject[] {
       element: <RootLayout />,
       children: pageRoutes.map((route) => {
         const page = pageElements[route.path];
-        return { path: route.path, element: route.guarded ? <RequireSession>{page}</RequireSession> : page };
+        const loader = pageLoaders[route.path];
+        return {
+          path: route.path,
+          element: route.guarded ? <RequireSession>{page}</RequireSession> : page,
+          ...(loader && { loader, HydrateFallback: ShellWait }),
+        };
       }),
     },
   ];

@@ -16,6 +16,7 @@ import {
   useCart,
   type Cart,
 } from '../../lib/cart';
+import { preparePickOffline } from '../../lib/catalogue';
 import { readDeviceView } from '../../lib/device/device';
 import { branchCode, offlineQueue } from '../../lib/offline/offlineQueue';
 import type { SaleLine, SalePayment } from '../../lib/offline/queueRecords';
@@ -68,6 +69,9 @@ function PaymentFor({ session }: { session: Session }) {
 
   useCrumbs(CRUMBS);
   useEffect(() => saleTiming.installTimingListeners(), []);
+  useEffect(() => {
+    if (isOffline()) preparePickOffline(branchId);
+  }, [branchId]);
 
   const reportDrawer = (text: string) => toast({ tone: 'danger', title: 'Cash drawer', body: text });
 

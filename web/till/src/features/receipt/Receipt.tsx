@@ -1,7 +1,7 @@
 // The receipt view: a sale queued on this till (by its offline number) or one
 // the server recorded (by its receipt number, "R-…", which needs a connection).
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useSearchParams } from 'react-router';
 import { useCrumbs } from '../../components/layouts';
 import { Alert, Button, Icon, LoadError, Skeleton, TextField, useToast } from '../../components/ui';
@@ -21,6 +21,26 @@ export interface ReceiptProps {
   id: string;
   /** The print button, given the builder of the printed receipt. */
   printButton: (receipt: () => PrintedReceipt) => ReactNode;
+  /** The queued sale as read before the page was first shown (`readQueuedSale`). */
+  loaded?: LoadedSale;
+}
+
+export interface LoadedSale {
+  id: string;
+  /** null: no queued sale has that number; undefined: not read (a receipt number of the server). */
+  sale: QueuedSale | null | undefined;
+}
+
+const isServerNumber = (id: string) => /^r-/i.test(id);
+
+/** The queued sale of an offline number, read as the receipt view reads it; never rejects. */
+export async function readQueuedSale(id: string): Promise<LoadedSale> {
+  if (isServerNumber(id)) return { id, sale: undefined };
+  try {
+    return { id, sale: (await offlineQueue.get(id)) ?? null };
+  } catch {
+    return { id, sale: null };
+  }
 }
 
 const paymentsText = (payments: readonly SalePayment[], amount: (kobo: number) => string) =>
@@ -30,7 +50,7 @@ type Router = ReturnType<typeof useOfflineRouter>;
 
 export function Receipt(props: ReceiptProps) {
   const router = useOfflineRouter();
-  return /^r-/i.test(props.id) ? (
+  return isServerNumber(props.id) ? (
     <SaleView {...props} router={router} />
   ) : (
     <QueuedSaleView {...props} router={router} />
@@ -66,14 +86,19 @@ function Row({ left, right, strong }: { left: ReactNode; right: string; strong?:
   );
 }
 
-function QueuedSaleView({ id, printButton, router }: ReceiptProps & { router: Router }) {
+function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { router: Router }) {
   const device = useDevice();
   const { syncing } = useSyncStatus();
-  const [sale, setSale] = useState<QueuedSale | null | undefined>(undefined);
+  const readEarly = loaded?.id === id && loaded.sale !== undefined;
+  const [sale, setSale] = useState<QueuedSale | null | undefined>(readEarly ? loaded.sale : undefined);
+  // The read made before the page showed stands for the first one.
+  const firstRead = useRef(readEarly);
   useCrumbs(useMemo(() => [id], [id]));
 
   useEffect(() => {
-    if (syncing) return;
+    const early = firstRead.current;
+    firstRead.current = false;
+    if (syncing || early) return;
     let live = true;
     offlineQueue.get(id).then(
       (found) => live && setSale(found ?? null),
@@ -244,9 +269,11 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
   );
 }
 
+/** The receipt id of "/pos/offline-receipt": its query's "n". */
+export const receiptIdOf = (search: URLSearchParams) => search.get('n') ?? '';
+
 /** The page of "/pos/offline-receipt": the receipt for the query's "n". */
 export function ReceiptFromQuery(props: Omit<ReceiptProps, 'id'>) {
   const [query] = useSearchParams();
-  const id = query.get('n') ?? '';
-  return <Receipt id={id} {...props} />;
+  return <Receipt id={receiptIdOf(query)} {...props} />;
 }

@@ -102,6 +102,14 @@ const pickOf = (batch: StockBatch, qty: number): BatchPick => ({
  * cover goes on the last batch taken, and the server reports any conflict at
  * sync. Expired batches are passed over: a pharmacy must not sell them.
  */
+/**
+ * Starts reading the branch's price list, so that the pick when payment is
+ * taken finds it read already. Never rejects; a failed read is asked again.
+ */
+export function preparePickOffline(branchId: string): void {
+  offlineCache.priceList.get(branchId).catch(() => {});
+}
+
 export async function pickOffline(
   branchId: string,
   lines: readonly { packId: string; qty: number }[],
