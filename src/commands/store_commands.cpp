@@ -24,20 +24,29 @@ nlohmann::json to_json(std::vector<nlohmann::json> values) {
   return array;
 }
 
-// Reads the arguments with `run`, which answers with the body's result; a
-// refusal rejects with its text. A missing store, or a body that dies (the
-// store marks itself broken then), answers "store_failed".
-template <class Run>
-void store_command(shell::CommandCall& call, Run run) {
+// Runs `body` on the store, which answers the call itself. A missing store,
+// or a body that dies (the store marks itself broken then), answers
+// "store_failed".
+template <class Body>
+void with_store(shell::CommandCall& call, Body body) {
   auto store = store_of(call);
   if (!store) return answer(call, std::unexpected(base::errors::store_failed()));
   try {
-    ArgResult<std::expected<nlohmann::json, CommandError>> outcome = run(*store);
-    if (!outcome) return refuse(call, outcome.error());
-    answer(call, std::move(*outcome));
+    body(*store);
   } catch (...) {
     answer(call, std::unexpected(base::errors::store_failed()));
   }
+}
+
+// Reads the arguments with `run`, which answers with the body's result; a
+// refusal rejects with its text.
+template <class Run>
+void store_command(shell::CommandCall& call, Run run) {
+  with_store(call, [&](store::OfflineStore& store) {
+    ArgResult<std::expected<nlohmann::json, CommandError>> outcome = run(store);
+    if (!outcome) return refuse(call, outcome.error());
+    answer(call, std::move(*outcome));
+  });
 }
 
 using Outcome = ArgResult<std::expected<nlohmann::json, CommandError>>;
@@ -60,19 +69,15 @@ nlohmann::json null_answer() { return nullptr; }
 
 // The stored text goes to the page as it is kept: no value is built and written again.
 void store_get_command(shell::CommandCall call) {
-  auto store = store_of(call);
-  if (!store) return answer(call, std::unexpected(base::errors::store_failed()));
-  try {
+  with_store(call, [&](store::OfflineStore& store) {
     auto part = read_string_arg(call, "part");
     if (!part) return refuse(call, part.error());
     auto key = read_string_arg(call, "key");
     if (!key) return refuse(call, key.error());
-    auto text = store::store_get_text(*store, *part, *key);
+    auto text = store::store_get_text(store, *part, *key);
     if (!text) return answer(call, std::unexpected(std::move(text.error())));
     call.responder.resolve_text(*text ? std::move(**text) : std::string("null"));
-  } catch (...) {
-    answer(call, std::unexpected(base::errors::store_failed()));
-  }
+  });
 }
 
 void store_set_command(shell::CommandCall call) {

@@ -1,5 +1,4 @@
 #include <exception>
-#include <map>
 #include <string>
 #include <system_error>
 
@@ -49,9 +48,6 @@ struct OfflineStore::State {
   std::mutex mutex;
   bool broken = false;
   detail::Connection connection;
-  // After the connection, so they are finalised before it closes; keyed by
-  // the statement text's address, which is a constant's.
-  std::map<const char*, detail::Statement> kept;
 };
 
 OfflineStore::OfflineStore(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -111,16 +107,5 @@ StoreLock::~StoreLock() {
 }
 
 sqlite3* StoreLock::connection() const { return state_->connection.get(); }
-
-void StoreLock::ResetStatement::operator()(sqlite3_stmt* statement) const {
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-}
-
-StoreLock::KeptStatement StoreLock::kept_statement(std::string_view sql) const {
-  auto& kept = state_->kept[sql.data()];
-  if (!kept) kept = detail::prepare(state_->connection.get(), sql);
-  return KeptStatement(kept.get());
-}
 
 }  // namespace quillon::store

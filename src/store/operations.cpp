@@ -103,8 +103,7 @@ std::expected<std::optional<std::string>, CommandError> store_get_text(OfflineSt
   auto lock = begin(store, part);
   if (!lock) return std::unexpected(lock.error());
 
-  // Read on every store_get: prepared once.
-  auto statement = lock->kept_statement(select_value_sql);
+  detail::Statement statement = detail::prepare(lock->connection(), select_value_sql);
   if (!statement || !detail::bind_text(statement.get(), 1, part) ||
       !detail::bind_text(statement.get(), 2, key)) {
     return failed();

@@ -69,14 +69,6 @@ class StoreLock {
   ~StoreLock();
 
   sqlite3* connection() const;
-  // `sql`, one of the program's own constant statements, prepared once for the
-  // connection and kept; null when it cannot be prepared. Reset and unbound
-  // when the handle goes, so no read stays open.
-  struct ResetStatement {
-    void operator()(sqlite3_stmt* statement) const;
-  };
-  using KeptStatement = std::unique_ptr<sqlite3_stmt, ResetStatement>;
-  KeptStatement kept_statement(std::string_view sql) const;
 
  private:
   friend std::expected<StoreLock, CommandError> lock_store(OfflineStore& store);
