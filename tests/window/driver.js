@@ -28,20 +28,22 @@
       return { ok: false, error };
     }
   };
-  // Calls in eight streams, each writing a ~2 KB value and reading it back.
-  // The UI process's script engine collects garbage every few hundred such
-  // calls, so the window must keep answering through several collections.
+  // Calls in eight streams, each writing a ~2 KB value once and reading it
+  // back over and over: the UI process's script engine collects garbage every
+  // few hundred such calls, so the window must keep answering through several
+  // collections. Reads, not writes, so a busy disk does not set the pace.
   const burst = async (calls) => {
     const value = "x".repeat(2048);
     let sent = 0;
     let right = 0;
     const stream = async (key) => {
+      const text = value + key;
+      sent += 1;
+      if ((await call("store_set", { part: "local", key, value: text })).ok) right += 1;
       while (sent < calls) {
-        sent += 2;
-        const text = value + sent;
-        const written = await call("store_set", { part: "local", key, value: text });
+        sent += 1;
         const read = await call("store_get", { part: "local", key });
-        if (written.ok && read.ok && read.value === text) right += 2;
+        if (read.ok && read.value === text) right += 1;
       }
     };
     await Promise.all([...Array(8).keys()].map((n) => stream(`burst-${n}`)));

@@ -40,6 +40,8 @@ class Stand_in:
         self.navigation_log = navigation_log
         self.stage = "local"
         self.results = {}
+        self.started = time.monotonic()
+        self.arrived = {}  # seconds from the start to each report, for a failure's message
         self.changed = threading.Condition()
         self.on_result = lambda name: None
         self.requests = []  # (Host, method, path) of every request that arrived
@@ -125,6 +127,7 @@ def make_handler(state):
             name = match.group(1)
             with state.changed:
                 state.results[name] = body
+                state.arrived[name] = round(time.monotonic() - state.started, 1)
                 state.changed.notify_all()
             state.on_result(name)
             return self.answer(200, "ok")
@@ -244,12 +247,16 @@ def main():
         # 1. The window, its pages and the bridge.
         program = subprocess.Popen([PROGRAM], env=env, stdout=open(temp / "out.txt", "w"),
                                    stderr=open(temp / "err.txt", "w"))
-        # Each stage has its own deadline: the hosted one's call burst alone can
-        # take a minute on a loaded two-core machine.
-        done = all(state.wait(lambda name=name: name in state.results or program.poll() is not None)
-                   for name in ("local", "hosted", "blank", "iframe", "return"))
-        check(done and program.poll() is None,
-              f"the program reported every stage and kept running (status {program.poll()})")
+        # Each stage has its own deadline; the hosted one's call burst alone can
+        # take minutes on a loaded two-core machine.
+        stages = {"local": DEADLINE, "hosted": 3 * DEADLINE, "blank": DEADLINE,
+                  "iframe": DEADLINE, "return": DEADLINE}
+        late = [name for name, deadline in stages.items()
+                if not state.wait(lambda name=name: name in state.results or program.poll() is not None,
+                                  deadline)]
+        check(not late and program.poll() is None,
+              f"the program reported every stage and kept running (status {program.poll()}; "
+              f"late: {late}; reports at {state.arrived} s)")
         windows = quillon_windows(display)
         check(len(windows) == 1, f"one window titled Quillon: {windows}")
         if windows:
@@ -269,10 +276,12 @@ def main():
         recovered = state.wait(lambda: "recovered" in state.results or program.poll() is not None)
         check(recovered and state.results.get("recovered") == {
             "url": "quillon://localhost/index.html", "kept": {"ok": True, "value": {"n": 1}}},
-            f"the launcher again after its web process died: {state.results.get('recovered')}")
+            f"the launcher again after its web process died: {state.results.get('recovered')} "
+            f"(reports at {state.arrived} s)")
         check(program.poll() is None, "the program outlives its web process")
         results = state.results
         print(json.dumps(results, indent=1), flush=True)
+        print(f"reports at {state.arrived} s", flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()
                if (temp / "opened.txt").exists() else [])
         external = [r for r in state.requests if r[0] in ("127.0.0.2:3000", "127.0.0.3:3000")

@@ -123,16 +123,20 @@ describe('time limits', () => {
   const priceList = JSON.stringify({ asOf: 't', products: Array.from({ length: 40 }, (_, i) => ({ id: `p${i}` })) });
 
   it('lets a large answer on a slow line finish while it keeps coming', async () => {
-    const pieces = Array.from({ length: 8 }, (_, i) =>
-      priceList.slice((i * priceList.length) / 8, ((i + 1) * priceList.length) / 8),
+    // The whole answer takes longer than the limit, each piece far less. The
+    // stand-in shares the test's event loop: after a stall a piece and the
+    // limit fall due together, so only a stall of most of the limit cuts it.
+    const count = 20;
+    const pieces = Array.from({ length: count }, (_, i) =>
+      priceList.slice((i * priceList.length) / count, ((i + 1) * priceList.length) / count),
     );
     server.on('GET', '/products/price-list', {
       chunks: pieces,
-      chunkEveryMs: 100,
+      chunkEveryMs: 200,
       headers: { 'Content-Type': 'application/json' },
     });
     const { api, setRequestTimeout } = await load();
-    setRequestTimeout(400);
+    setRequestTimeout(3000);
     expect((await api.getPriceList()).products).toHaveLength(40);
   });
 
