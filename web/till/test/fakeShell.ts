@@ -16,6 +16,8 @@ export interface FakeShell {
   fail(command: string, times?: number, reason?: unknown): void;
   /** Rejects every call the test picks, until cleared with null. */
   failWhen(pick: ((call: Call) => boolean) | null, reason?: unknown): void;
+  /** Keeps every call the test picks waiting until the returned release is called. */
+  hold(pick: (call: Call) => boolean): () => void;
   commands(): string[];
   entries(part: Part): [string, unknown][];
   /**
@@ -51,6 +53,7 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
   }
   const failures = new Map<string, { times: number; reason: unknown }>();
   let picked: { pick: (call: Call) => boolean; reason: unknown } | null = null;
+  let held: { pick: (call: Call) => boolean; released: Promise<void> } | null = null;
   const calls: Call[] = [];
   const sortedKeys = (part: Part) => [...parts[part].keys()].sort();
 
@@ -91,12 +94,21 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
     failWhen(pick, reason = STORE_FAILED) {
       picked = pick ? { pick, reason } : null;
     },
+    hold(pick) {
+      let release = () => {};
+      held = { pick, released: new Promise<void>((resolve) => (release = resolve)) };
+      return () => {
+        held = null;
+        release();
+      };
+    },
     commands: () => calls.map((c) => c.command),
     entries: (part) => sortedKeys(part).map((k) => [k, parts[part].get(k)]),
     async invoke(command: string, args: Record<string, unknown>) {
       const call = { command, args: clone(args) };
       calls.push(call);
       await Promise.resolve();
+      if (held?.pick(call)) await held.released;
       if (picked?.pick(call)) throw picked.reason;
       const failure = failures.get(command);
       if (failure && failure.times > 0) {

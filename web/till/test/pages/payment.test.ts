@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { QueuedSale } from '../../src/lib/offline/queueRecords';
-import { STORE_FAILED, type ShellSeed } from '../fakeShell';
+import { STORE_FAILED, type Call, type ShellSeed } from '../fakeShell';
 import { pagesForSuite, shot, type OpenPage } from './harness';
 
 const pages = pagesForSuite();
@@ -32,16 +32,21 @@ describe('the payment page, offline', { timeout: 120_000 }, () => {
     expect(await page.locator('.pay-change').textContent()).toContain('₦500.00');
     await shot(page, 'payment-cash-change');
 
-    // Two presses and a held Enter record one sale.
+    // Two presses and a held Enter, all while the sale is being saved, record one sale.
+    const queueWrite = (call: Call) => call.command.startsWith('store_set') && call.args.part === 'queue';
+    const release = till.shell.hold(queueWrite);
     await page.evaluate(() => {
       const take = [...document.querySelectorAll('button')].find((b) => b.textContent === 'Take ₦1,500.00')!;
       take.click();
       take.click();
     });
-    await page
-      .getByLabel('Handed over')
-      .press('Enter')
-      .catch(() => {});
+    await expect.poll(() => till.shell.calls.some(queueWrite)).toBe(true);
+    await page.getByLabel('Handed over').focus();
+    await page.keyboard.down('Enter');
+    await page.keyboard.down('Enter');
+    await page.keyboard.up('Enter');
+    expect(page.url()).toMatch(/\/pos\/pay$/);
+    release();
     await page.waitForURL(/\/pos\/offline-receipt\?n=/);
     await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
 

@@ -97,12 +97,6 @@ const pickOf = (batch: StockBatch, qty: number): BatchPick => ({
 });
 
 /**
- * Batches for sale lines without a chosen batch or held item, in the cached
- * stock order. It never refuses for want of stock: what the batches cannot
- * cover goes on the last batch taken, and the server reports any conflict at
- * sync. Expired batches are passed over: a pharmacy must not sell them.
- */
-/**
  * Starts reading the branch's price list, so that the pick when payment is
  * taken finds it read already. Never rejects; a failed read is asked again.
  */
@@ -110,6 +104,12 @@ export function preparePickOffline(branchId: string): void {
   offlineCache.priceList.get(branchId).catch(() => {});
 }
 
+/**
+ * Batches for sale lines without a chosen batch or held item, in the cached
+ * stock order. It never refuses for want of stock: what the batches cannot
+ * cover goes on the last batch taken, and the server reports any conflict at
+ * sync. Expired batches are passed over: a pharmacy must not sell them.
+ */
 export async function pickOffline(
   branchId: string,
   lines: readonly { packId: string; qty: number }[],
