@@ -280,7 +280,6 @@ def main():
         check(program.poll() is None, "the program outlives its web process")
         results = state.results
         print(json.dumps(results, indent=1), flush=True)
-        print(f"reports at {state.arrived} s", flush=True)
         verify(results, (temp / "opened.txt").read_text().splitlines()
                if (temp / "opened.txt").exists() else [])
         external = [r for r in state.requests if r[0] in ("127.0.0.2:3000", "127.0.0.3:3000")
