@@ -7,6 +7,7 @@ import { Icon, Pill } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
+import { carriedScan, dropCarriedScan } from '../../lib/catalogue/carriedScan';
 import type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
@@ -105,14 +106,18 @@ export function ProductSearch({
   counter = false,
   inputRef,
   shortcut,
+  takesCarriedScan,
   onUnknownBarcode,
   onReference,
   addon,
 }: ProductSearchProps) {
   const sessionBranch = useAuth().session?.branch?.id;
   const offlineBranch = branchId ?? sessionBranch ?? '';
-  const [text, setText] = useState('');
-  const [wantsList, setWantsList] = useState(false);
+  // A scan carried from the receipt page is typed into the field as it opens.
+  const [carried] = useState(() => (takesCarriedScan ? carriedScan() : null));
+  const carriedEntered = useRef(false);
+  const [text, setText] = useState(carried ?? '');
+  const [wantsList, setWantsList] = useState(carried !== null);
   const [active, setActive] = useState(0);
   const [barcodeNote, setBarcodeNote] = useState<string | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -147,15 +152,16 @@ export function ProductSearch({
     onPick(product, source);
   };
 
-  async function lookUpBarcode(gtin: string) {
-    const searchText = barcodeSearchText(gtin);
-    let answers: SearchResult[];
+  async function findBarcode(gtin: string): Promise<SearchResult[]> {
     try {
-      answers = await search(searchText, branchId, offlineBranch, 2);
+      return await search(barcodeSearchText(gtin), branchId, offlineBranch, 2);
     } catch (error) {
       if (!(error instanceof ApiError)) throw error;
-      answers = [];
+      return [];
     }
+  }
+
+  function takeBarcode(gtin: string, answers: SearchResult[]) {
     if (answers.length === 1) pick(answers[0], 'scan');
     else if (answers.length === 0 && onUnknownBarcode) {
       finish();
@@ -163,8 +169,9 @@ export function ProductSearch({
     } else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
   }
 
-  function enter() {
-    const typed = text.trim();
+  const lookUpBarcode = async (gtin: string) => takeBarcode(gtin, await findBarcode(gtin));
+
+  function enter(typed = text.trim()) {
     if (onReference && REFERENCE.test(typed)) {
       finish();
       onReference(typed.toUpperCase());
@@ -178,6 +185,17 @@ export function ProductSearch({
     const row = open ? rows[active] : undefined;
     if (row) pick(row, 'search');
   }
+
+  // ... and entered: a barcode is looked up at once, any other text waits for its Enter.
+  useEffect(() => {
+    if (!takesCarriedScan || carriedEntered.current) return;
+    carriedEntered.current = true;
+    dropCarriedScan();
+    const gtin = carried === null ? null : parseGs1(carried).gtin;
+    if (gtin !== null) void findBarcode(gtin).then((answers) => takeBarcode(gtin, answers));
+    // once, when the field first shows
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   function onKeyDown(event: KeyboardEvent<HTMLInputElement>) {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {

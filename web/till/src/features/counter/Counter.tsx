@@ -206,6 +206,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             inputRef={search}
             placeholder="Scan a barcode, or enter a product name"
             shortcut="F2"
+            takesCarriedScan
             controlledNeedsRx
             pomLocked={!onDuty}
             onPick={pick}
