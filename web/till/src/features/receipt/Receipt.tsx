@@ -15,6 +15,7 @@ import { receiptAmount } from '../../utils/format/money';
 import { localReceiptTime } from '../../utils/format/timeText';
 import { offlineReceipt, saleReceipt, type ServerSale } from './printedReceipts';
 import { paymentLabel, saleChange, saleDiscount, screenAmount, taxLines, itemText, METHOD_LABELS } from './receiptText';
+import { useNextSaleScan } from './useNextSaleScan';
 import './receipt.css';
 
 export interface ReceiptProps {
@@ -50,6 +51,7 @@ type Router = ReturnType<typeof useOfflineRouter>;
 
 export function Receipt(props: ReceiptProps) {
   const router = useOfflineRouter();
+  useNextSaleScan(() => router.push('/pos'));
   return isServerNumber(props.id) ? (
     <SaleView {...props} router={router} />
   ) : (
@@ -69,9 +71,10 @@ function Received({ children }: { children: ReactNode }) {
   );
 }
 
+// Focused on arrival: Enter starts the next sale.
 function NewSale({ router }: { router: Router }) {
   return (
-    <Button size="lg" full onClick={() => router.push('/pos')}>
+    <Button size="lg" full autoFocus onClick={() => router.push('/pos')}>
       New Sale
     </Button>
   );
