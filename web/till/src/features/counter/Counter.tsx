@@ -198,6 +198,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   return (
     <div className="pos-counter">
+      <h1 className="visually-hidden">Point of Sale</h1>
       <div className="pos-counter-main">
         <div className="pos-search">
           <Search

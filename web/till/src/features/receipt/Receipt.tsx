@@ -119,16 +119,16 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
 
   if (sale === undefined)
     return (
-      <main className="receipt-page" aria-busy="true">
+      <div className="receipt-page" aria-busy="true">
         <Skeleton height={200} />
-      </main>
+      </div>
     );
   if (sale === null)
     return (
-      <main className="receipt-page receipt-missing">
+      <div className="receipt-page receipt-missing">
         <p className="receipt-missing-text">Sale not found on this till.</p>
         <NewSale router={router} />
-      </main>
+      </div>
     );
   if (synced) return null;
 
@@ -136,7 +136,7 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
   const change = saleChange(offline.payments);
   const discount = saleDiscount(sale);
   return (
-    <main className="receipt-page">
+    <div className="receipt-page">
       <section className="receipt-left">
         <Received>
           {screenAmount(summary.totalKobo)} · {paymentsText(offline.payments, screenAmount)}.{' '}
@@ -172,7 +172,7 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
         {change > 0 && <Row left="Change" right={screenAmount(change)} />}
         <p className="receipt-foot">Served on {device.tillName} · offline. Thank you. Keep this receipt for returns.</p>
       </section>
-    </main>
+    </div>
   );
 }
 
@@ -190,18 +190,18 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
 
   if (query.isPending)
     return (
-      <main className="receipt-page" aria-busy="true">
+      <div className="receipt-page" aria-busy="true">
         <Skeleton height={200} />
-      </main>
+      </div>
     );
   if (query.isError)
     return (
-      <main className="receipt-page receipt-missing">
+      <div className="receipt-page receipt-missing">
         <a href="/pos" onClick={(e) => (e.preventDefault(), router.push('/pos'))}>
           Point of Sale
         </a>
         <LoadError error={query.error} onRetry={() => void query.refetch()} />
-      </main>
+      </div>
     );
 
   const sale = query.data;
@@ -218,7 +218,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
     }
   }
   return (
-    <main className="receipt-page">
+    <div className="receipt-page">
       <section className="receipt-left">
         <Received>
           {screenAmount(sale.totalKobo)} · {paymentsText(sale.payments, screenAmount)}.{' '}
@@ -268,7 +268,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
           Served by {sale.soldBy.name} · {sale.till.name}. Thank you. Keep this receipt for returns.
         </p>
       </section>
-    </main>
+    </div>
   );
 }
 
