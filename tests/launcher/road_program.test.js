@@ -1,6 +1,7 @@
 "use strict";
 // The whole till in the real program, as its users meet it: a cashier signs in
-// online on the shared till and the offline cache fills; the connection goes;
+// online on the shared till, the offline cache fills, and a PIN unlock keeps
+// her signed in; the connection goes;
 // the till sells offline (search, scanner, cash with change), prints to a
 // network printer saved on the way and kicks the drawer; the queued sales
 // survive a SIGKILL; the connection returns and the hosted pages sync them,
@@ -174,7 +175,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     xvfb?.process.kill();
   });
 
-  test("1. the launcher opens the hosted app; the cashier signs in online; the offline cache fills", async () => {
+  test("1. the launcher opens the hosted app; the cashier signs in online; the offline cache fills; a PIN unlock keeps her signed in", async () => {
     const next = await startTill();
     await next(state((r) => r.url === `${HOSTED}/sign-in` && r.heading === "Sign In" && r.buttons.includes("Sign In")));
     const person = cashier();
@@ -204,6 +205,17 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     const keys = storeFile(home, "cache").map((e) => e.key);
     for (const key of wanted) assert.ok(keys.includes(key), `${key} in ${keys}`);
     await snap("counter-online");
+
+    // The till locks and the cashier unlocks it with her PIN, online: her session
+    // stays signed in as she chose, so the hosted pages still sync after the
+    // restarts below (step 5).
+    const atLocked = from();
+    sink.send({ clickButton: "\u00b7 Switch" });
+    await atLocked(state((r) => r.url === `${HOSTED}/locked` && r.buttons.some((b) => b.includes(person.name))));
+    const unlocked = from();
+    for (const digit of person.pin) await sink.tap(digit);
+    await unlocked(state((r) => r.url === `${HOSTED}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
+    assert.ok(hosted.api.requests.some((r) => r.method === "POST" && r.path === "/session/switch-user"));
   });
 
   test("2. without a connection the restarted program offers the offline till; a wrong PIN, then the right one", async () => {
