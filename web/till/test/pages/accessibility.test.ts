@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
 import { addBySearch, counterSeed, searchField } from '../counterSeed';
-import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../tillPeople';
+import { cacheEntries, cachedSession, TILL, tillStaff, type PersonSeed } from '../tillPeople';
 import { axeFindings, blocking, type Finding } from './axe';
 import type { QueuedSale } from '../../src/lib/offline/queueRecords';
 import type { ShellSeed } from '../fakeShell';
@@ -16,24 +16,11 @@ import { pagesForSuite, shot, SHOTS_DIR, type OpenPage } from './harness';
 const pages = pagesForSuite();
 // A poll's last guard, long enough for a loaded two-core machine.
 const UNTIL = { timeout: 120_000 };
-const ada: PersonSeed = { id: 'u-ada', name: 'Ada Obi', pin: '1357' };
-const bayo: PersonSeed = {
-  id: 'u-bayo',
-  name: 'Bayo Martins',
-  role: 'pharmacist',
-  roleLabel: 'Pharmacist',
-  pin: '2468',
-};
-const staff = [ada, bayo].map((p) => ({
-  id: p.id,
-  name: p.name,
-  initials: p.name
-    .split(' ')
-    .map((w) => w[0])
-    .join(''),
-  roleLabel: p.roleLabel ?? 'Cashier',
-  lastActiveAt: null,
-}));
+// A cashier and a pharmacist who signed in on this till.
+const people: PersonSeed[] = [
+  { id: 'u-ada', name: 'Ada Obi', pin: '1357' },
+  { id: 'u-bayo', name: 'Bayo Martins', role: 'pharmacist', roleLabel: 'Pharmacist', pin: '2468' },
+];
 
 // The person pill keeps the name the frame gives it ("Signed in as {name},
 // {role}. Switch person"), which holds its visible "Switch" but not the whole
@@ -87,7 +74,7 @@ for (const theme of ['light', 'dark'] as const)
     const offlineTill = (extra: Record<string, string> = {}) => ({
       offline: true,
       dark,
-      store: { cache: { ...cacheEntries([ada, bayo]), [`staff:${TILL.branchId}`]: staff } },
+      store: { cache: { ...cacheEntries(people), [`staff:${TILL.branchId}`]: tillStaff(people) } },
       localStorage: { 'quillon.device': JSON.stringify(TILL), ...extra },
     });
     const counter = async (store: ShellSeed = {}) => {
@@ -117,7 +104,7 @@ for (const theme of ['light', 'dark'] as const)
     });
 
     it('the locked till', async () => {
-      const session = JSON.stringify({ session: cachedSession(ada), locked: true });
+      const session = JSON.stringify({ session: cachedSession(people[0]), locked: true });
       const till = await pages.open('/locked', offlineTill({ 'qln-session': session }));
       await till.page.getByRole('button', { name: /Bayo Martins/ }).waitFor();
       await check(till.page, 'locked');

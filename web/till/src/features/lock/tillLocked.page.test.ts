@@ -2,21 +2,12 @@
 // The locked till with no connection, on the built pages in Chromium.
 import { describe, expect, it } from 'vitest';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
-import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../../../test/tillPeople';
+import { cacheEntries, cachedSession, TILL, tillStaff, type PersonSeed } from '../../../test/tillPeople';
 
 const pages = pagesForSuite();
 const owner: PersonSeed = { id: 'u-owner', name: 'Ngozi Eze', roleLabel: 'Cashier', pin: '4821' };
 const other: PersonSeed = { id: 'u-other', name: 'Tunde Bello', roleLabel: 'Cashier', pin: '1111' };
-const staff = [owner, other].map((p) => ({
-  id: p.id,
-  name: p.name,
-  initials: p.name
-    .split(' ')
-    .map((w) => w[0])
-    .join(''),
-  roleLabel: p.roleLabel,
-  lastActiveAt: null,
-}));
+const staff = tillStaff([owner, other]);
 
 function lockedTill(extra: Record<string, string> = {}) {
   return {
