@@ -15,9 +15,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFile } = require("node:child_process");
 const { promisify } = require("node:util");
-const { startHostedApp } = require("../fixtures/hosted-app/server.js");
-const { buildPages } = require("../fixtures/hosted-app/build-pages.js");
-const { PROGRAM, startSink, startXvfb, startProgram, screenshot, settledScreenshot } = require("./program/harness.js");
+const { PROGRAM, startProgram, since, state, cacheHolds, offlineNeeds, startRoad } = require("./program/harness.js");
 
 const run = promisify(execFile);
 const SHOTS = path.resolve(__dirname, "../output/keyboard");
@@ -32,14 +30,10 @@ describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not 
   let sink;
   let program;
   let home;
-  let shot = 0;
+  let snap;
+  let stop;
 
-  const from = () => {
-    const mark = sink.reports.length;
-    return (match) => sink.waitFor((r) => sink.reports.indexOf(r) >= mark && match(r));
-  };
-  const state = (match) => (r) => r.event === "state" && match(r);
-  const snap = (name) => settledScreenshot(sink, xvfb.display, `${String(++shot).padStart(2, "0")}-${name}`, SHOTS);
+  const from = () => since(sink);
   const cashier = () => hosted.dataSet.staff.find((s) => s.role === "cashier" && s.branchId === "b-ikeja");
   const latest = () => [...sink.reports].reverse().find((r) => r.event === "state");
 
@@ -79,20 +73,12 @@ describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not 
   }
 
   before(async () => {
-    fs.rmSync(SHOTS, { recursive: true, force: true });
-    buildPages(PAGES);
-    xvfb = await startXvfb();
-    hosted = await startHostedApp({ port: 3000, pages: PAGES, controlPort: 3099 });
-    sink = await startSink();
+    ({ xvfb, hosted, sink, snap, stop } = await startRoad(PAGES, SHOTS));
   });
 
   after(async () => {
-    if (xvfb) await screenshot(xvfb.display, "last", SHOTS).catch(() => {});
-    await program?.stop();
+    await stop?.(program);
     if (home) fs.rmSync(home, { recursive: true, force: true });
-    await sink?.close();
-    await hosted?.close();
-    xvfb?.process.kill();
   });
 
   test("online, the sign-in's first field has the focus; the cashier signs in and the till caches what it needs", async () => {
@@ -112,13 +98,7 @@ describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not 
     await tabTo("Sign In");
     await press("Return");
     await atCounter(state((r) => r.url === `${HOSTED}/pos` && r.buttons.includes("Take Payment")));
-    const wanted = [`credential:${person.id}`, `session:${person.id}`, "prices:b-ikeja", "staff:b-ikeja", "till-state"];
-    for (;;) {
-      const read = from();
-      sink.send({ readKeys: "cache" });
-      const { keys } = await read((r) => r.event === "keys" && r.part === "cache");
-      if (wanted.every((key) => keys.includes(key))) break;
-    }
+    await cacheHolds(sink, offlineNeeds(person));
     await hosted.setMode("down");
     await program.close();
   });
