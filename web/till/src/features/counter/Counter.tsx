@@ -358,7 +358,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       />
       <BatchChooser
         line={batchLine}
-        picks={batchLine ? picks.picksFor(batchLine.packId) : undefined}
+        picks={batchLine ? picks.picksFor(batchLine) : undefined}
         branchId={branchId}
         onClose={() => {
           setBatchKey(null);

@@ -70,7 +70,7 @@ const SaleLine = memo(function SaleLine({ line, picks, outOfStock, onQty, onRemo
 
 export interface SaleLinesProps extends Omit<LineProps, 'line' | 'picks'> {
   cart: Cart;
-  picksFor: (packId: string) => readonly BatchPick[] | undefined;
+  picksFor: (line: CartLine) => readonly BatchPick[] | undefined;
 }
 
 export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
@@ -96,7 +96,7 @@ export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
         {cart.lines
           .filter((l) => !l.unavailable)
           .map((line) => (
-            <SaleLine key={line.key} line={line} picks={picksFor(line.packId)} {...actions} />
+            <SaleLine key={line.key} line={line} picks={picksFor(line)} {...actions} />
           ))}
         {(cart.prescriptions ?? []).flatMap((rx) =>
           rx.lines.map((l) => (

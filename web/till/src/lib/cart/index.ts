@@ -10,5 +10,6 @@ export * from './cart';
 export { readCart } from './readCart';
 export { useCart, cartStore, CART_KEY_PREFIX, type CartOperations } from './useCart';
 export * from './totals';
+export { linesToPick, pickRequest, picksByLine } from './pickLines';
 export { saleTiming } from './saleTiming';
 export * from './departmentColours';
