@@ -79,6 +79,17 @@ describe('held sales', () => {
     expect(cart.patient).toEqual({ id: 'P-0042', name: 'Chidi Eze' });
     expect(resumedCart({ ...held, patient: undefined }, { cart: { lines: [] } })).toEqual({ lines: [] });
   });
+
+  const sound = heldCartOf({ lines: [line()] }).lines[0];
+  it.each([
+    ['no cart', {}],
+    ['lines that are not a list', { cart: { lines: 'two' } }],
+    ['a line with a text quantity', { cart: { lines: [sound, { ...sound, qty: '2' }] } }],
+    ['a batch that is text', { cart: { lines: [{ ...sound, batch: 'B1' }] } }],
+    ['a discount value of null', { cart: { lines: [sound], discount: { kind: 'percent', value: null } } }],
+  ])('refuses a resumed sale with %s whole', (_n, answer) => {
+    expect(() => resumedCart(held, answer)).toThrow('The held sale couldn’t be read.');
+  });
 });
 
 describe('prescriptions to pay', () => {
