@@ -156,6 +156,19 @@ describe('collection by reference', () => {
     expect(server.seen.find((s) => s.path === '/products')?.query.get('search')).toBe('Paracetamol');
   });
 
+  it('entered twice, leaves the line at the received quantity; again after a removal, brings it back', async () => {
+    server.on('GET', '/transfer-orders/ref/TO-1007', { json: transfer() });
+    server.on('GET', '/products', { json: { items: [product] } });
+    const { collectReference, cartStore } = await load();
+    await collectReference('TO-1007', 'b9');
+    await collectReference('TO-1007', 'b9');
+    expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
+    cartStore.remove('b9', cartStore.get('b9').lines[0].key);
+    await collectReference('TO-1007', 'b9');
+    expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
+    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+  });
+
   it.each([
     ['collected already', { json: transfer({ collected: true }) }, 'TO-1007 was collected already.'],
     [
