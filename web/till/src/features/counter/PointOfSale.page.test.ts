@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { amountToPay, cartGross, discountAmount } from '../../lib/cart';
-import { saleMoney } from './counterTexts';
+import { koboText } from '../../utils/format/money';
 import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
 import { addBySearch, cashier, counterSeed, readCart, searchField } from '../../../test/counterSeed';
 
@@ -30,13 +30,13 @@ async function openCounter(seed: Parameters<typeof counterSeed>[0] = {}): Promis
 async function expectTotalsOfCart(page: Page) {
   const cart = await readCart(page);
   const panel = page.getByRole('complementary', { name: 'This sale' });
-  await expect.poll(() => panel.getByTestId('sale-total').innerText()).toBe(saleMoney(amountToPay(cart)));
-  expect(await panel.innerText()).toContain(saleMoney(cartGross(cart)));
+  await expect.poll(() => panel.getByTestId('sale-total').innerText()).toBe(koboText(amountToPay(cart)));
+  expect(await panel.innerText()).toContain(koboText(cartGross(cart)));
   const d = discountAmount(cart);
-  expect(await panel.innerText()).toContain(d ? `−${saleMoney(d)}` : 'Discount');
-  expect(await page.locator('.total-bar-amount').innerText()).toBe(saleMoney(amountToPay(cart)));
+  expect(await panel.innerText()).toContain(d ? `−${koboText(d)}` : 'Discount');
+  expect(await page.locator('.total-bar-amount').innerText()).toBe(koboText(amountToPay(cart)));
   const lineTotals = await page.locator('.sale-line-total').allInnerTexts();
-  expect(lineTotals).toEqual(cart.lines.filter((l) => !l.unavailable).map((l) => saleMoney(l.qty * l.unitPriceKobo)));
+  expect(lineTotals).toEqual(cart.lines.filter((l) => !l.unavailable).map((l) => koboText(l.qty * l.unitPriceKobo)));
 }
 
 describe('the counter offline', () => {

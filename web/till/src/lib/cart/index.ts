@@ -13,3 +13,4 @@ export * from './totals';
 export { linesToPick, pickRequest, picksByLine } from './pickLines';
 export { saleTiming } from './saleTiming';
 export * from './departmentColours';
+export * from './discountLimits';
