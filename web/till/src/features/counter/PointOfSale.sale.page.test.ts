@@ -251,6 +251,98 @@ describe('the counter’s whole-sale pieces online', () => {
   });
 });
 
+describe('the counter’s settings, quick picks and the server’s sale view online', () => {
+  it('tints lines by the sales settings; a quick pick closes its popover and gives the search back', async () => {
+    api.on('GET', '/organisation/sales-settings', {
+      json: { departments: [{ key: 'medicines', enabled: true, colour: 'blue', label: 'Pharmacy' }] },
+    });
+    api.on('GET', '/quick-add', {
+      json: [
+        {
+          productId: 'wtr',
+          packId: 'wtr-btl',
+          name: 'Eva Water',
+          form: '75cl',
+          packName: 'Bottle',
+          packUnits: 1,
+          unitPriceKobo: 30_000,
+          department: 'groceries',
+          schedule: 'otc',
+          availableUnits: 40,
+        },
+      ],
+    });
+    const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm' })] });
+    const { page } = till;
+    // blue (#2f6fde) in place of the medicines' green
+    await expect
+      .poll(() =>
+        page
+          .locator('tr[data-line]')
+          .first()
+          .evaluate((el) => getComputedStyle(el).borderLeftColor),
+      )
+      .toBe('rgb(47, 111, 222)');
+    await page.getByRole('button', { name: 'Quick picks' }).click();
+    await page.getByRole('button', { name: 'Add Eva Water bottle, ₦300' }).click();
+    await expect.poll(() => page.getByRole('button', { name: 'Add Eva Water bottle, ₦300' }).count()).toBe(0);
+    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await lineQtys(page)).toEqual([
+      ['pcm-card', 2],
+      ['wtr-btl', 1],
+    ]);
+    await till.close();
+  });
+
+  it('shows a sale the server recorded with the printed receipt’s lines', async () => {
+    api.on('GET', '/sales/R-12', {
+      json: {
+        id: 's12',
+        receiptNumber: 'R-12',
+        soldAt: '2026-12-16T13:05:00.000Z',
+        branchName: 'Ikeja Branch',
+        branchAddress: '12 Allen Avenue, Ikeja',
+        vatTin: '01234567-0001',
+        patient: { id: 'P-0042', name: 'Chidi Eze' },
+        lines: [
+          { name: 'Paracetamol 500mg', qty: 2, lineTotalKobo: 90_000 },
+          { name: 'Eva Water', qty: 1, taxRateBp: 750, lineTotalKobo: 30_000 },
+        ],
+        discount: { kobo: 12_000, approvedBy: { name: 'Bayo Ade' } },
+        totalKobo: 108_000,
+        taxLines: [{ label: 'VAT 7.5%', kobo: 2_093 }],
+        vatExemptKobo: 81_000,
+        payments: [{ method: 'cash', amountKobo: 108_000, tenderedKobo: 110_000 }],
+        changeKobo: 2_000,
+        soldBy: { name: 'Ada Obi' },
+        till: { name: 'Till 2' },
+      },
+    });
+    const till = await pages.open('/pos/offline-receipt?n=R-12', { api, ...counterSeed({ session }) });
+    const paper = till.page.getByLabel('Receipt');
+    await paper.getByText('Served by Ada Obi · Till 2').waitFor();
+    const text = await paper.innerText();
+    for (const shown of [
+      '12 Allen Avenue, Ikeja',
+      'TIN 01234567-0001',
+      'Receipt R-12 · ',
+      'Customer: Chidi Eze · P-0042',
+      'Paracetamol 500mg ×2\n900.00',
+      'Eva Water *\n300.00',
+      'Discount · approved by Bayo Ade\n−120.00',
+      'Total\n₦1,080.00',
+      '* VAT 7.5%\n20.93',
+      'VAT-exempt items\n810.00',
+      'Cash\n₦1,080.00',
+      'Change\n₦20.00',
+      'Thank you. Keep this receipt for returns.',
+    ])
+      expect(text).toContain(shown);
+    await shot(till.page, 'receipt-server-sale');
+    await till.close();
+  });
+});
+
 describe('the counter’s whole-sale pieces offline', () => {
   it('holds nothing, lists nothing, takes no reference; the customer search never answers', async () => {
     const cart = { lines: [counterLine({ packId: 'pcm-card', productId: 'pcm' })] };
