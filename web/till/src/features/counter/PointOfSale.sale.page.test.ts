@@ -5,9 +5,18 @@
 // and the scanner's bursts, which must each count once and in order.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
+import { pagesForSuite, shot } from '../../../test/pages/harness';
 import { startStandInApi, type StandInApi } from '../../../test/standInApi';
-import { cashier, counterSeed, PRICES, readCart, searchField, TILL_STATE } from '../../../test/counterSeed';
+import {
+  cashier,
+  counterSeed,
+  EVA_WATER,
+  openCounterOnline,
+  PRICES,
+  readCart,
+  searchField,
+  TILL_STATE,
+} from '../../../test/counterSeed';
 import { counterLine, heldLine, heldSale, prescription } from '../customers/testRecords';
 
 const pages = pagesForSuite();
@@ -26,6 +35,18 @@ const found = (text: string) =>
 const lookUps = () => api.seen.filter((s) => s.path === '/products' && s.query.get('limit') === '2').length;
 const lineQtys = async (page: Page) => (await readCart(page)).lines.map((l) => [l.packId, l.qty] as const);
 
+/** The stand-in answers the barcode look-up of `text` only once released. */
+function holdLookUp(text: string): () => void {
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  api.on('GET', '/products', async ({ query }) => {
+    const search = (query.get('search') ?? '').toLowerCase();
+    if (search === text) await held;
+    return { json: found(search) };
+  });
+  return release;
+}
+
 async function scan(page: Page, code: string) {
   await searchField(page).focus();
   await page.keyboard.type(code);
@@ -42,11 +63,7 @@ beforeEach(() => {
   api.on('GET', '/counter-sales/prescriptions', { json: [] });
 });
 
-async function openOnline(cart?: unknown, path = '/pos'): Promise<OpenPage> {
-  const till = await pages.open(path, { api, ...counterSeed({ session, cart }) });
-  await searchField(till.page).waitFor();
-  return till;
-}
+const openOnline = (cart?: unknown, path = '/pos') => openCounterOnline(pages, api, { session, cart, path });
 
 describe('the counter’s whole-sale pieces online', () => {
   it('finds a customer, lists held sales and prescriptions, and refuses what cannot join', async () => {
@@ -200,13 +217,7 @@ describe('the counter’s whole-sale pieces online', () => {
   });
 
   it('takes each scanned code at Enter: bursts count once each, in the order scanned', async () => {
-    let release = () => {};
-    const held = new Promise<void>((resolve) => (release = resolve));
-    api.on('GET', '/products', async ({ query }) => {
-      const text = (query.get('search') ?? '').toLowerCase();
-      if (text === '5012345678900') await held;
-      return { json: found(text) };
-    });
+    const release = holdLookUp('5012345678900');
     const till = await openOnline();
     const { page } = till;
     await scan(page, '05012345678900');
@@ -229,13 +240,7 @@ describe('the counter’s whole-sale pieces online', () => {
   });
 
   it('a scan answered while a dialog is open waits for it to close', async () => {
-    let release = () => {};
-    const held = new Promise<void>((resolve) => (release = resolve));
-    api.on('GET', '/products', async ({ query }) => {
-      const text = (query.get('search') ?? '').toLowerCase();
-      if (text === '6154000000019') await held;
-      return { json: found(text) };
-    });
+    const release = holdLookUp('6154000000019');
     const till = await openOnline();
     const { page } = till;
     await scan(page, '6154000000019');
@@ -256,22 +261,7 @@ describe('the counter’s settings, quick picks and the server’s sale view onl
     api.on('GET', '/organisation/sales-settings', {
       json: { departments: [{ key: 'medicines', enabled: true, colour: 'blue', label: 'Pharmacy' }] },
     });
-    api.on('GET', '/quick-add', {
-      json: [
-        {
-          productId: 'wtr',
-          packId: 'wtr-btl',
-          name: 'Eva Water',
-          form: '75cl',
-          packName: 'Bottle',
-          packUnits: 1,
-          unitPriceKobo: 30_000,
-          department: 'groceries',
-          schedule: 'otc',
-          availableUnits: 40,
-        },
-      ],
-    });
+    api.on('GET', '/quick-add', { json: [EVA_WATER] });
     const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm' })] });
     const { page } = till;
     // blue (#2f6fde) in place of the medicines' green
