@@ -324,7 +324,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
                     picks={tiles}
                     styles={styles}
                     onDuty={onDuty}
-                    onAdd={(p) => addQuickPick(p, refocus)}
+                    onAdd={(p) => addQuickPick(p, () => {})}
                   />
                 </>
               )}
