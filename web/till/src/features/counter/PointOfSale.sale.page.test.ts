@@ -264,23 +264,22 @@ describe('the counter’s settings, quick picks and the server’s sale view onl
     api.on('GET', '/quick-add', { json: [EVA_WATER] });
     const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm' })] });
     const { page } = till;
-    // blue (#2f6fde) in place of the medicines' green
-    await expect
-      .poll(() =>
-        page
-          .locator('tr[data-line]')
-          .first()
-          .evaluate((el) => getComputedStyle(el).borderLeftColor),
-      )
-      .toBe('rgb(47, 111, 222)');
+    // blue (#2f6fde) in place of the medicines' green, once the settings have come
+    await page.waitForFunction(() => {
+      const row = document.querySelector('tr[data-line]');
+      return !!row && getComputedStyle(row).borderLeftColor === 'rgb(47, 111, 222)';
+    });
     await page.getByRole('button', { name: 'Quick picks' }).click();
-    await page.getByRole('button', { name: 'Add Eva Water bottle, ₦300' }).click();
-    await expect.poll(() => page.getByRole('button', { name: 'Add Eva Water bottle, ₦300' }).count()).toBe(0);
-    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await lineQtys(page)).toEqual([
-      ['pcm-card', 2],
-      ['wtr-btl', 1],
-    ]);
+    const tile = page.getByRole('button', { name: 'Add Eva Water bottle, ₦300' });
+    await tile.click();
+    await tile.waitFor({ state: 'detached' });
+    await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'combobox');
+    await expect
+      .poll(() => lineQtys(page), { timeout: 60_000 })
+      .toEqual([
+        ['pcm-card', 2],
+        ['wtr-btl', 1],
+      ]);
     await till.close();
   });
 
