@@ -2,8 +2,9 @@
 // barcode or element string (or the active row), and a scanner's burst ends in
 // exactly one product.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useDeferredValue, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { Icon, Pill } from '../../components/ui';
+import { useCallback, useDeferredValue, useEffect, useId, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { flushSync } from 'react-dom';
+import { Icon, modalOver, Pill, whenNoModalOver } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
@@ -30,6 +31,11 @@ async function search(search: string, branchId: string | undefined, offlineBranc
     if (isOffline(error)) return searchOffline(offlineBranch, search, limit);
     throw error;
   }
+}
+
+function setRef<T>(ref: Ref<T> | undefined, value: T | null) {
+  if (typeof ref === 'function') ref(value);
+  else if (ref) (ref as { current: T | null }).current = value;
 }
 
 // The text the lookup sends for a GTIN: without its padding zeros when a real GTIN remains.
@@ -79,12 +85,9 @@ function ResultRow({ product, counter, pomLocked, controlledNeedsRx }: RowProps)
           )}
           <span className="product-row-price">{priceLine(product)}</span>
           <Pill tone={product.availableUnits > 0 ? 'success' : 'neutral'}>{stockLine(product)}</Pill>
-          {elsewhere && (
-            <>
-              <Pill tone="info">{elsewhere}</Pill>
-              <span className="product-row-network">Find in network</span>
-            </>
-          )}
+          {elsewhere && <Pill tone="info">{elsewhere}</Pill>}
+          {/* only where another branch has it: "none at your branches" stands alone */}
+          {elsewhere && !!product.elsewhere && <span className="product-row-network">Find in network</span>}
         </span>
       ) : (
         <span className="product-row-side product-row-stacked">
@@ -113,15 +116,36 @@ export function ProductSearch({
 }: ProductSearchProps) {
   const sessionBranch = useAuth().session?.branch?.id;
   const offlineBranch = branchId ?? sessionBranch ?? '';
-  // A scan carried from the receipt page is typed into the field as it opens.
-  const [carried] = useState(() => (takesCarriedScan ? carriedScan() : null));
-  const carriedEntered = useRef(false);
-  const [text, setText] = useState(carried ?? '');
-  const [wantsList, setWantsList] = useState(carried !== null);
+  // A scan carried from the receipt page: a barcode is taken as the field
+  // opens, any other text waits in the field for its Enter.
+  const [carried] = useState(() => {
+    const text = takesCarriedScan ? carriedScan() : null;
+    return { text, gtin: text === null ? null : parseGs1(text).gtin };
+  });
+  const carriedTaken = useRef(false);
+  const [text, setText] = useState(carried.gtin === null ? (carried.text ?? '') : '');
+  const [wantsList, setWantsList] = useState(carried.text !== null && carried.gtin === null);
   const [active, setActive] = useState(0);
   const [barcodeNote, setBarcodeNote] = useState<string | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const listId = useId();
+  const input = useRef<HTMLInputElement | null>(null);
+  const attach = useCallback(
+    (el: HTMLInputElement | null) => {
+      input.current = el;
+      setRef(inputRef, el);
+    },
+    [inputRef],
+  );
+  // Scanned codes whose answers are still to be handed over, in the order they were taken.
+  const scans = useRef<Promise<void>>(Promise.resolve());
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   const queryText = useDeferredValue(text.trim());
   const listSearch = queryText.length >= 2 && parseGs1(queryText).gtin === null;
@@ -152,7 +176,7 @@ export function ProductSearch({
     onPick(product, source);
   };
 
-  async function findBarcode(gtin: string): Promise<SearchResult[]> {
+  async function lookUpBarcode(gtin: string): Promise<SearchResult[]> {
     try {
       return await search(barcodeSearchText(gtin), branchId, offlineBranch, 2);
     } catch (error) {
@@ -161,17 +185,52 @@ export function ProductSearch({
     }
   }
 
-  function takeBarcode(gtin: string, answers: SearchResult[]) {
-    if (answers.length === 1) pick(answers[0], 'scan');
-    else if (answers.length === 0 && onUnknownBarcode) {
-      finish();
-      onUnknownBarcode(gtin);
-    } else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
+  // An answer waits while a dialog is open over the field, so nothing changes
+  // under it; each is handed over at once, so a dialog it opens is there for the next.
+  function handOver(gtin: string, answers: SearchResult[]) {
+    if (!mounted.current) return;
+    flushSync(() => {
+      if (answers.length === 1) onPick(answers[0], 'scan');
+      else if (answers.length === 0 && onUnknownBarcode) onUnknownBarcode(gtin);
+      else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
+    });
   }
 
-  const lookUpBarcode = async (gtin: string) => takeBarcode(gtin, await findBarcode(gtin));
+  // The code is taken and the field cleared at Enter: the next burst starts
+  // on an empty field, and a second Enter finds nothing to add.
+  function takeScan(gtin: string) {
+    finish();
+    queueScan(gtin);
+  }
 
-  function enter(typed = text.trim()) {
+  function queueScan(gtin: string) {
+    const answer = lookUpBarcode(gtin);
+    const next = scans.current.then(async () => {
+      const answers = await answer;
+      await whenNoModalOver(input.current);
+      handOver(gtin, answers);
+    });
+    // A failure that is not the API's still reaches the page's error reporter; the next scan goes on.
+    scans.current = next.catch((error: unknown) =>
+      queueMicrotask(() => {
+        throw error;
+      }),
+    );
+  }
+
+  useEffect(() => {
+    if (!takesCarriedScan || carriedTaken.current) return;
+    carriedTaken.current = true;
+    dropCarriedScan();
+    if (carried.gtin !== null) queueScan(carried.gtin);
+    // once, when the field first shows
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  function enter() {
+    // Under an open dialog the field takes nothing: a scan there must not change the sale.
+    if (modalOver(input.current)) return;
+    const typed = text.trim();
     if (onReference && REFERENCE.test(typed)) {
       finish();
       onReference(typed.toUpperCase());
@@ -179,23 +238,12 @@ export function ProductSearch({
     }
     const gtin = parseGs1(typed).gtin;
     if (gtin !== null) {
-      void lookUpBarcode(gtin);
+      takeScan(gtin);
       return;
     }
     const row = open ? rows[active] : undefined;
     if (row) pick(row, 'search');
   }
-
-  // ... and entered: a barcode is looked up at once, any other text waits for its Enter.
-  useEffect(() => {
-    if (!takesCarriedScan || carriedEntered.current) return;
-    carriedEntered.current = true;
-    dropCarriedScan();
-    const gtin = carried === null ? null : parseGs1(carried).gtin;
-    if (gtin !== null) void findBarcode(gtin).then((answers) => takeBarcode(gtin, answers));
-    // once, when the field first shows
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
 
   function onKeyDown(event: KeyboardEvent<HTMLInputElement>) {
     if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
@@ -216,7 +264,7 @@ export function ProductSearch({
       <div className="search-box product-search-field">
         <Icon name="search" size={22} />
         <input
-          ref={inputRef}
+          ref={attach}
           className="search-input"
           type="text"
           role="combobox"
