@@ -3,9 +3,10 @@
 // next sale, instead of pressing the focused button. Enter alone keeps its own
 // meaning ("New Sale" has the focus).
 import { useEffect, useRef } from 'react';
+import { modalOver } from '../../components/ui';
 import { carryScan } from '../../lib/catalogue/carriedScan';
 
-const TYPING = 'input, textarea, select, [contenteditable="true"], [role="dialog"]';
+const TYPING = 'input, textarea, select, [contenteditable="true"]';
 
 export function useNextSaleScan(startNextSale: () => void): void {
   const start = useRef(startNextSale);
@@ -16,7 +17,8 @@ export function useNextSaleScan(startNextSale: () => void): void {
     let typed = '';
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
-      if (event.target instanceof Element && event.target.closest(TYPING)) return;
+      // keys in a field, or while a dialog is open over the page, are not a scan
+      if (modalOver() || (event.target instanceof Element && event.target.closest(TYPING))) return;
       if (event.key === 'Enter' && typed.trim() !== '') {
         event.preventDefault();
         carryScan(typed);
