@@ -2,7 +2,10 @@
 "use strict";
 // Each exported page's floor, for bench/road-bench.js: the same document with
 // its script replaced by an empty one (and no module preloads), written as
-// <out>/bench-floor/<route>/index.html beside <out>/bench-floor/empty.js.
+// <out>/bench-floor/<route>/index.html beside <out>/bench-floor/empty.js. The
+// empty script only notes, in session storage, when its document's first frame
+// has been painted (two animation frames, as the bench waits on every page),
+// since the bench's driver comes to a document only after it has loaded.
 // The bench build (QLN_BENCH_FLOORS) adds <out> to the asset table, so a floor
 // is served as its page is.
 //
@@ -12,6 +15,8 @@ const fs = require("node:fs");
 const path = require("node:path");
 
 const EMPTY = "/bench-floor/empty.js";
+const FLOOR_SCRIPT =
+  'requestAnimationFrame(() => requestAnimationFrame(() => sessionStorage.setItem("quillon-bench-floor-painted", String(performance.now()))));\n';
 
 function floorOf(html) {
   const scripts = [...html.matchAll(/<script\b[^>]*\bsrc="[^"]+"[^>]*><\/script>/g)];
@@ -38,7 +43,7 @@ function writeFloors(pages, out) {
     fs.mkdirSync(path.dirname(target), { recursive: true });
     fs.writeFileSync(target, floorOf(fs.readFileSync(path.join(pages, page), "utf8")));
   }
-  fs.writeFileSync(path.join(out, EMPTY), "");
+  fs.writeFileSync(path.join(out, EMPTY), FLOOR_SCRIPT);
 }
 
 module.exports = { floorOf, EMPTY };

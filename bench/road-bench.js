@@ -14,11 +14,14 @@
 //    last (goal <= 1.3);
 //  - one round's timeline of each kind, from the press: the next document's
 //    navigation start, response, interactive, content loaded, load, first
-//    contentful paint, its scripts fetched, the content shown, painted;
+//    contentful paint, the driver's arrival, the content shown, painted;
 //  - the resident memory of the program and its web view processes on the
 //    counter page with a 20-line cart: RSS and PSS.
-// "Painted" is two animation frames after the page shows what it is for; the
-// driver looks from the document's load on, as for every page.
+// "Painted" is two animation frames after the page shows what it is for. The
+// driver comes to a document only once it has loaded, so a page that showed
+// before is counted from the driver's arrival: the figure is an upper bound,
+// and the first contentful paint (a real page paints no text before its
+// content) gives the lower one. A floor notes its own paint (its script).
 //
 //   node bench/road-bench.js [rounds, default 12]
 // Needs QLN_PROGRAM (an automation build for http://localhost:3000 with
@@ -64,19 +67,28 @@ const PROBE = `
     pay: () => heading() === "Take payment" && has(presses.receipt),
     receipt: () => heading() === "Payment Received",
     counter: () => has(presses.pay) && !!document.querySelector(${JSON.stringify(SEARCH)}),
-    floor: () => true,
   };
   const floors = { pay: "/bench-floor/pos/pay/", receipt: "/bench-floor/pos/offline-receipt/", counter: "/bench-floor/pos/" };
   const start = (name, shown) => sessionStorage.setItem(KEY, JSON.stringify({ name, shown, at: Date.now() }));
+  const until = (test) =>
+    new Promise((resolve) => {
+      if (test()) return resolve();
+      const seen = new MutationObserver(() => test() && (seen.disconnect(), resolve()));
+      seen.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
+    });
   for (const page of Object.keys(presses)) {
-    addEventListener("bench-real-" + page, () => {
-      const target = buttons().find((b) => presses[page](b.textContent.trim()) && !b.disabled);
+    // pressed once the page lets it be: the time runs from the press
+    addEventListener("bench-real-" + page, async () => {
+      const usable = () => buttons().find((b) => presses[page](b.textContent.trim()) && !b.disabled);
+      await until(usable);
+      const target = usable();
       start("real-" + page, page);
       target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
       target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
       target.click();
     });
     addEventListener("bench-floor-" + page, () => {
+      sessionStorage.removeItem("quillon-bench-floor-painted");
       start("floor-" + page, "floor");
       location.assign(floors[page]);
     });
@@ -91,18 +103,21 @@ const PROBE = `
   }
   const pending = JSON.parse(sessionStorage.getItem(KEY) || "null");
   if (!pending) return;
+  // shown before the driver came: the time shown is the driver's, later than the page's
+  let onArrival = false;
   sessionStorage.removeItem(KEY);
-  const finish = async (shownAt) => {
-    await frames();
-    const paintedAt = performance.now();
+  const finish = async (shownAt, paintedAt) => {
+    if (paintedAt === undefined) {
+      await frames();
+      paintedAt = performance.now();
+    }
     const nav = performance.getEntriesByType("navigation")[0] || {};
     const paints = Object.fromEntries(performance.getEntriesByType("paint").map((p) => [p.name, p.startTime]));
-    const scripts = performance.getEntriesByType("resource").filter((r) => /\.js$/.test(new URL(r.name).pathname));
     const origin = performance.timeOrigin - pending.at;
     const at = (t) => (t ? Math.round(origin + t) : null);
     report({
       name: pending.name,
-      ms: Date.now() - pending.at,
+      ms: Math.round(origin + paintedAt),
       timeline: {
         navigationStart: Math.round(origin),
         response: at(nav.responseEnd),
@@ -110,22 +125,21 @@ const PROBE = `
         contentLoaded: at(nav.domContentLoadedEventEnd),
         load: at(nav.loadEventEnd),
         firstContentfulPaint: at(paints["first-contentful-paint"]),
-        scriptsFetched: at(Math.max(0, ...scripts.map((r) => r.responseEnd))),
-        scripts: scripts.length,
         driver: at(probeAt),
         shown: at(shownAt),
+        shownOnArrival: onArrival,
         painted: at(paintedAt),
       },
     });
   };
-  const ready = () => {
-    if (!shows[pending.shown]()) return false;
-    finish(performance.now());
-    return true;
-  };
-  if (ready()) return;
-  const seen = new MutationObserver(() => ready() && seen.disconnect());
-  seen.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
+  // the floor notes when its first frame was painted (its script does nothing else)
+  const floorPainted = () => Number(sessionStorage.getItem("quillon-bench-floor-painted"));
+  const poll = (test) => new Promise((resolve) => (function tick() { test() ? resolve() : setTimeout(tick, 5); })());
+  if (pending.shown === "floor") poll(floorPainted).then(() => finish(floorPainted(), floorPainted()));
+  else {
+    onArrival = shows[pending.shown]();
+    until(() => shows[pending.shown]()).then(() => finish(performance.now()));
+  }
 })();
 `;
 
@@ -339,10 +353,15 @@ async function main() {
     for (const [kind, pairs] of Object.entries(results)) {
       const ratios = pairs.map((p) => p.real.ms / p.base.ms);
       const median = (pick) => Math.round(quantile(pairs.map(pick), 0.5));
+      // the lower bound: the real page's first contentful paint, the base's own paint when it has no text
+      const low = pairs.map((p) => (p.real.timeline.firstContentfulPaint ?? p.real.ms) / (p.base.timeline.firstContentfulPaint ?? p.base.ms));
+      const arrived = pairs.filter((p) => p.real.timeline.shownOnArrival).length;
       process.stdout.write(
         `${kind}: press -> painted against ${against[kind] ?? "its floor"}: median ratio ${quantile(ratios, 0.5).toFixed(2)} ` +
           `(middle half ${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}, range ${quantile(ratios, 0).toFixed(2)}-${quantile(ratios, 1).toFixed(2)}, ` +
-          `${pairs.length} pairs; medians ${median((p) => p.real.ms)} ms against ${median((p) => p.base.ms)} ms; goal <= ${goals[kind]})\n`,
+          `${pairs.length} pairs; medians ${median((p) => p.real.ms)} ms against ${median((p) => p.base.ms)} ms; goal <= ${goals[kind]}); ` +
+          `by first contentful paint ${quantile(low, 0.5).toFixed(2)} (middle half ${quantile(low, 0.25).toFixed(2)}-${quantile(low, 0.75).toFixed(2)}); ` +
+          `shown before the driver came in ${arrived} of ${pairs.length}\n`,
       );
       // the round whose ratio is the median's, from the press (ms)
       const middle = pairs[ratios.indexOf([...ratios].sort((x, y) => x - y)[Math.floor((ratios.length - 1) / 2)])];
