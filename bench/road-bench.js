@@ -195,9 +195,10 @@ async function main() {
   const printer = await startPrinterSink(PRINTER);
   let program;
   let home;
+  // A bench may share a loaded machine: each wait's last guard is long.
   const from = () => {
     const mark = sink.reports.length;
-    return (match) => sink.waitFor(match, undefined, mark);
+    return (match) => sink.waitFor(match, 600000, mark);
   };
   const state = (match) => (r) => r.event === "state" && match(r);
   const person = hosted.dataSet.staff.find((s) => s.role === "cashier" && s.branchId === "b-ikeja");
