@@ -12,7 +12,7 @@
 //  - P-b: "Take" pressed until "Payment Received" is painted, against opening
 //    the receipt document directly, from the same page, for the sale queued
 //    last (goal <= 1.3);
-//  - one round's timeline of each kind, from the press: the next document's
+//  - one round's timeline of each kind and each mark's median, from the press: the next document's
 //    navigation start, response, interactive, content loaded, load, first
 //    contentful paint, the driver's arrival, the content shown, painted;
 //  - the resident memory of the program and its web view processes on the
@@ -364,10 +364,22 @@ async function main() {
           `by first contentful paint ${quantile(low, 0.5).toFixed(2)} (middle half ${quantile(low, 0.25).toFixed(2)}-${quantile(low, 0.75).toFixed(2)}); ` +
           `shown before the driver came in ${arrived} of ${pairs.length}\n`,
       );
-      // the round whose ratio is the median's, from the press (ms)
+      // the round whose ratio is the median's, and each mark's median over the rounds, from the press (ms)
       const middle = pairs[ratios.indexOf([...ratios].sort((x, y) => x - y)[Math.floor((ratios.length - 1) / 2)])];
       const timeline = (t) => Object.entries(t).map(([k, v]) => `${k} ${v}`).join(", ");
-      process.stdout.write(`    timeline, pressed: ${timeline(middle.real.timeline)}\n    timeline, ${kinds[kind].base}: ${timeline(middle.base.timeline)}\n`);
+      const medians = (side) =>
+        Object.keys(middle[side].timeline)
+          .filter((k) => typeof middle[side].timeline[k] === "number")
+          .map((k) => {
+            const values = pairs.map((p) => p[side].timeline[k]).filter((v) => typeof v === "number");
+            return `${k} ${values.length ? Math.round(quantile(values, 0.5)) : "-"}`;
+          })
+          .join(", ");
+      process.stdout.write(
+        `    timeline of the median round, pressed: ${timeline(middle.real.timeline)}\n` +
+          `    timeline of the median round, ${kinds[kind].base}: ${timeline(middle.base.timeline)}\n` +
+          `    median of each mark, pressed: ${medians("real")}\n    median of each mark, ${kinds[kind].base}: ${medians("base")}\n`,
+      );
     }
     process.stdout.write(`drawer kicks at the printer: ${printer.jobs.length}\n`);
 
