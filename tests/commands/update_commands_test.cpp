@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/command_error.hpp"
+#include "closed_port.hpp"
 #include "command_probe.hpp"
 #include "commands/commands.hpp"
 #include "commands/update_info.hpp"
@@ -158,12 +159,10 @@ TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
 }
 
 TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
-  std::string refused;
-  {
-    UpdateServer gone;
-    refused = gone.base_url() + "/latest.json";
-  }
-  use({{refused}, key.pubkey_text(), update::InstallMode::passive});
+  const quillon::testing::ClosedPort closed;
+  use({{"https://127.0.0.1:" + std::to_string(closed.port()) + "/latest.json"},
+       key.pubkey_text(),
+       update::InstallMode::passive});
   Answer offline = settle(check_update_command);
   EXPECT_TRUE(offline.resolved);
   EXPECT_EQ(offline.value, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "closed_port.hpp"
 #include "fixtures.hpp"
 #include "update/update.hpp"
 
@@ -118,11 +119,9 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
 }
 
 TEST(UpdateCheck, TriesTheEndpointsInOrder) {
-  std::string refused;
-  {
-    UpdateServer gone;
-    refused = endpoint(gone);
-  }
+  const quillon::testing::ClosedPort closed;
+  const std::string refused =
+      "https://127.0.0.1:" + std::to_string(closed.port()) + "/desktop/{{target}}/latest.json";
   const std::string good = release("0.2.0").dump();
   const std::string invalid = release("0.2").dump();
   struct Row {

@@ -153,10 +153,16 @@ void UpdateServer::handle(int fd) {
     head.append(buf, static_cast<std::size_t>(n));
   }
   std::istringstream lines(head);
-  std::string line, method, path;
+  std::string line, method, path, version;
   std::getline(lines, line);
-  std::istringstream(line) >> method >> path;
+  std::istringstream(line) >> method >> path >> version;
   Request request{path, {}};
+  // Whatever sent no request line is no request; a stray client of another
+  // test (a TLS hello, a printer's bytes) is left unanswered.
+  if (path.empty() || !version.starts_with("HTTP/")) {
+    if (ssl) SSL_free(ssl);
+    return;
+  }
   while (std::getline(lines, line) && line != "\r") {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;

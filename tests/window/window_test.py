@@ -6,6 +6,7 @@ that plays the pages. Usage: window_test.py <quillon> <output-folder>"""
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -337,6 +338,7 @@ def main():
         os.kill(dbus_pid, signal.SIGTERM)
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(temp, ignore_errors=True)
     if failures:
         print(f"{len(failures)} failure(s)")
         sys.exit(1)
