@@ -196,4 +196,54 @@ void UpdateServer::handle(int fd) {
   }
 }
 
+HangingServer::HangingServer(Stage stage) : stage_(stage) {
+  ::signal(SIGPIPE, SIG_IGN);
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener_, 64) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    throw std::runtime_error("listen");
+  }
+  port_ = ntohs(addr.sin_port);
+  thread_ = std::thread([this] {
+    while (true) {
+      pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) continue;
+      if (fds[1].revents) return;
+      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      if (stage_ == Stage::mid_answer) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"version\"";
+        (void)!::write(fd, head.data(), head.size());
+      }
+      std::lock_guard lock(mutex_);
+      held_.push_back(fd);
+    }
+  });
+}
+
+HangingServer::~HangingServer() {
+  char byte = 1;
+  (void)!::write(stop_pipe_[1], &byte, 1);
+  thread_.join();
+  for (int fd : held_) ::close(fd);
+  ::close(listener_);
+  ::close(stop_pipe_[0]);
+  ::close(stop_pipe_[1]);
+}
+
+std::string HangingServer::url(std::string_view scheme, std::string_view path) const {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::size_t HangingServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return held_.size();
+}
+
 }  // namespace quillon::update::testing
