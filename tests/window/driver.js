@@ -67,6 +67,11 @@
     return;
   }
 
+  if (stage === "guard" && location.protocol === "quillon:") {
+    await post("guarded", { url: location.href });
+    return;
+  }
+
   if (stage === "hosted" && location.origin === "http://localhost:3000") {
     const result = { url: location.href, marker: window.isQuillonDesktop, calls: {} };
     const calls = [
