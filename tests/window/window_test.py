@@ -237,9 +237,16 @@ def guard_cases(env, state, temp):
     program = installed_copy(temp, "broken-guard", b"not a module")
     state.set_stage("broken")
     state.requests.clear()
-    run = subprocess.run([str(program)], env=env, capture_output=True, text=True, timeout=DEADLINE)
+    run = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # It stops, or something it sent arrives.
+    deadline = time.monotonic() + DEADLINE
+    while run.poll() is None and not state.requests and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if run.poll() is None:
+        run.kill()
+    err = run.communicate()[1]
     check(run.returncode == 101, f"a guard that does not load exits 101 (got {run.returncode})")
-    check(GUARD_FAILURE + "\n" in run.stderr, f"a guard that does not load is reported: {run.stderr[-500:]!r}")
+    check(GUARD_FAILURE + "\n" in err, f"a guard that does not load is reported: {err[-500:]!r}")
     check(not state.requests, f"no request left without the guard: {state.requests}")
     check(not left(), f"the guard's folder is gone after the failure: {left()}")
 
