@@ -64,6 +64,10 @@
     localStorage.setItem("window-test", "kept");
     await painted();
     await post("local", result);
+    // The launcher gives up on the hosted app after eight seconds, which a
+    // loaded machine can spend on this stage alone; the PC coming online
+    // makes it look again, now that the stand-in answers.
+    window.dispatchEvent(new Event("online"));
     return;
   }
 
