@@ -324,6 +324,12 @@ bool is_ascii(std::u32string_view text) {
   return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
 }
 
+CodePoints lower_ascii(CodePoints text) {
+  for (char32_t& c : text)
+    if (c >= U'A' && c <= U'Z') c += U'a' - U'A';
+  return text;
+}
+
 std::string ascii_text(std::u32string_view text) {
   std::string out;
   for (char32_t c : text) out += lower(static_cast<char>(c));
@@ -476,7 +482,8 @@ std::expected<std::string, std::string> domain_to_ascii(const std::string& domai
       const std::size_t end =
           std::min(name.find_first_of(U".\u3002\uFF0E\uFF61", start), name.size());
       const CodePoints piece = name.substr(start, end - start);
-      auto mapped = is_ascii(piece) ? Labels{std::vector{piece}} : map_label(piece);
+      // ASCII maps to its lower case, before the punycode prefix is looked for.
+      auto mapped = is_ascii(piece) ? Labels{std::vector{lower_ascii(piece)}} : map_label(piece);
       if (!mapped) return std::unexpected(mapped.error());
       for (const auto& label : *mapped) {
         auto ascii = label_to_ascii(label);

@@ -196,6 +196,7 @@ TEST(Url, HostsWithoutTheHyphenAndLengthRules) {
       // Punycode labels: valid, undecodable, not ASCII, empty or decoding to ASCII.
       {"xn--zca.\xc3\x9f", "xn--zca.xn--zca"},
       {"XN--ZCA.xn--zca", "xn--zca.xn--zca"},
+      {"XN--A.\xc3\x9f", std::nullopt},
       {"xn--a.\xc3\x9f", std::nullopt},
       {"xn--te\xc5\xa1la", std::nullopt},
       {"xn--.\xc3\x9f", std::nullopt},
