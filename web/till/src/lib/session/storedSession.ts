@@ -10,6 +10,11 @@ export const DEVICE_REMOVED_KEY = 'qln-device-removed';
 export interface StoredSession {
   session: Session;
   locked: boolean;
+  /**
+   * Signed in on this till by a PIN checked against the cached credential:
+   * the server knows nothing of it, so its answers never replace it.
+   */
+  offlinePin?: boolean;
 }
 
 /** A stored session with the storage it lives in (`keep` true for local storage). */
@@ -86,7 +91,9 @@ function readOne(text: string, keep: boolean): Read {
   if (!session) return { removeAndGoOn: true };
   // A lock flag of the wrong type counts as locked: the next person must use a PIN.
   const locked = isObject(parsed) && parsed.locked !== false;
-  return { found: { session, locked, keep } };
+  // Any mark counts: the server's answer must never replace a PIN sign-in.
+  const offlinePin = isObject(parsed) && parsed.offlinePin !== undefined && parsed.offlinePin !== false;
+  return { found: { session, locked, keep, ...(offlinePin && { offlinePin }) } };
 }
 
 /** Reads local storage, then session storage (one pass; no caching here). */
@@ -127,10 +134,9 @@ export function writeStoredSession(value: HeldSession | null): void {
   }
   if (!value) return;
   try {
-    (value.keep ? local : session)?.setItem(
-      SESSION_KEY,
-      JSON.stringify({ session: value.session, locked: value.locked }),
-    );
+    const stored: StoredSession = { session: value.session, locked: value.locked };
+    if (value.offlinePin) stored.offlinePin = true;
+    (value.keep ? local : session)?.setItem(SESSION_KEY, JSON.stringify(stored));
   } catch {
     // the session then lives in page memory only
   }
