@@ -14,6 +14,7 @@ import { api } from '../api/api';
 import { ApiError } from '../api/apiError';
 import { tillStore } from '../desktop/tillStore';
 import type { Session } from '../offline/records';
+import { clearPinFailures } from './pinAttempts';
 import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
 import { twoStepSetup } from './twoStepSetup';
 
@@ -32,8 +33,12 @@ export interface Auth {
   locked: boolean;
   pending: PendingSignIn | null;
   signIn(email: string, password: string, keep: boolean): Promise<Record<string, unknown> & { status: string }>;
-  /** Stores the session unlocked, in the storage already in use (session storage when none). */
-  update(session: Session): void;
+  /**
+   * Stores the session unlocked, in the storage already in use (session
+   * storage when none). `offlinePin` marks a PIN sign-in against the cached
+   * credential; left out, the mark stays as stored for the same user.
+   */
+  update(session: Session, offlinePin?: boolean): void;
   lock(): void;
   signOut(reason?: string): Promise<void>;
   endSession(details: unknown): void;
@@ -105,6 +110,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     if (answer.status === 'ok') {
       setPending(null);
       sessionStore.set({ session: answer.session as Session, locked: false, keep });
+      clearPinFailures();
     } else if (answer.status === 'device_approval_required') {
       sessionNotes.deviceTicket(answer.ticket, keep);
     } else {
@@ -113,8 +119,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     return answer;
   }, []);
 
-  const update = useCallback((session: Session) => {
-    sessionStore.set({ session, locked: false, keep: sessionStore.get()?.keep ?? false });
+  const update = useCallback((session: Session, offlinePin?: boolean) => {
+    const now = sessionStore.get();
+    const marked = offlinePin ?? (now?.offlinePin === true && now.session.user.id === session.user.id);
+    sessionStore.set({ session, locked: false, keep: now?.keep ?? false, ...(marked && { offlinePin: true }) });
   }, []);
 
   const lock = useCallback(() => {
