@@ -1,12 +1,24 @@
 // The session provider against the stand-in API: what it stores, and when.
-import { act, render } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Auth } from './AuthProvider';
 
 const server = standInApiForSuite();
+afterEach(cleanup);
 const ada = makeSession();
+const manager = makeSession({ user: { id: 'u-boss', name: 'Bisi Manager', role: 'branch_manager' } });
+const sessionRequests = () => server.seen.filter((s) => s.path === '/session').length;
+
+/** Stores a session as the page would find it at load, and remembers every user stored after. */
+async function stored(value: { offlinePin?: boolean }): Promise<string[]> {
+  const { sessionStore } = await import('./storedSession');
+  sessionStore.set({ session: ada, locked: false, keep: true, ...value });
+  const users: string[] = [];
+  sessionStore.subscribe(() => users.push(sessionStore.get()?.session.user.id ?? 'none'));
+  return users;
+}
 
 /** Renders the provider; answers the current `useAuth` value, read afresh on each call. */
 async function provider(): Promise<() => Auth> {
@@ -32,5 +44,46 @@ describe('signing in with a password', () => {
     await act(() => auth().signIn('ada@example.ng', 'secret', true));
     expect(auth().session?.user.id).toBe('u-ada');
     expect(localStorage.getItem('qln-pin-attempts')).toBeNull();
+  });
+});
+
+describe('keeping the session fresh', () => {
+  it('takes the same person’s answer and drops one for another person', async () => {
+    const answers = [manager, makeSession({ limits: { discountPct: 5, discountKobo: 0 } })];
+    server.on('GET', '/session', () => ({ json: answers.shift() }));
+    const users = await stored({});
+    const auth = await provider();
+    act(() => void globalThis.dispatchEvent(new Event('focus')));
+    await vi.waitFor(() => expect(sessionRequests()).toBe(1));
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    await vi.waitFor(() => expect(auth().session?.limits.discountPct).toBe(5));
+    expect(users).toEqual(['u-ada']);
+    expect(auth().session?.user.id).toBe('u-ada');
+  });
+
+  it('never asks the server about a PIN sign-in against the cached credential', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
+    server.on('GET', '/session', { json: manager });
+    const users = await stored({ offlinePin: true });
+    const auth = await provider();
+    act(() => {
+      globalThis.dispatchEvent(new Event('focus'));
+      globalThis.dispatchEvent(new Event('qln:not-on-duty'));
+      document.dispatchEvent(new Event('visibilitychange'));
+      vi.advanceTimersByTime(300_000);
+    });
+    expect(sessionRequests()).toBe(0);
+    expect(users).toEqual([]);
+    expect(auth().session?.user.id).toBe('u-ada');
+  });
+
+  it('ends the session on "unauthenticated" and keeps the reason', async () => {
+    server.on('GET', '/session', { status: 401, json: { code: 'not_signed_in', message: 'Sign in' } });
+    server.on('POST', '/auth/refresh', { status: 401, json: { details: { reason: 'session_ended' } } });
+    await stored({});
+    const auth = await provider();
+    act(() => void globalThis.dispatchEvent(new Event('focus')));
+    await vi.waitFor(() => expect(auth().session).toBeNull());
+    expect(sessionStorage.getItem('qln-cc-signed-out')).toBe('session_ended');
   });
 });

@@ -1,5 +1,7 @@
 // The session provider: one current session for every page, kept in the web
-// view's storage and refreshed from the server while the page is online.
+// view's storage and kept fresh from the server. The server's answer never
+// changes who is signed in: an answer for another user is dropped, and a
+// PIN sign-in against the cached credential is not the server's to refresh.
 import {
   createContext,
   useCallback,
@@ -15,7 +17,7 @@ import { ApiError } from '../api/apiError';
 import { tillStore } from '../desktop/tillStore';
 import type { Session } from '../offline/records';
 import { clearPinFailures } from './pinAttempts';
-import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
+import { endSession, normaliseSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
 import { twoStepSetup } from './twoStepSetup';
 
 export const REFRESH_EVERY_MS = 300_000;
@@ -62,16 +64,20 @@ async function dropHeadOfficeCache(): Promise<void> {
 }
 
 function useKeepFresh(held: HeldSession | null): void {
-  const active = !!held && !held.locked;
+  const active = !!held && !held.locked && !held.offlinePin;
   const userId = held?.session.user.id;
   useEffect(() => {
     if (!active) return;
     let stopped = false;
     const reload = () => {
       api.getSession().then(
-        (session) => {
+        (answer) => {
           const now = sessionStore.get();
-          if (!stopped && now && !now.locked) sessionStore.set({ ...now, session });
+          const session = normaliseSession(answer);
+          // Only the same person's session is brought up to date; a lock, a
+          // PIN sign-in or another person since the request keeps theirs.
+          if (stopped || !now || now.locked || now.offlinePin || !session) return;
+          if (session.user.id === now.session.user.id) sessionStore.set({ ...now, session });
         },
         (error: unknown) => {
           if (error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
