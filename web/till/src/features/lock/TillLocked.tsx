@@ -71,6 +71,8 @@ export function TillLocked() {
   const qualifies = !!session && isSharedTillFor(device, session.user.branchIds ?? []);
   const [tappedId, setTappedId] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
+  // signing out for "Sign In with Password"
+  const [leaving, setLeaving] = useState(false);
   // wrong PINs checked on this till, shared with the offline sign-in
   const attempts = usePinAttempts(device.tillId);
 
@@ -210,7 +212,10 @@ export function TillLocked() {
           <button
             type="button"
             className="locked-link"
+            disabled={leaving}
+            aria-busy={leaving || undefined}
             onClick={async () => {
+              setLeaving(true);
               await signOut();
               window.location.assign('/sign-in');
             }}
