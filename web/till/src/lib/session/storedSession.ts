@@ -177,6 +177,22 @@ export const sessionNotes = {
     setNote('localStorage', DEVICE_TICKET_KEY, JSON.stringify({ ticket, keep })),
   deviceRemoved: (removedBy: string | null, device: string | null) =>
     setNote('sessionStorage', DEVICE_REMOVED_KEY, JSON.stringify({ removedBy, device })),
+  readDeviceTicket(): { ticket: string; keep: boolean } | null {
+    try {
+      const note: unknown = JSON.parse(globalThis.localStorage?.getItem(DEVICE_TICKET_KEY) ?? 'null');
+      if (!isObject(note) || typeof note.ticket !== 'string' || note.ticket === '') return null;
+      return { ticket: note.ticket, keep: note.keep === true };
+    } catch {
+      return null;
+    }
+  },
+  clearDeviceTicket(): void {
+    try {
+      globalThis.localStorage?.removeItem(DEVICE_TICKET_KEY);
+    } catch {
+      // ignored
+    }
+  },
   readDeviceRemoved(): { removedBy: string | null; device: string | null } | null {
     try {
       const raw = globalThis.sessionStorage?.getItem(DEVICE_REMOVED_KEY);
