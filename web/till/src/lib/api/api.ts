@@ -36,6 +36,29 @@ export const api = {
       noRefresh: true,
       safeToRepeat: true,
     }),
+  // The hosted application's invitation, two-step and device-approval steps;
+  // each answers the session it signs in, or where the sign-in stands.
+  acceptInvite: (token: string, password: string, keep: boolean) =>
+    apiRequest<Loose & { session: Session }>('/auth/invites/accept', {
+      ...post({ token, password, keepSignedIn: keep }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
+  confirmTwoStep: (ticket: string, code: string) =>
+    apiRequest<Loose & { session: Session }>('/auth/two-step/verify', {
+      ...post({ ticket, code }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
+  finishHeldSignIn: (ticket: string) =>
+    apiRequest<Loose & { status: string }>('/auth/device-approval/finish', {
+      ...post({ ticket }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
   signOut: (reason?: string) =>
     apiRequest<void>('/auth/sign-out', {
       ...post(reason !== undefined ? { reason } : undefined),

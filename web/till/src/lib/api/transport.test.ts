@@ -155,6 +155,9 @@ describe('time limits', () => {
     ['POST /session/switch-user', (api) => api.switchUser('u-ada', '1357')],
     ['POST /session/step-up', (api) => api.stepUp('123456')],
     ['POST /sync/clashes/c1/resolve', (api) => api.resolveClash('c1', 'found_stock')],
+    ['POST /auth/invites/accept', (api) => api.acceptInvite('inv-1', 'secret', false)],
+    ['POST /auth/two-step/verify', (api) => api.confirmTwoStep('t1', '123456')],
+    ['POST /auth/device-approval/finish', (api) => api.finishHeldSignIn('held-1')],
   ])('gives up on %s when it hangs, as a page waits for it', async (route, call) => {
     const [method, path] = route.split(' ');
     server.on(method, path, { hang: true });

@@ -6,7 +6,10 @@ import { standInApiForSuite } from '../../../test/standInApi';
 import type { Auth } from './AuthProvider';
 
 const server = standInApiForSuite();
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  sessionStorage.clear();
+});
 const ada = makeSession();
 const manager = makeSession({ user: { id: 'u-boss', name: 'Bisi Manager', role: 'branch_manager' } });
 const sessionRequests = () => server.seen.filter((s) => s.path === '/session').length;
@@ -85,5 +88,50 @@ describe('keeping the session fresh', () => {
     act(() => void globalThis.dispatchEvent(new Event('focus')));
     await vi.waitFor(() => expect(auth().session).toBeNull());
     expect(sessionStorage.getItem('qln-cc-signed-out')).toBe('session_ended');
+  });
+});
+
+describe('the hosted sign-in steps', () => {
+  it('accepts an invitation and stores its session unlocked, kept as asked', async () => {
+    server.on('POST', '/auth/invites/accept', { json: { session: ada } });
+    const auth = await provider();
+    await act(() => auth().acceptInvite('inv-1', 'new secret', true));
+    expect(server.seen[0].body).toEqual({ token: 'inv-1', password: 'new secret', keepSignedIn: true });
+    expect(JSON.parse(localStorage.getItem('qln-session')!)).toEqual({ session: ada, locked: false });
+    expect(auth().session?.user.id).toBe('u-ada');
+  });
+
+  it('sends the code of a pending two-step sign-in with its ticket', async () => {
+    server.on('POST', '/auth/sign-in', { json: { status: 'two_step_required', ticket: 'two-1' } });
+    server.on('POST', '/auth/two-step/verify', { json: { session: ada } });
+    const auth = await provider();
+    await expect(auth().confirmTwoStep('123456')).rejects.toThrow('No two-step sign-in is waiting');
+    await act(() => auth().signIn('ada@example.ng', 'secret', false));
+    expect(auth().pending?.answer.status).toBe('two_step_required');
+    await act(() => auth().confirmTwoStep('123456'));
+    expect(server.seen.at(-1)?.body).toEqual({ ticket: 'two-1', code: '123456' });
+    expect(auth().pending).toBeNull();
+    expect(JSON.parse(sessionStorage.getItem('qln-session')!)).toEqual({ session: ada, locked: false });
+  });
+
+  it('finishes a sign-in held for the device’s approval only once it is approved', async () => {
+    const answers = [{ status: 'waiting' }, { status: 'ok', session: ada }];
+    server.on('POST', '/auth/sign-in', { json: { status: 'device_approval_required', ticket: 'held-1' } });
+    server.on('POST', '/auth/device-approval/finish', () => ({ json: answers.shift() }));
+    const auth = await provider();
+    await act(() => auth().signIn('ada@example.ng', 'secret', true));
+    expect(await act(() => auth().finishHeld())).toEqual({ status: 'waiting' });
+    expect(auth().session).toBeNull();
+    expect(await act(() => auth().finishHeld())).toMatchObject({ status: 'ok' });
+    expect(server.seen.at(-1)?.body).toEqual({ ticket: 'held-1' });
+    expect(JSON.parse(localStorage.getItem('qln-session')!)).toEqual({ session: ada, locked: false });
+    expect(localStorage.getItem('qln-device-ticket')).toBeNull();
+  });
+
+  it('stores nothing from an answer without a session', async () => {
+    server.on('POST', '/auth/invites/accept', { json: { session: { user: {} } } });
+    const auth = await provider();
+    await expect(auth().acceptInvite('inv-1', 'secret')).rejects.toMatchObject({ code: 'server' });
+    expect(auth().session).toBeNull();
   });
 });

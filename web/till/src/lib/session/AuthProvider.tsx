@@ -13,7 +13,7 @@ import {
   type ReactNode,
 } from 'react';
 import { api } from '../api/api';
-import { ApiError } from '../api/apiError';
+import { ApiError, UNEXPECTED_MESSAGE } from '../api/apiError';
 import { tillStore } from '../desktop/tillStore';
 import type { Session } from '../offline/records';
 import { clearPinFailures } from './pinAttempts';
@@ -44,8 +44,17 @@ export interface Auth {
   lock(): void;
   signOut(reason?: string): Promise<void>;
   endSession(details: unknown): void;
+  /** Accepts an invitation with the password chosen for it; stores the session it answers. */
+  acceptInvite(token: string, password: string, keep?: boolean): Promise<Session>;
+  /** Sends the code of the pending two-step sign-in; stores the session it answers. */
+  confirmTwoStep(code: string): Promise<Session>;
   /** Confirms the pending authenticator set-up with its first code; stores the session it answers. */
   finishSetup(code: string): Promise<Session>;
+  /**
+   * Asks whether the sign-in held for the device's approval may finish; with
+   * status "ok" stores the session it answers and drops the ticket.
+   */
+  finishHeld(): Promise<Record<string, unknown> & { status: string }>;
   cancelPending(): void;
 }
 
@@ -62,6 +71,19 @@ async function dropHeadOfficeCache(): Promise<void> {
     // the pages never stop for a storage failure
   }
 }
+
+/** Stores a session the server answered, unlocked and not marked as a PIN sign-in. */
+function storeAnswered(answer: unknown, keep: boolean): Session {
+  const session = normaliseSession(answer);
+  if (!session) throw new ApiError('server', UNEXPECTED_MESSAGE);
+  sessionStore.set({ session, locked: false, keep });
+  return session;
+}
+
+const ticketOf = (pending: PendingSignIn | null, status: string) =>
+  pending?.answer.status === status && typeof pending.answer.ticket === 'string' && pending.answer.ticket !== ''
+    ? pending.answer.ticket
+    : null;
 
 function useKeepFresh(held: HeldSession | null): void {
   const active = !!held && !held.locked && !held.offlinePin;
@@ -115,7 +137,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const answer = await api.signIn(email, password, keep);
     if (answer.status === 'ok') {
       setPending(null);
-      sessionStore.set({ session: answer.session as Session, locked: false, keep });
+      storeAnswered(answer.session, keep);
       clearPinFailures();
     } else if (answer.status === 'device_approval_required') {
       sessionNotes.deviceTicket(answer.ticket, keep);
@@ -142,17 +164,44 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     sessionStore.set(null);
   }, []);
 
+  const acceptInvite = useCallback(async (token: string, password: string, keep = false) => {
+    const answer = await api.acceptInvite(token, password, keep);
+    setPending(null);
+    return storeAnswered(answer.session, keep);
+  }, []);
+
+  const confirmTwoStep = useCallback(
+    async (code: string) => {
+      const ticket = ticketOf(pending, 'two_step_required');
+      if (!pending || !ticket) throw new Error('No two-step sign-in is waiting');
+      const answer = await api.confirmTwoStep(ticket, code);
+      setPending(null);
+      return storeAnswered(answer.session, pending.keep);
+    },
+    [pending],
+  );
+
   const finishSetup = useCallback(
     async (code: string) => {
       const setup = pending ? twoStepSetup(pending.answer) : null;
       if (!pending || !setup) throw new Error('No two-step set-up is waiting');
       const answer = await api.finishTwoStepSetup(setup.ticket, code);
       setPending(null);
-      sessionStore.set({ session: answer.session, locked: false, keep: pending.keep });
-      return answer.session;
+      return storeAnswered(answer.session, pending.keep);
     },
     [pending],
   );
+
+  const finishHeld = useCallback(async () => {
+    const held = sessionNotes.readDeviceTicket();
+    if (!held) throw new Error('No sign-in is waiting for approval');
+    const answer = await api.finishHeldSignIn(held.ticket);
+    if (answer.status === 'ok') {
+      storeAnswered(answer.session, held.keep);
+      sessionNotes.clearDeviceTicket();
+    }
+    return answer;
+  }, []);
 
   const cancelPending = useCallback(() => setPending(null), []);
 
@@ -167,10 +216,26 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       lock,
       signOut,
       endSession,
+      acceptInvite,
+      confirmTwoStep,
       finishSetup,
+      finishHeld,
       cancelPending,
     }),
-    [ready, held, pending, signIn, update, lock, signOut, finishSetup, cancelPending],
+    [
+      ready,
+      held,
+      pending,
+      signIn,
+      update,
+      lock,
+      signOut,
+      acceptInvite,
+      confirmTwoStep,
+      finishSetup,
+      finishHeld,
+      cancelPending,
+    ],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }
