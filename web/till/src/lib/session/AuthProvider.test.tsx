@@ -1,6 +1,7 @@
 // The session provider against the stand-in API: what it stores, and when.
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installFakeShell } from '../../../test/fakeShell';
 import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Auth } from './AuthProvider';
@@ -47,6 +48,19 @@ describe('signing in with a password', () => {
     await act(() => auth().signIn('ada@example.ng', 'secret', true));
     expect(auth().session?.user.id).toBe('u-ada');
     expect(localStorage.getItem('qln-pin-attempts')).toBeNull();
+  });
+});
+
+describe('signing out', () => {
+  it('tells the server, drops every user’s saved head-office results and clears the session', async () => {
+    server.on('POST', '/auth/sign-out', { status: 204 });
+    const shell = installFakeShell({ cache: { 'head-office:u-ada': {}, 'head-office:u-boss': {}, 'prices:b1': {} } });
+    await stored({});
+    const auth = await provider();
+    await act(() => auth().signOut('idle'));
+    expect(server.seen.map((s) => [s.path, s.body])).toEqual([['/auth/sign-out', { reason: 'idle' }]]);
+    expect(shell.entries('cache').map(([k]) => k)).toEqual(['prices:b1']);
+    expect(auth().session).toBeNull();
   });
 });
 

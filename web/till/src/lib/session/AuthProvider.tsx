@@ -14,7 +14,7 @@ import {
 } from 'react';
 import { api } from '../api/api';
 import { ApiError, UNEXPECTED_MESSAGE } from '../api/apiError';
-import { tillStore } from '../desktop/tillStore';
+import { headOfficeCache } from '../offline/hostedCache';
 import type { Session } from '../offline/records';
 import { clearPinFailures } from './pinAttempts';
 import { endSession, normaliseSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
@@ -62,15 +62,6 @@ const AuthContext = createContext<Auth | null>(null);
 
 const noSubscribe = () => () => {};
 const serverHeld = () => null;
-
-async function dropHeadOfficeCache(): Promise<void> {
-  try {
-    const keys = await tillStore.keys('cache');
-    await Promise.all(keys.filter((k) => k.startsWith('head-office:')).map((k) => tillStore.delete('cache', k)));
-  } catch {
-    // the pages never stop for a storage failure
-  }
-}
 
 /** Stores a session the server answered, unlocked and not marked as a PIN sign-in. */
 function storeAnswered(answer: unknown, keep: boolean): Session {
@@ -160,7 +151,7 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const signOut = useCallback(async (reason?: string) => {
     await api.signOut(reason).catch(() => {});
-    await dropHeadOfficeCache();
+    await headOfficeCache.dropAll();
     sessionStore.set(null);
   }, []);
 
