@@ -1,7 +1,9 @@
 // The route tree: the root layout (page-error boundary, service-worker
-// attempt) around every page; guarded pages inside the session guard.
+// attempt) around every page; guarded pages inside the session guard; the
+// not-found screen for any other address.
 import { useEffect } from 'react';
 import { Outlet, useLocation, type RouteObject } from 'react-router';
+import { NotFound } from './NotFound';
 import { RequireSession, ShellWait } from './RequireSession';
 import { RootErrorBoundary } from './RootError';
 import { pageElements, pageLoaders } from './pages';
@@ -43,15 +45,18 @@ export function appRoutes(): RouteObject[] {
   return [
     {
       element: <RootLayout />,
-      children: pageRoutes.map((route) => {
-        const page = pageElements[route.path];
-        const loader = pageLoaders[route.path];
-        return {
-          path: route.path,
-          element: route.guarded ? <RequireSession>{page}</RequireSession> : page,
-          ...(loader && { loader, HydrateFallback: ShellWait }),
-        };
-      }),
+      children: [
+        ...pageRoutes.map((route): RouteObject => {
+          const page = pageElements[route.path];
+          const loader = pageLoaders[route.path];
+          return {
+            path: route.path,
+            element: route.guarded ? <RequireSession>{page}</RequireSession> : page,
+            ...(loader && { loader, HydrateFallback: ShellWait }),
+          };
+        }),
+        { path: '*', element: <NotFound /> },
+      ],
     },
   ];
 }
