@@ -49,6 +49,7 @@ describe('a call that never answers', () => {
     await expect
       .poll(() => page.getByRole('button', { name: 'Sign Out' }).isDisabled(), { timeout: 30_000 })
       .toBe(true);
+    await shot(page, 'counter-menu-signing-out');
     await pastTheLimit(till, 'POST', '/auth/sign-out');
     await page.waitForURL('**/sign-in');
     expect(await page.evaluate(() => localStorage.getItem('qln-session'))).toBeNull();
