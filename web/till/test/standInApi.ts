@@ -130,6 +130,7 @@ export function standInApiForSuite(): StandInApi {
   afterAll(() => api.close());
   beforeEach(() => {
     api.seen.length = 0;
+    api.otherwise(null);
     useStandIn(api);
   });
   return api;

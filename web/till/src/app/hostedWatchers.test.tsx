@@ -4,6 +4,7 @@ import { useQuery } from '@tanstack/react-query';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, type FakeShell } from '../../test/fakeShell';
+import { authProbe } from '../../test/providers';
 import { makeSession } from '../../test/sessions';
 import { standInApiForSuite } from '../../test/standInApi';
 import type { Auth } from '../lib/session';
@@ -21,21 +22,17 @@ const cacheKeys = (shell: FakeShell) => shell.entries('cache').map(([k]) => k);
 
 /** Renders the providers around `children` with the session stored; answers the current `useAuth`. */
 async function providers(session: typeof ada, children?: React.ReactNode): Promise<() => Auth> {
-  const { sessionStore, useAuth } = await import('../lib/session');
+  const { sessionStore } = await import('../lib/session');
   sessionStore.set({ session, locked: false, keep: true });
   const { Providers } = await import('./Providers');
-  let current: Auth | null = null;
-  function Probe() {
-    current = useAuth();
-    return null;
-  }
+  const { Probe, auth } = await authProbe();
   render(
     <Providers>
       <Probe />
       {children}
     </Providers>,
   );
-  return () => current!;
+  return auth;
 }
 
 describe('the inbox watcher', () => {

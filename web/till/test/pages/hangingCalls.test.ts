@@ -2,18 +2,13 @@
 // The calls a page waits for before it moves on, against a stand-in API that
 // never answers (a network that drops packets): each gives up after the
 // transport's limit, and the page moves on or says so.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { startStandInApi, type StandInApi } from '../standInApi';
+import { describe, expect, it } from 'vitest';
+import { standInApiForSuite } from '../standInApi';
 import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../tillPeople';
 import { pagesForSuite, shot, type OpenOptions, type OpenPage } from './harness';
 
 const pages = pagesForSuite();
-let api: StandInApi;
-beforeAll(async () => {
-  api = await startStandInApi();
-});
-afterAll(() => api.close());
-afterEach(() => api.otherwise(null));
+const api = standInApiForSuite();
 
 const LIMIT_MS = 15_000;
 const ada: PersonSeed = { id: 'u-ada', name: 'Ada Obi', pin: '1357' };
@@ -21,7 +16,6 @@ const device = { 'quillon.device': JSON.stringify(TILL) };
 
 /** Opens the page with the clock under the test's hand and every API call hanging. */
 async function openHanging(path: string, options: OpenOptions): Promise<OpenPage> {
-  api.seen.length = 0;
   api.otherwise({ hang: true });
   const till = await pages.open('/offline', { ...options, api });
   await till.page.clock.install();

@@ -2,20 +2,15 @@
 // A cashier signed in by PIN on a till whose web view still holds a manager's
 // cookie: when the API comes back, every refresh of the session runs, and
 // the till stays the cashier's, down to the next queued sale.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { QueuedSale } from '../../src/lib/offline/queueRecords';
 import { addBySearch, PRICES, TILL_STATE } from '../counterSeed';
-import { startStandInApi, type StandInApi } from '../standInApi';
+import { standInApiForSuite } from '../standInApi';
 import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../tillPeople';
 import { pagesForSuite } from './harness';
 
 const pages = pagesForSuite();
-let api: StandInApi;
-beforeAll(async () => {
-  api = await startStandInApi();
-});
-afterAll(() => api.close());
-afterEach(() => api.otherwise(null));
+const api = standInApiForSuite();
 
 const cashier: PersonSeed = { id: 'u-ada', name: 'Ada Obi', pin: '1357' };
 const manager: PersonSeed = {

@@ -2,6 +2,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../../test/fakeShell';
+import { authProbe } from '../../../test/providers';
 import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Auth } from './AuthProvider';
@@ -26,18 +27,14 @@ async function stored(value: { offlinePin?: boolean }): Promise<string[]> {
 
 /** Renders the provider; answers the current `useAuth` value, read afresh on each call. */
 async function provider(): Promise<() => Auth> {
-  const { AuthProvider, useAuth } = await import('./AuthProvider');
-  let current: Auth | null = null;
-  function Probe() {
-    current = useAuth();
-    return null;
-  }
+  const { AuthProvider } = await import('./AuthProvider');
+  const { Probe, auth } = await authProbe();
   render(
     <AuthProvider>
       <Probe />
     </AuthProvider>,
   );
-  return () => current!;
+  return auth;
 }
 
 describe('signing in with a password', () => {
@@ -81,6 +78,8 @@ describe('keeping the session fresh', () => {
   it('never asks the server about a PIN sign-in against the cached credential', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
     server.on('GET', '/session', { json: manager });
+    // a refresh sends its request at once, so the count is known right after the triggers
+    const sent = vi.spyOn(globalThis, 'fetch');
     const users = await stored({ offlinePin: true });
     const auth = await provider();
     act(() => {
@@ -89,7 +88,8 @@ describe('keeping the session fresh', () => {
       document.dispatchEvent(new Event('visibilitychange'));
       vi.advanceTimersByTime(300_000);
     });
-    expect(sessionRequests()).toBe(0);
+    expect(sent).not.toHaveBeenCalled();
+    sent.mockRestore();
     expect(users).toEqual([]);
     expect(auth().session?.user.id).toBe('u-ada');
   });
