@@ -98,7 +98,7 @@ describe('the locked till offline', () => {
       await page.getByText('0 of 4 digits entered').waitFor();
     }
 
-    // two more on the offline sign-in page of the same till
+    // one more on the offline sign-in page of the same till
     const stored = await page.evaluate(() => localStorage.getItem('qln-session'));
     await page.evaluate(() => localStorage.removeItem('qln-session'));
     await till.goto('/sign-in/offline');
