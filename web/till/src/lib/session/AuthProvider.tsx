@@ -93,7 +93,8 @@ function useKeepFresh(held: HeldSession | null): void {
           if (session.user.id === now.session.user.id) sessionStore.set({ ...now, session });
         },
         (error: unknown) => {
-          if (error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
+          // an answer about the person before does not end the next one's session
+          if (!stopped && error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
         },
       );
     };
