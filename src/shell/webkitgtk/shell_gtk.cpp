@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "platform/folders.hpp"
 #include "platform/icon.hpp"
@@ -50,12 +51,13 @@ constexpr std::string_view refused_prefix = "quillon-refused:";
 constexpr const char* guard_library = "libquillon-navigation-guard.so";
 
 // Next to the program when installed, else where the build put it.
-std::optional<std::filesystem::path> guard_folder() {
+std::optional<std::filesystem::path> guard_module() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   for (const auto& folder : {program.parent_path() / "webkit-extensions",
                              std::filesystem::path(QLN_WEBKIT_EXTENSION_DIR)}) {
-    if (!error && std::filesystem::is_regular_file(folder / guard_library, error)) return folder;
+    if (!error && std::filesystem::is_regular_file(folder / guard_library, error))
+      return folder / guard_library;
     error.clear();
   }
   return std::nullopt;
@@ -76,6 +78,8 @@ struct Shell::Impl {
   GPtr<WebKitWebContext> web_context;
   GPtr<WebKitNetworkSession> session;
   std::unique_ptr<webkitgtk::GuardChannel> guard;
+  // Pages whose web process has the guard; a page ID is never reused.
+  std::set<guint64> guarded_pages;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows;
 #if defined(QLN_AUTOMATION_HARNESS)
   std::string driver_script;
@@ -84,6 +88,12 @@ struct Shell::Impl {
   std::expected<void, base::StartupError> build_window(WindowSpec spec);
   void window_closed(const std::string& label);
   bool main_frame_allows(guint64 page, const std::string& address) const;
+  bool guard_stands_in(WebKitWebView* view) const {
+    return guarded_pages.contains(webkit_web_view_get_page_id(view));
+  }
+  void clean_up() const {
+    if (guard) guard->remove_files();
+  }
 };
 
 namespace {
@@ -164,7 +174,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
 // guard before any request leaves: only there is the frame known. Every other
 // address is decided at once, for any frame, since the window hands none of
 // them to the system; main-frame responses are checked once more.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   switch (type) {
@@ -173,8 +183,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = base::Url::parse(
           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      // The guard says so from a page's web process before that page asks
+      // for anything. Never heard from at the first navigation, it did not
+      // load: nothing may start without it.
+      const bool guarded = state->shell->guard_stands_in(view);
+      if (!guarded && state->shell->guarded_pages.empty()) {
+        state->shell->clean_up();
+        fail_fast("Quillon could not start: the web view's navigation guard did not load", 101);
+      }
       bool allowed = false;
-      if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
+      if (url && decided_by_guard(*url) && !guarded) {
+        record_verdict(*url, false);  // no guard in this page's process: no way out
+      } else if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
         allowed = true;
       } else if (url) {
         allowed = allowed_by_check(*state, *url);
@@ -421,17 +441,24 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
 
   impl->web_context.reset(webkit_web_context_new());
   // Before any web process starts: the guard and the channel it asks on.
-  const auto guard = guard_folder();
+  const auto guard = guard_module();
   if (!guard) return std::unexpected("the web view's navigation guard is missing");
-  auto channel = webkitgtk::GuardChannel::open([raw](guint64 page, const std::string& address) {
-    return raw->main_frame_allows(page, address);
-  });
+  auto channel = webkitgtk::GuardChannel::open(
+      [raw](guint64 page, const std::string& address) {
+        return raw->main_frame_allows(page, address);
+      },
+      [raw](guint64 page) { raw->guarded_pages.insert(page); }, *guard);
   if (!channel) return std::unexpected(channel.error());
   impl->guard = std::move(*channel);
-  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->c_str(), TRUE);
-  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), impl->guard->folder().c_str(),
-                                         FALSE);
-  webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(), guard->c_str());
+  app.set_clean_up_before_exit([raw] { raw->clean_up(); });
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->parent_path().c_str(),
+                                         TRUE);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(),
+                                         impl->guard->module_folder().c_str(), TRUE);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(),
+                                         impl->guard->socket_folder().c_str(), FALSE);
+  webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(),
+                                                          impl->guard->module_folder().c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
       impl->web_context.get(), g_variant_new_string(impl->guard->path().c_str()));
   const std::string scheme(context::local_scheme);
@@ -502,17 +529,19 @@ void Shell::run() {
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<Impl*>(data);
         if (impl->setup) {
-          if (auto done = impl->setup(impl->app); !done)
+          if (auto done = impl->setup(impl->app); !done) {
+            impl->clean_up();
             fail_fast(
                 "Failed to setup app: error encountered during setup hook: " + done.error().message,
                 101);
+          }
         }
         if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
         return G_SOURCE_REMOVE;
       },
       impl_.get());
   g_main_loop_run(impl_->loop.get());
-  impl_->guard->remove_files();
+  impl_->clean_up();
   std::_Exit(0);
 }
 

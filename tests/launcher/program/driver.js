@@ -55,6 +55,8 @@
       // What has the keyboard's focus: its label, name or text.
       focus: focusText(document.activeElement),
       pointers,
+      // A till page has drawn its page: a main region that is not waiting.
+      drawn: Boolean(document.querySelector('#root main:not([aria-busy="true"])')) && !document.querySelector(".shell-wait"),
     };
   };
   const focusText = (el) => {
