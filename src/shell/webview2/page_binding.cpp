@@ -104,6 +104,17 @@ std::shared_ptr<PageBinding> PageBinding::attach(ComPtr<ICoreWebView2Environment
   if (FAILED(hooked)) return fail(hooked);
   raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_WebMessageReceived(token); });
 
+  hooked = view_ptr->add_ContentLoading(
+      callback<ICoreWebView2ContentLoadingEventHandler>([weak](
+                                                            ICoreWebView2*,
+                                                            ICoreWebView2ContentLoadingEventArgs*) {
+        if (auto self = weak.lock()) ++self->document_;
+        return S_OK;
+      }).Get(),
+      &token);
+  if (FAILED(hooked)) return fail(hooked);
+  raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_ContentLoading(token); });
+
   for (bool top_level : {true, false}) {
     auto handler = callback<ICoreWebView2NavigationStartingEventHandler>(
         [weak, top_level](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
@@ -244,16 +255,18 @@ HRESULT PageBinding::take_message(ICoreWebView2WebMessageReceivedEventArgs* args
   std::weak_ptr<PageBinding> weak = self_;
   auto post = host_.post_to_ui;
   host_.bridge->handle(label_, *committed_url, *document_url, *call_text,
-                       [weak, post](std::string text) {
-                         post([weak, text = std::move(text)] {
-                           if (auto self = weak.lock()) self->answer(text);
+                       [weak, post, document = document_](std::string text) {
+                         post([weak, document, text = std::move(text)] {
+                           if (auto self = weak.lock()) self->answer(document, text);
                          });
                        });
   return S_OK;
 }
 
-void PageBinding::answer(const std::string& text) {
-  if (!view_) return;  // the window has gone: the answer goes nowhere
+void PageBinding::answer(std::uint64_t document, const std::string& text) {
+  // The window has gone, or shows another document (which may have calls of
+  // the same number): the answer goes nowhere.
+  if (!view_ || document != document_) return;
   if (auto wide = to_utf16(text)) view_->PostWebMessageAsString(wide->c_str());
 }
 

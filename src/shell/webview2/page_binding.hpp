@@ -4,6 +4,7 @@
 // the command bridge over web messages, and the navigation policy, decided
 // before any request leaves. Everything runs on the UI thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +51,7 @@ class PageBinding {
   HRESULT take_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT decide(ICoreWebView2NavigationStartingEventArgs* args, bool top_level);
   HRESULT refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
-  void answer(const std::string& text);
+  void answer(std::uint64_t document, const std::string& text);
 
   std::weak_ptr<PageBinding> self_;
   ComPtr<ICoreWebView2Environment> environment_;
@@ -59,6 +60,9 @@ class PageBinding {
   std::string label_;
   NavigationHook hook_;
   NavigationCheck check_;
+  // Counts the top-level documents the view has loaded: an answer goes only
+  // to the document whose call it answers, never to one that came after it.
+  std::uint64_t document_ = 0;
   std::vector<std::function<void()>> unhook_;
 };
 

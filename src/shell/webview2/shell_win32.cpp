@@ -4,10 +4,9 @@
 
 #include <cstdlib>
 
-#include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "platform/windows/utf16.hpp"
-#include "shell/bridge.hpp"
+#include "shell/backend.hpp"
 #include "shell/shell.hpp"
 #include "shell/webview2/window_host.hpp"
 
@@ -40,45 +39,27 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   impl->setup = std::move(setup_);
   Shell::Impl* raw = impl.get();
 
-  const std::string identifier(impl->context.config.identity.identifier);
-  auto app_dir = [identifier](std::optional<std::filesystem::path> base) {
-    return base ? std::optional(*base / identifier) : std::nullopt;
-  };
   auto& app = *impl->app;
   // The store and printer.json in the roaming folder, the web view's own data
   // in the local one.
-  app.set_folders({[app_dir] { return app_dir(platform::user_data_dir()); },
-                   [app_dir] { return app_dir(platform::user_data_dir()); },
-                   [app_dir] { return app_dir(platform::user_cache_dir()); }});
+  app.set_folders(per_user_folders(impl->context.config.identity.identifier));
   app.set_exit([](int status) { platform::end_process(status); });
-
   auto web_data = app.folders().app_local();
   if (!web_data) return std::unexpected("the web view's data folder could not be found");
 
-  for (auto& plugin : plugins_) {
-    if (!plugin.init) continue;
-    if (auto ready = plugin.init(app); !ready)
-      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error().message);
-  }
-  impl->bridge = std::make_shared<Bridge>(impl->app, impl->context.authority, std::move(handler_),
-                                          std::move(plugins_));
-  app.set_add_capability([bridge = impl->bridge](const context::Capability& capability) {
-    return bridge->add_capability(capability);
-  });
+  auto bridge =
+      start_bridge(impl->app, impl->context.authority, std::move(handler_), std::move(plugins_));
+  if (!bridge) return std::unexpected(bridge.error());
+  impl->bridge = std::move(*bridge);
 
-  // The loader is asked only when a window is made: a PC without the runtime
-  // gets its notice there.
-  webview2::EnvironmentFactory environment =
-      [](const std::wstring& folder,
-         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) -> HRESULT {
-    auto loader = webview2::loader_environment_factory();
-    if (!loader) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    return (*loader)(folder, done);
-  };
+  // The loader beside the program; it is asked for a runtime only when a
+  // window is made, so a PC without one gets its notice there.
+  auto environment = webview2::loader_environment_factory();
+  if (!environment) return std::unexpected(environment.error());
   const auto title =
       platform::windows::to_utf16(raw->context.config.identity.product_name).value_or(L"");
   impl->windows = std::make_unique<webview2::WindowHost>(webview2::WindowHost::Parts{
-      std::move(environment), webview2::message_box_notice(title), *web_data,
+      std::move(*environment), webview2::message_box_notice(title), *web_data,
       webview2::PageHost{&raw->context, impl->bridge, nullptr, developer_features}});
   if (!impl->windows->ui()->ready())
     return std::unexpected("the UI thread's message window could not be created");
@@ -95,12 +76,7 @@ Shell::~Shell() = default;
 void Shell::run() {
   Impl* impl = impl_.get();
   impl->windows->ui()->post([impl] {
-    if (impl->setup) {
-      if (auto done = impl->setup(impl->app); !done)
-        fail_fast(
-            "Failed to setup app: error encountered during setup hook: " + done.error().message,
-            101);
-    }
+    run_setup_step(impl->setup, impl->app);
     if (impl->windows->empty()) PostQuitMessage(0);
   });
   impl->windows->run_loop();

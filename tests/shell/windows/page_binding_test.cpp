@@ -250,6 +250,15 @@ TEST(PageBinding, AGrantedCallIsAnsweredOnceAndNotAfterTheWindowHasGone) {
   EXPECT_EQ(page.ran, std::vector<std::string>{"hosted_url"});
   EXPECT_EQ(page.view->posted.size(), 1u);
 
+  // The answer's hop is on its way when the window loads another document,
+  // whose own calls may bear the same number.
+  page.view->source = launcher;
+  page.view->post(launcher, LR"({"id":1,"cmd":"hosted_url","args":{}})");
+  ASSERT_EQ(page.ui.size(), 1u);
+  page.view->navigate(L"http://localhost:3000/pos");
+  page.run_ui();
+  EXPECT_EQ(page.view->posted.size(), 1u);
+
   // The answer's hop is on its way when the window goes.
   page.view->source = launcher;
   page.view->post(launcher, LR"({"id":6,"cmd":"hosted_url","args":{}})");

@@ -293,6 +293,8 @@ class WebView final : public Unknown<ICoreWebView2> {
     if (args->cancel) return {};
     Load load = request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
     source = uri;
+    content_loading.fire(static_cast<ICoreWebView2*>(this),
+                         static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
     return load;
   }
   // A navigation of a sub-frame's document.
@@ -354,6 +356,7 @@ class WebView final : public Unknown<ICoreWebView2> {
   Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
   Event<ICoreWebView2WebMessageReceivedEventHandler> frame_messages;
   Event<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  Event<ICoreWebView2ContentLoadingEventHandler> content_loading;
 
   // --- ICoreWebView2
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -419,9 +422,13 @@ class WebView final : public Unknown<ICoreWebView2> {
     return S_OK;
   }
   QLN_NOT_USED(NavigateToString, LPCWSTR)
-  QLN_NOT_USED(add_ContentLoading, ICoreWebView2ContentLoadingEventHandler*,
-               EventRegistrationToken*)
-  QLN_NOT_USED(remove_ContentLoading, EventRegistrationToken)
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                               EventRegistrationToken* t) override {
+    return content_loading.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken t) override {
+    return content_loading.remove(t);
+  }
   QLN_NOT_USED(add_SourceChanged, ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*)
   QLN_NOT_USED(remove_SourceChanged, EventRegistrationToken)
   QLN_NOT_USED(add_HistoryChanged, ICoreWebView2HistoryChangedEventHandler*,
