@@ -1,7 +1,12 @@
 #pragma once
-// What every backend's builder does alike: the per-user folders it hands the
-// application, the plug-ins and the command bridge, and the set-up step run
-// once the event loop is ready.
+// What a web-view backend (webkitgtk/, webview2/) provides, and the steps
+// every backend takes the same way. A backend defines `Builder::build`,
+// `Shell::Impl` and `Shell`'s own members (shell.hpp); builds windows from a
+// `WindowSpec` (window.hpp) and sets `AppHandle::set_build_window` to do so;
+// serves `context::local_scheme` from `context::AppContext::serve`; injects
+// the page scripts (page_scripts.hpp); and hands each relay message to
+// `Bridge::handle` (bridge.hpp), delivering the answer on its UI thread.
+// The steps below it calls in this order around its own.
 
 #include <expected>
 #include <memory>
@@ -15,19 +20,17 @@
 
 namespace quillon::shell {
 
-// The store and printer.json in the user's data folder (roaming on Windows),
-// the web view's own data in the cache (local) folder, each joined with the
-// identifier.
-AppHandle::Folders per_user_folders(std::string_view identifier);
+// First: the per-user folders named for `identifier`, and the process's end.
+void fill_in_handle(AppHandle& app, std::string_view identifier);
 
-// Initialises the plug-ins in order, then makes the bridge over `authority`
-// and lets the application add capabilities to it.
+// Once the web view's context exists: initialises the plug-ins in order, then
+// makes the bridge that the handle's run-time grants go to.
 std::expected<std::shared_ptr<Bridge>, base::StartupError> start_bridge(
-    const std::shared_ptr<AppHandle>& app, const context::CommandAuthority& authority,
+    const std::shared_ptr<AppHandle>& app, context::CommandAuthority authority,
     CommandHandler handler, std::vector<Plugin> plugins);
 
-// Runs the set-up step; a failure ends the process with the set-up failure
-// report and status 101.
-void run_setup_step(const SetupStep& step, const std::shared_ptr<AppHandle>& app);
+// When the event loop is ready: a failure of the set-up step ends the process
+// with its report and status 101.
+void run_setup_step(const SetupStep& setup, const std::shared_ptr<AppHandle>& app);
 
 }  // namespace quillon::shell

@@ -17,9 +17,10 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/folders.hpp"
 #include "platform/icon.hpp"
 #include "platform/process.hpp"
-#include "shell/backend.hpp"
+#include "shell/bridge.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/shell.hpp"
 #include "shell/webkitgtk/glib_handles.hpp"
@@ -406,8 +407,15 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   impl->loop.reset(g_main_loop_new(nullptr, FALSE));
   Shell::Impl* raw = impl.get();
 
+  const std::string identifier(impl->context.config.identity.identifier);
+  auto app_dir = [identifier](std::optional<std::filesystem::path> base) {
+    return base ? std::optional(*base / identifier) : std::nullopt;
+  };
   auto& app = *impl->app;
-  app.set_folders(per_user_folders(impl->context.config.identity.identifier));
+  app.set_folders({[app_dir] { return app_dir(platform::user_data_dir()); },
+                   // printer.json beside the store, as on Windows: one folder per till
+                   [app_dir] { return app_dir(platform::user_data_dir()); },
+                   [app_dir] { return app_dir(platform::user_cache_dir()); }});
   app.set_exit([](int status) { platform::end_process(status); });
   app.set_build_window([raw](WindowSpec spec) { return raw->build_window(std::move(spec)); });
 
@@ -446,10 +454,16 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
       webkit_network_session_get_cookie_manager(impl->session.get()),
       (*data / "webview" / "cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-  auto bridge =
-      start_bridge(impl->app, impl->context.authority, std::move(handler_), std::move(plugins_));
-  if (!bridge) return std::unexpected(bridge.error());
-  impl->bridge = std::move(*bridge);
+  for (auto& plugin : plugins_) {
+    if (!plugin.init) continue;
+    if (auto ready = plugin.init(app); !ready)
+      return std::unexpected("plug-in " + plugin.name + " failed: " + ready.error().message);
+  }
+  impl->bridge = std::make_shared<Bridge>(impl->app, impl->context.authority, std::move(handler_),
+                                          std::move(plugins_));
+  app.set_add_capability([bridge = impl->bridge](const context::Capability& capability) {
+    return bridge->add_capability(capability);
+  });
 
 #if defined(QLN_AUTOMATION_HARNESS)
   if (const char* driver = std::getenv("QLN_TEST_DRIVER"); driver && *driver) {
@@ -487,7 +501,12 @@ void Shell::run() {
   g_idle_add(
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<Impl*>(data);
-        run_setup_step(impl->setup, impl->app);
+        if (impl->setup) {
+          if (auto done = impl->setup(impl->app); !done)
+            fail_fast(
+                "Failed to setup app: error encountered during setup hook: " + done.error().message,
+                101);
+        }
         if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
         return G_SOURCE_REMOVE;
       },

@@ -2,7 +2,6 @@
 
 #include <shlwapi.h>
 
-#include <atomic>
 
 #include "base/url.hpp"
 #include "platform/windows/utf16.hpp"

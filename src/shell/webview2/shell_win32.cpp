@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/process.hpp"
 #include "platform/windows/utf16.hpp"
 #include "shell/backend.hpp"
 #include "shell/shell.hpp"
@@ -42,8 +41,7 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   auto& app = *impl->app;
   // The store and printer.json in the roaming folder, the web view's own data
   // in the local one.
-  app.set_folders(per_user_folders(impl->context.config.identity.identifier));
-  app.set_exit([](int status) { platform::end_process(status); });
+  fill_in_handle(app, impl->context.config.identity.identifier);
   auto web_data = app.folders().app_local();
   if (!web_data) return std::unexpected("the web view's data folder could not be found");
 
