@@ -309,13 +309,9 @@ using CodePoints = std::u32string;
 CodePoints code_points(std::string_view text) {
   CodePoints out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7f >> length);
-    for (int k = 1; k < length; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-    out += c;
-    i += static_cast<std::size_t>(length);
+    const Scalar s = decode_scalar(text, i, Utf8Policy::strict_per_byte);
+    out += s.value;
+    i += s.length;
   }
   return out;
 }

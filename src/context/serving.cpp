@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.hpp"
 #include "context/context.hpp"
 
 namespace quillon::context {
@@ -33,59 +34,10 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-// Invalid sequences become U+FFFD, one per maximal invalid subpart.
-std::string valid_utf8(std::string_view text) {
-  constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      out += replacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= need; ++j) {
-      if (i + j >= text.size()) break;
-      const auto b = static_cast<unsigned char>(text[i + j]);
-      if (b < lo || b > hi) break;
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (j > need) {
-      out.append(text.substr(i, need + 1));
-      i += need + 1;
-    } else {
-      out += replacement;
-      i += j;
-    }
-  }
-  return out;
-}
-
 // "/a\b//c/" -> "/a/b/c": the table key of a request path.
 std::string table_key(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  std::string path = valid_utf8(percent_decode(request_path));
+  std::string path = base::valid_utf8(percent_decode(request_path));
   if (path.empty()) {
     path = "index.html";
   } else {
@@ -232,7 +184,7 @@ ServedAsset serve_local_request(const AssetProvider& assets, std::string_view po
     // The type describes the body that is sent, so a fall-back page is HTML.
     served.content_type = std::string(content_type_for(candidate, *body));
     if (candidate.ends_with(".html")) {
-      served.body = valid_utf8(*body);
+      served.body = base::valid_utf8(*body);
       const std::vector<std::string_view> hashes = assets.script_hashes(candidate);
       served.content_security_policy = complete_csp(policy, protected_dirs, hashes);
     } else {

@@ -1,3 +1,4 @@
+#include "base/utf8.hpp"
 #include "escpos/escpos.hpp"
 
 namespace quillon::escpos {
@@ -12,49 +13,6 @@ constexpr char printable_ascii[] =
 
 std::string_view ascii(char c) {
   return std::string_view(printable_ascii + (static_cast<unsigned char>(c) - 0x20), 1);
-}
-
-// Decodes one UTF-8 scalar value at text[i]; advances i. Malformed input
-// (stray continuation, overlong form, surrogate, beyond U+10FFFF, cut short)
-// gives U+FFFD for one byte, which prints as "?".
-char32_t next_scalar(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, value = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, value = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, value = b0 & 0x07, minimum = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return value;
 }
 
 }  // namespace
@@ -114,7 +72,12 @@ std::string_view transliterate_char(char32_t c) {
 std::string transliterate_text(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) out += transliterate_char(next_scalar(text, i));
+  // A malformed byte is U+FFFD on its own, which prints as "?".
+  for (std::size_t i = 0; i < text.size();) {
+    const auto scalar = base::decode_scalar(text, i, base::Utf8Policy::strict_per_byte);
+    out += transliterate_char(scalar.value);
+    i += scalar.length;
+  }
   return out;
 }
 

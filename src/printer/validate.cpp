@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "base/utf8.hpp"
 #include "printer/printer.hpp"
 
 namespace quillon::printer {
@@ -12,25 +13,6 @@ bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
-}
-
-// The scalar value starting at text[i] and its length in bytes; a byte that
-// does not start a valid sequence stands for itself (and is no white space).
-std::pair<char32_t, std::size_t> scalar_at(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t length = b0 < 0x80             ? 1
-                       : (b0 & 0xE0) == 0xC0 ? 2
-                       : (b0 & 0xF0) == 0xE0 ? 3
-                       : (b0 & 0xF8) == 0xF0 ? 4
-                                             : 0;
-  if (length <= 1 || i + length > text.size()) return {b0 < 0x80 ? b0 : 0xFFFD, 1};
-  char32_t c = b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (b & 0x3F);
-  }
-  return {c, length};
 }
 
 // Dotted decimal: four parts of one to three digits, at most 255, no leading zero.
@@ -133,12 +115,13 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   std::size_t end = 0;  // one past the last byte that is not white space
   for (std::size_t i = 0; i < text.size();) {
-    const auto [c, length] = scalar_at(text, i);
-    if (!is_white_space(c)) {
+    // A byte that does not start a sequence stands for itself (and is no white space).
+    const auto scalar = base::decode_scalar(text, i, base::Utf8Policy::shape_only);
+    if (!is_white_space(scalar.value)) {
       if (end == 0) begin = i;
-      end = i + length;
+      end = i + scalar.length;
     }
-    i += length;
+    i += scalar.length;
   }
   return end == 0 ? std::string_view{} : text.substr(begin, end - begin);
 }

@@ -87,6 +87,7 @@ TEST_F(Serving, PathsFallBackAsTheTableHasThem) {
       {"/blob.bin", "/blob.bin", "image/png"},
       {"/caf%C3%A9", "/caf\xC3\xA9/index.html", "text/html"},
       {"/%FF", "/\xEF\xBF\xBD/index.html", "text/html"},
+      {"/%E2%82", "/\xEF\xBF\xBD/index.html", "text/html"},
       {"/%zz", "/index.html", "text/html"},
       {"/pos/sales/123", "/index.html", "text/html"},
       {"/manifest.webmanifest", "/index.html", "text/html"},

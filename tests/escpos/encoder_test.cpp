@@ -255,6 +255,9 @@ TEST(Transliterate, Texts) {
       {std::string("\x7F\xC2\x80\xC2\x9F", 5), "???"},
       {"\xFF", "?"},
       {"\xC3", "?"},
+      {"\xE2\x82", "??"},
+      {"\xED\xA0\x80", "???"},
+      {"\xC0\xA0", "??"},
   };
   for (const auto& c : cases) EXPECT_EQ(transliterate_text(c.input), c.expected) << c.input;
 }

@@ -125,6 +125,9 @@ TEST(TrimWhiteSpace, KeepsInnerCharacters) {
   EXPECT_EQ(trim_white_space("\u2000 a \u00A0 b\u202F\u205F"), "a \u00A0 b");
   EXPECT_EQ(trim_white_space("\u200B"), "\u200B");  // zero-width space is not White_Space
   EXPECT_EQ(trim_white_space(""), "");
+  // Bytes are read by their shape alone: a stray byte stays, an overlong space goes.
+  EXPECT_EQ(trim_white_space("\x80 a\xE2\x80"), "\x80 a\xE2\x80");
+  EXPECT_EQ(trim_white_space("\xC0\xA0z\xE0\x80\xA0"), "z");
 }
 
 }  // namespace
