@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ipv6.hpp"
 #include "base/utf8.hpp"
 
 namespace quillon::base {
@@ -176,84 +177,9 @@ std::expected<std::string, std::string> parse_ipv4(std::string_view input) {
 }
 
 std::expected<std::string, std::string> parse_ipv6(std::string_view input) {
-  std::array<std::uint16_t, 8> pieces{};
-  int index = 0;
-  int compress = -1;
-  std::size_t p = 0;
-  auto at = [&](std::size_t i) { return i < input.size() ? input[i] : '\0'; };
-  const auto invalid = std::unexpected(std::string("invalid IPv6 address"));
-  if (at(p) == ':') {
-    if (at(p + 1) != ':') return invalid;
-    p += 2;
-    compress = ++index;
-  }
-  while (p < input.size()) {
-    if (index == 8) return invalid;
-    if (at(p) == ':') {
-      if (compress != -1) return invalid;
-      ++p;
-      compress = ++index;
-      continue;
-    }
-    unsigned value = 0;
-    int length = 0;
-    while (length < 4 && is_hex(at(p))) {
-      value = value * 16 + hex_value(at(p));
-      ++p;
-      ++length;
-    }
-    if (at(p) == '.') {
-      if (length == 0) return invalid;
-      p -= length;
-      if (index > 6) return invalid;
-      int seen = 0;
-      while (p < input.size()) {
-        int ipv4_piece = -1;
-        if (seen > 0) {
-          if (at(p) == '.' && seen < 4) {
-            ++p;
-          } else {
-            return invalid;
-          }
-        }
-        if (!is_digit(at(p))) return invalid;
-        while (is_digit(at(p))) {
-          int digit = at(p) - '0';
-          if (ipv4_piece == -1) {
-            ipv4_piece = digit;
-          } else if (ipv4_piece == 0) {
-            return invalid;
-          } else {
-            ipv4_piece = ipv4_piece * 10 + digit;
-          }
-          if (ipv4_piece > 255) return invalid;
-          ++p;
-        }
-        pieces[index] = static_cast<std::uint16_t>(pieces[index] * 0x100 + ipv4_piece);
-        ++seen;
-        if (seen == 2 || seen == 4) ++index;
-      }
-      if (seen != 4) return invalid;
-      break;
-    } else if (at(p) == ':') {
-      ++p;
-      if (p >= input.size()) return invalid;
-    } else if (p < input.size()) {
-      return invalid;
-    }
-    pieces[index++] = static_cast<std::uint16_t>(value);
-  }
-  if (compress != -1) {
-    int swaps = index - compress;
-    index = 7;
-    while (index != 0 && swaps > 0) {
-      std::swap(pieces[index], pieces[compress + swaps - 1]);
-      --index;
-      --swaps;
-    }
-  } else if (index != 8) {
-    return invalid;
-  }
+  const auto read = read_ipv6(input);
+  if (!read) return std::unexpected(std::string("invalid IPv6 address"));
+  const Ipv6Pieces& pieces = *read;
   // Serialize, compressing the first longest run of two or more zero pieces.
   int best = -1, best_len = 1;
   for (int i = 0; i < 8;) {

@@ -1,5 +1,6 @@
 #include <charconv>
 
+#include "base/ipv6.hpp"
 #include "base/utf8.hpp"
 #include "printer/printer.hpp"
 
@@ -33,65 +34,6 @@ std::optional<std::array<std::uint8_t, 4>> read_ipv4(std::string_view text) {
     }
   }
   if (!text.empty()) return std::nullopt;
-  return out;
-}
-
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// Groups of one to four hex digits separated by ":", one "::" for a run of
-// zero groups, optionally a dotted-decimal tail in the last 32 bits.
-std::optional<std::array<std::uint8_t, 16>> read_ipv6(std::string_view text) {
-  std::vector<std::uint16_t> head, tail;
-  bool gap = false;
-  if (text.starts_with("::")) {
-    gap = true;
-    text.remove_prefix(2);
-  }
-  auto* groups = gap ? &tail : &head;
-  bool v4_tail = false;
-  std::array<std::uint8_t, 4> v4{};
-  while (!text.empty()) {
-    std::size_t digits = 0;
-    while (digits < text.size() && is_hex(text[digits])) ++digits;
-    if (digits < text.size() && text[digits] == '.') {
-      // The dotted tail ends the address.
-      auto parsed = read_ipv4(text);
-      if (!parsed) return std::nullopt;
-      v4 = *parsed;
-      v4_tail = true;
-      text = {};
-      break;
-    }
-    if (digits == 0 || digits > 4) return std::nullopt;
-    unsigned value = 0;
-    std::from_chars(text.data(), text.data() + digits, value, 16);
-    groups->push_back(static_cast<std::uint16_t>(value));
-    text.remove_prefix(digits);
-    if (text.empty()) break;
-    if (text.starts_with("::")) {
-      if (gap) return std::nullopt;
-      gap = true;
-      groups = &tail;
-      text.remove_prefix(2);
-    } else if (text[0] == ':') {
-      text.remove_prefix(1);
-      if (text.empty()) return std::nullopt;  // a trailing single colon
-    } else {
-      return std::nullopt;
-    }
-  }
-  const std::size_t count = head.size() + tail.size() + (v4_tail ? 2 : 0);
-  if (gap ? count > 7 : count != 8) return std::nullopt;
-
-  std::array<std::uint8_t, 16> out{};
-  std::size_t at = 0;
-  for (auto g : head) out[at++] = g >> 8, out[at++] = g & 0xFF;
-  at = 16 - (tail.size() * 2 + (v4_tail ? 4 : 0));
-  for (auto g : tail) out[at++] = g >> 8, out[at++] = g & 0xFF;
-  if (v4_tail)
-    for (auto b : v4) out[at++] = b;
   return out;
 }
 
@@ -132,7 +74,14 @@ std::optional<IpAddress> read_ip_literal(std::string_view text) {
     std::copy(v4->begin(), v4->end(), address.bytes.begin());
     return address;
   }
-  if (auto v6 = read_ipv6(text)) return IpAddress{true, *v6};
+  if (auto v6 = base::read_ipv6(text)) {
+    IpAddress address{true, {}};
+    for (std::size_t i = 0; i < v6->size(); ++i) {
+      address.bytes[2 * i] = static_cast<std::uint8_t>((*v6)[i] >> 8);
+      address.bytes[2 * i + 1] = static_cast<std::uint8_t>((*v6)[i] & 0xFF);
+    }
+    return address;
+  }
   return std::nullopt;
 }
 
