@@ -84,11 +84,24 @@ struct IpAddress {
   std::array<std::uint8_t, 16> bytes{};  // IPv4 in the first four
 };
 
+// A network printer's address as it was read: the trimmed text, which the
+// messages show, and the address it names.
+struct NetworkPrinter {
+  std::string host;
+  IpAddress address;
+  std::uint16_t port = 0;
+};
+
+// A connection that passed the checks, read once for the transport.
+using CheckedConnection = std::variant<Connection::System, NetworkPrinter>;
+
 // Dotted-decimal IPv4 (no leading zeros), or IPv6 text form; nothing else.
 std::optional<IpAddress> read_ip_literal(std::string_view text);
 // Unicode White_Space trimmed from both ends.
 std::string_view trim_white_space(std::string_view text);
-std::expected<void, CommandError> validate_connection(const Connection& connection);
+// The trimmed host as an IP literal, with no other check.
+std::optional<NetworkPrinter> read_network_printer(std::string_view host, std::uint16_t port);
+std::expected<CheckedConnection, CommandError> validate_connection(const Connection& connection);
 
 // ---- transports ----
 
@@ -96,9 +109,8 @@ std::expected<void, CommandError> validate_connection(const Connection& connecti
 std::expected<void, CommandError> send_to_printer(
     const Connection& connection, std::span<const std::uint8_t> bytes,
     platform::Spooler& spooler = platform::system_spooler());
-// The network leg of send_to_printer, without the checks: the trimmed host
-// must be an IP literal.
-std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint16_t port,
+// The network leg of send_to_printer, without the checks.
+std::expected<void, CommandError> send_over_tcp(const NetworkPrinter& printer,
                                                 std::span<const std::uint8_t> bytes);
 // One RAW document of one page, named "Quillon receipt".
 std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,

@@ -9,7 +9,6 @@ namespace quillon::printer {
 
 namespace {
 
-
 bool write_all(const std::filesystem::path& path, std::string_view bytes) {
   auto file = platform::OutputFile::create(path, platform::OutputFile::Mode::replace);
   if (!file) return false;
@@ -39,7 +38,8 @@ std::optional<PrinterSettings> load_printer_settings(const std::filesystem::path
 
 std::expected<void, CommandError> save_printer_settings(const std::filesystem::path& folder,
                                                         const PrinterSettings& settings) {
-  if (auto valid = validate_connection(settings.connection); !valid) return valid;
+  if (auto valid = validate_connection(settings.connection); !valid)
+    return std::unexpected(std::move(valid.error()));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(base::errors::printer_save_failed());

@@ -48,20 +48,19 @@ std::expected<void, CommandError> print_via_spooler(platform::Spooler& spooler,
 std::expected<void, CommandError> send_to_printer(const Connection& connection,
                                                   std::span<const std::uint8_t> bytes,
                                                   platform::Spooler& spooler) {
-  if (auto valid = validate_connection(connection); !valid) return valid;
-  if (const auto* system = std::get_if<Connection::System>(&connection.value))
+  auto checked = validate_connection(connection);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  if (const auto* system = std::get_if<Connection::System>(&*checked))
     return print_via_spooler(spooler, system->printerName, bytes);
-  const auto& network = std::get<Connection::Network>(connection.value);
-  return send_over_tcp(network.host, network.port, bytes);
+  return send_over_tcp(std::get<NetworkPrinter>(*checked), bytes);
 }
 
-std::expected<void, CommandError> send_over_tcp(std::string_view host, std::uint16_t port,
+std::expected<void, CommandError> send_over_tcp(const NetworkPrinter& printer,
                                                 std::span<const std::uint8_t> bytes) {
-  const std::string_view trimmed = trim_white_space(host);
-  const auto ip = read_ip_literal(trimmed);
-  if (!ip ||
-      !platform::send_tcp(std::span(ip->bytes).first(ip->v6 ? 16 : 4), port, bytes, tcp_timeouts))
-    return std::unexpected(base::errors::printer_unreachable(trimmed, port));
+  const IpAddress& ip = printer.address;
+  if (!platform::send_tcp(std::span(ip.bytes).first(ip.v6 ? 16 : 4), printer.port, bytes,
+                          tcp_timeouts))
+    return std::unexpected(base::errors::printer_unreachable(printer.host, printer.port));
   return {};
 }
 

@@ -85,18 +85,25 @@ std::optional<IpAddress> read_ip_literal(std::string_view text) {
   return std::nullopt;
 }
 
-std::expected<void, CommandError> validate_connection(const Connection& connection) {
+std::optional<NetworkPrinter> read_network_printer(std::string_view host, std::uint16_t port) {
+  const std::string_view trimmed = trim_white_space(host);
+  const auto address = read_ip_literal(trimmed);
+  if (!address) return std::nullopt;
+  return NetworkPrinter{std::string(trimmed), *address, port};
+}
+
+std::expected<CheckedConnection, CommandError> validate_connection(const Connection& connection) {
   if (const auto* system = std::get_if<Connection::System>(&connection.value)) {
     if (trim_white_space(system->printerName).empty())
       return refuse(InvalidPrinter::choose_printer);
-    return {};
+    return *system;
   }
   const auto& network = std::get<Connection::Network>(connection.value);
-  const auto address = read_ip_literal(trim_white_space(network.host));
-  if (!address) return refuse(InvalidPrinter::enter_address);
-  if (!shop_network(*address)) return refuse(InvalidPrinter::not_shop_network);
+  auto printer = read_network_printer(network.host, network.port);
+  if (!printer) return refuse(InvalidPrinter::enter_address);
+  if (!shop_network(printer->address)) return refuse(InvalidPrinter::not_shop_network);
   if (network.port == 0) return refuse(InvalidPrinter::enter_port);
-  return {};
+  return std::move(*printer);
 }
 
 }  // namespace quillon::printer

@@ -22,6 +22,11 @@ std::string unreachable(std::string_view host_port) {
          ". Check it is switched on and on the same network as this PC.";
 }
 
+// The printer at `host` as validation reads it, loopback allowed.
+NetworkPrinter at(std::string_view host, std::uint16_t port) {
+  return read_network_printer(host, port).value();
+}
+
 TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
   Sink sink("127.0.0.1");
   ASSERT_NE(sink.port(), 0);
@@ -29,8 +34,8 @@ TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
   Bytes big(8 * 1024 * 1024);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
   const Bytes small(drawer_kick.begin(), drawer_kick.end());
-  ASSERT_TRUE(send_over_tcp(" 127.0.0.1\n", sink.port(), big).has_value());
-  ASSERT_TRUE(send_over_tcp("127.0.0.1", sink.port(), small).has_value());
+  ASSERT_TRUE(send_over_tcp(at(" 127.0.0.1\n", sink.port()), big).has_value());
+  ASSERT_TRUE(send_over_tcp(at("127.0.0.1", sink.port()), small).has_value());
   EXPECT_EQ(sink.job(0), big);
   EXPECT_EQ(sink.job(1), small);
 }
@@ -38,14 +43,14 @@ TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
 TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const quillon::testing::ClosedPort closed_v4;
   const auto v4 = closed_v4.port();
-  auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
+  auto result = send_over_tcp(at(" 127.0.0.1 ", v4), drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code, base::codes::printer_unreachable);
   EXPECT_EQ(result.error().message, unreachable("127.0.0.1:" + std::to_string(v4)));
 
   const quillon::testing::ClosedPort closed_v6(asio::ip::address_v6::loopback());
   const auto v6 = closed_v6.port();
-  result = send_over_tcp("\t::1", v6, drawer_kick);
+  result = send_over_tcp(at("\t::1", v6), drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, unreachable("::1:" + std::to_string(v6)));
 }
@@ -63,7 +68,7 @@ TEST(TcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
   const auto port = ntohs(address.sin_port);
   const Bytes flood(32 * 1024 * 1024, 0x20);
   const auto started = std::chrono::steady_clock::now();
-  auto result = send_over_tcp("127.0.0.1", port, flood);
+  auto result = send_over_tcp(at("127.0.0.1", port), flood);
   const auto waited = std::chrono::steady_clock::now() - started;
   ::close(listener);
   ASSERT_FALSE(result.has_value());

@@ -109,6 +109,31 @@ TEST(ValidateConnection, OnlyTheChosenVariantCounts) {
   EXPECT_TRUE(validate_connection(settings->connection).has_value());
 }
 
+TEST(ValidateConnection, HandsOnWhatItRead) {
+  const auto v4 = validate_connection(net("\u00A0 10.0.0.9 ", 9100));
+  ASSERT_TRUE(v4.has_value());
+  const auto& printer = std::get<NetworkPrinter>(*v4);
+  EXPECT_EQ(printer.host, "10.0.0.9");
+  EXPECT_FALSE(printer.address.v6);
+  EXPECT_EQ((std::array<std::uint8_t, 4>{printer.address.bytes[0], printer.address.bytes[1],
+                                         printer.address.bytes[2], printer.address.bytes[3]}),
+            (std::array<std::uint8_t, 4>{10, 0, 0, 9}));
+  EXPECT_EQ(printer.port, 9100);
+
+  const auto v6 = validate_connection(net("\tfd00::a:1", 1));
+  ASSERT_TRUE(v6.has_value());
+  const auto& six = std::get<NetworkPrinter>(*v6);
+  EXPECT_EQ(six.host, "fd00::a:1");
+  EXPECT_TRUE(six.address.v6);
+  const std::array<std::uint8_t, 16> bytes{0xfd, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a, 0, 1};
+  EXPECT_EQ(six.address.bytes, bytes);
+
+  // The spooler gets the name as it was chosen.
+  const auto system = validate_connection(sys(" Receipt "));
+  ASSERT_TRUE(system.has_value());
+  EXPECT_EQ(std::get<Connection::System>(*system).printerName, " Receipt ");
+}
+
 TEST(ValidateConnection, MessagesAreTheStaffTexts) {
   EXPECT_EQ(validate_connection(sys(" ")).error().message, "Choose a printer.");
   EXPECT_EQ(validate_connection(net("x")).error().message,

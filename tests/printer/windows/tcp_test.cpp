@@ -56,14 +56,19 @@ class LoopbackSink {
   std::thread thread_;
 };
 
+// The printer at `host` as validation reads it, loopback allowed.
+NetworkPrinter at(std::string_view host, std::uint16_t port) {
+  return read_network_printer(host, port).value();
+}
+
 TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
   LoopbackSink sink(2);
   // Large enough that it goes out in several partial sends.
   Bytes big(8 * 1024 * 1024);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31 + 7);
   const Bytes small(drawer_kick.begin(), drawer_kick.end());
-  ASSERT_TRUE(send_over_tcp(" 127.0.0.1\n", sink.port(), big).has_value());
-  ASSERT_TRUE(send_over_tcp("127.0.0.1", sink.port(), small).has_value());
+  ASSERT_TRUE(send_over_tcp(at(" 127.0.0.1\n", sink.port()), big).has_value());
+  ASSERT_TRUE(send_over_tcp(at("127.0.0.1", sink.port()), small).has_value());
   const auto& received = sink.received();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0], big);
@@ -73,13 +78,13 @@ TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
 TEST(WindowsTcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
   const quillon::testing::ClosedPort closed_v4;
   const auto v4 = closed_v4.port();
-  auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
+  auto result = send_over_tcp(at(" 127.0.0.1 ", v4), drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", v4));
 
   const quillon::testing::ClosedPort closed_v6(asio::ip::address_v6::loopback());
   const auto v6 = closed_v6.port();
-  result = send_over_tcp("\t::1", v6, drawer_kick);
+  result = send_over_tcp(at("\t::1", v6), drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("::1", v6));
 }
@@ -91,7 +96,7 @@ TEST(WindowsTcpTransport, PrinterThatStopsReadingHitsTheSendTimeOut) {
   const auto port = listener.local_endpoint().port();
   const Bytes flood(64 * 1024 * 1024, 0x20);
   const auto started = std::chrono::steady_clock::now();
-  auto result = send_over_tcp("127.0.0.1", port, flood);
+  auto result = send_over_tcp(at("127.0.0.1", port), flood);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", port));
