@@ -149,8 +149,10 @@ class CommandAuthority {
   // own commands and the shell's default command set (111 commands).
   static CommandAuthority compiled();
 
-  // Whether a top-level page at `page_url` in the window `window_label` may
-  // call `command`. Local means the address is a compiled-in page.
+  // Whether a top-level page at `page` in the window `window_label` may call
+  // `command`. Local means the address is a compiled-in page.
+  bool allows(std::string_view command, std::string_view window_label, const base::Url& page) const;
+  // The same for an address still in text: one that does not parse holds nothing.
   bool allows(std::string_view command, std::string_view window_label,
               std::string_view page_url) const;
 

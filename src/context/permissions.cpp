@@ -245,11 +245,18 @@ CommandAuthority CommandAuthority::compiled() {
 }
 
 bool CommandAuthority::allows(std::string_view command, std::string_view window_label,
-                              std::string_view page_url) const {
-  const auto parsed = base::Url::parse(page_url);
-  const bool local = parsed && is_local_page(*parsed);
+                              const base::Url& page) const {
+  // Patterns are matched against the address in its serialized form.
+  const std::string page_url = page.href();
+  const bool local = is_local_page(page);
   if (any_matches(denied_, command, window_label, local, page_url)) return false;
   return any_matches(allowed_, command, window_label, local, page_url);
+}
+
+bool CommandAuthority::allows(std::string_view command, std::string_view window_label,
+                              std::string_view page_url) const {
+  const auto parsed = base::Url::parse(page_url);
+  return parsed && allows(command, window_label, *parsed);
 }
 
 std::expected<void, base::StartupError> CommandAuthority::add_capability(

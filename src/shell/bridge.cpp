@@ -21,12 +21,11 @@ std::string answer_text(const nlohmann::json& id, bool ok, std::string_view valu
   return text;
 }
 
-bool same_document_origin(std::string_view document_url, std::string_view committed_url) {
-  auto document = base::Url::parse(document_url);
+bool same_document_origin(const base::Url& document, std::string_view committed_url) {
   auto committed = base::Url::parse(committed_url);
-  if (!document || !committed) return false;
-  return document->scheme() == committed->scheme() && document->host() == committed->host() &&
-         document->port() == committed->port();
+  if (!committed) return false;
+  return document.scheme() == committed->scheme() && document.host() == committed->host() &&
+         document.port() == committed->port();
 }
 
 Bridge::Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authority,
@@ -43,9 +42,9 @@ std::expected<void, base::StartupError> Bridge::add_capability(
 }
 
 bool Bridge::allows(std::string_view command, std::string_view window_label,
-                    std::string_view page_url) const {
+                    const base::Url& page) const {
   std::lock_guard lock(mutex_);
-  return authority_.allows(command, window_label, page_url);
+  return authority_.allows(command, window_label, page);
 }
 
 bool Bridge::handle(std::string_view window_label, std::string_view committed_url,
@@ -59,14 +58,13 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
   auto cmd = parsed.find("cmd");
   if (cmd == parsed.end() || !cmd->is_string()) return false;
   const std::string command = cmd->get<std::string>();
-  // The authority compares the address in its serialized form.
-  auto parsed_url = base::Url::parse(relay_url);
-  const std::string document_url = parsed_url ? parsed_url->href() : std::string();
+  // Read once; everything after compares and hands on this value.
+  auto document_url = base::Url::parse(relay_url);
 
   // A document that is no longer (or not yet) the window's committed one
   // holds nothing, whatever its address says.
-  if (!parsed_url || !same_document_origin(document_url, committed_url) ||
-      !allows(command, window_label, document_url)) {
+  if (!document_url || !same_document_origin(*document_url, committed_url) ||
+      !allows(command, window_label, *document_url)) {
     reply(answer_text(id, false, nlohmann::json(not_allowed_text(command)).dump()));
     return true;
   }
@@ -77,7 +75,8 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
     reply(answer_text(id, resolved, value.json));
   });
   CommandCall call{command, std::move(payload),
-                   CallingPage{std::string(window_label), document_url}, responder, app_};
+                   CallingPage{std::string(window_label), std::move(*document_url)}, responder,
+                   app_};
 
   constexpr std::string_view plugin_prefix = "plugin:";
   if (command.starts_with(plugin_prefix)) {

@@ -41,8 +41,7 @@ class Bridge {
               std::function<void(std::string)> reply);
 
   std::expected<void, base::StartupError> add_capability(const context::Capability& capability);
-  bool allows(std::string_view command, std::string_view window_label,
-              std::string_view page_url) const;
+  bool allows(std::string_view command, std::string_view window_label, const base::Url& page) const;
 
  private:
   std::shared_ptr<AppHandle> app_;
@@ -54,8 +53,9 @@ class Bridge {
   std::vector<Plugin> plugins_;
 };
 
-// True when both addresses parse and share scheme, host and port: the relay's
-// document address must belong to the document the window has committed.
-bool same_document_origin(std::string_view document_url, std::string_view committed_url);
+// True when the committed address parses and shares the document's scheme,
+// host and port: the relay's document address must belong to the document the
+// window has committed.
+bool same_document_origin(const base::Url& document, std::string_view committed_url);
 
 }  // namespace quillon::shell

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/url.hpp"
+
 namespace quillon::shell {
 
 class AppHandle;
@@ -18,7 +20,7 @@ class AppHandle;
 // The page and window a call came from.
 struct CallingPage {
   std::string window_label;
-  std::string url;
+  base::Url url;  // the top-level document's address
 };
 
 // What the page passed: a JSON value, or raw bytes that are not JSON.

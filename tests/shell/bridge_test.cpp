@@ -29,8 +29,9 @@ struct Harness {
       : bridge(std::make_shared<AppHandle>(), context::CommandAuthority::compiled(),
                [this](CommandCall call) {
                  handled.push_back(call.name);
-                 call.responder.resolve(call.name == "store_keys" ? nlohmann::json::array({"a"})
-                                                                  : nlohmann::json(call.page.url));
+                 call.responder.resolve(call.name == "store_keys"
+                                            ? nlohmann::json::array({"a"})
+                                            : nlohmann::json(call.page.url.href()));
                  return call.name != "unknown_thing";
                },
                {}) {

@@ -31,7 +31,8 @@ class CommandProbe {
   // Through the command handler; handled() says whether it knew the name.
   CommandProbe(std::string name, shell::Payload payload, std::shared_ptr<shell::AppHandle> app)
       : state_(std::make_shared<State>()), responder_(catcher(state_)) {
-    handled_ = commands::dispatch_command(call(std::move(name), std::move(payload), std::move(app)));
+    handled_ =
+        commands::dispatch_command(call(std::move(name), std::move(payload), std::move(app)));
   }
   // Straight to one arm.
   CommandProbe(commands::CommandArm arm, shell::Payload payload,
@@ -76,9 +77,10 @@ class CommandProbe {
 
   shell::CommandCall call(std::string name, shell::Payload payload,
                           std::shared_ptr<shell::AppHandle> app) const {
-    return shell::CommandCall{std::move(name), std::move(payload),
-                              shell::CallingPage{"main", std::string(context::local_origin) + "/"},
-                              responder_, std::move(app)};
+    return shell::CommandCall{
+        std::move(name), std::move(payload),
+        shell::CallingPage{"main", *base::Url::parse(std::string(context::local_origin) + "/")},
+        responder_, std::move(app)};
   }
 
   std::shared_ptr<State> state_;
