@@ -27,10 +27,6 @@ Refusal not_json(std::string_view command) {
   return {cat("command \"", command, "\" was given arguments that are not JSON")};
 }
 
-Refusal too_deep(std::string_view command) {
-  return {cat("command \"", command, "\" was given arguments nested too deeply")};
-}
-
 }  // namespace refusals
 
 void refuse(const shell::CommandCall& call, const Refusal& refusal) {

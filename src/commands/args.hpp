@@ -29,7 +29,6 @@ namespace refusals {
 Refusal missing(std::string_view command, std::string_view key);
 Refusal invalid(std::string_view command, std::string_view key, std::string_view reason);
 Refusal not_json(std::string_view command);
-Refusal too_deep(std::string_view command);
 }  // namespace refusals
 
 // Rejects the call with the refusal's text.

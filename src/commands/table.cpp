@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/json_depth.hpp"
 #include "commands/args.hpp"
 #include "commands/commands.hpp"
 #include "context/context.hpp"
@@ -76,12 +75,7 @@ bool dispatch_command(shell::CommandCall call) {
   // The responder is shared, so the call can still be answered after the arm took it.
   const shell::Responder responder = call.responder;
   const std::string name = call.name;
-  // Arguments are copied and written recursively further on.
-  if (const auto* payload = std::get_if<nlohmann::json>(&call.payload);
-      payload != nullptr && !base::json_within_depth(*payload)) {
-    refuse(call, refusals::too_deep(name));
-    return true;
-  }
+  // The bridge has already refused arguments nested too deep to copy.
   try {
     arm(std::move(call));
   } catch (...) {

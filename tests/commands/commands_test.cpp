@@ -16,6 +16,7 @@
 #include "context/context.hpp"
 #include "platform/files.hpp"
 #include "shell/app_handle.hpp"
+#include "shell/bridge.hpp"
 #include "store/store.hpp"
 #include "temp_folder.hpp"
 
@@ -173,6 +174,11 @@ TEST_F(HandlerTest, RefusedArgumentsAnswerATextAndStoreNothing) {
   EXPECT_EQ(ok("store_keys", json{{"part", "queue"}}), json::array({"before"}));
 }
 
+// An array nested `depth` levels as text.
+std::string nested_text(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
 // An array nested `depth` levels, built and torn down without recursion.
 json nested_array(std::size_t depth) {
   json value = json::array();
@@ -185,16 +191,19 @@ json nested_array(std::size_t depth) {
 }
 
 TEST_F(HandlerTest, OverDeepArgumentsAreRefusedBeforeAnyArmReadsThem) {
+  shell::Bridge bridge(app_, context::CommandAuthority::compiled(), dispatch_command, {});
+  const std::string page = std::string(context::local_origin) + "/";
   const std::string before = store_files();
   for (const std::string name : {"store_set", "store_set_many", "print_receipt", "store_keys"}) {
-    json deep = nested_array(200000);
-    json payload = {{"part", "cache"}, {"key", "k"}};
-    payload["value"] = std::move(deep);
-    Answer a = call(name, std::move(payload));
-    EXPECT_TRUE(a.handled);
-    EXPECT_EQ(a.answers, 1);
-    EXPECT_FALSE(a.resolved);
-    EXPECT_EQ(a.value, refusals::too_deep(name).text);
+    for (const std::size_t depth : {std::size_t{200000}, std::size_t{127}}) {
+      const std::string text = R"({"id":1,"cmd":")" + name +
+                               R"(","args":{"part":"cache","key":"k","value":)" +
+                               nested_text(depth) + "}}";
+      int answers = 0;
+      EXPECT_FALSE(bridge.handle("main", page, page, text, [&](std::string) { ++answers; }))
+          << name << " " << depth;
+      EXPECT_EQ(answers, 0) << name << " " << depth;
+    }
   }
   EXPECT_EQ(store_files(), before);
   // As deep as the program goes still works.
