@@ -2,6 +2,7 @@
 // The async runtime: worker threads for asynchronous commands and a blocking
 // pool for printer jobs, update downloads and other work that waits on devices
 // or the network. Created on first use and kept until the process ends.
+// A backend provides nothing here.
 
 #include <functional>
 #include <memory>
