@@ -39,5 +39,7 @@ export default defineConfig({
     // Last guards, long enough for Chromium on a loaded two-core machine.
     testTimeout: 120000,
     hookTimeout: 120000,
+    // what a page shows may take seconds to come on such a machine
+    expect: { poll: { timeout: 30000 } },
   },
 });

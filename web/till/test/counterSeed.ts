@@ -2,7 +2,8 @@
 // branch's till, an open shift and a cached price list.
 import { deviceRecordText, makeSession } from './sessions';
 import type { Page } from 'playwright-core';
-import type { OpenOptions } from './pages/harness';
+import type { OpenOptions, OpenPage, Pages } from './pages/harness';
+import type { StandInApi } from './standInApi';
 import type { Cart } from '../src/lib/cart';
 import type { PriceListProduct, Session } from '../src/lib/offline/records';
 import { pack, priceListProduct, stockBatch, tillState } from './priceLists';
@@ -42,6 +43,20 @@ export const PRICES = {
     product('amx', 'Amoxicillin', { schedule: 'pom' as const, strength: '250mg', form: 'Capsule', brand: 'Amoxil' }),
     product('trm', 'Tramadol', { schedule: 'cd' as const, strength: '50mg', form: 'Capsule' }),
   ],
+};
+
+/** A quick pick of the stand-in API's answer. */
+export const EVA_WATER = {
+  productId: 'wtr',
+  packId: 'wtr-btl',
+  name: 'Eva Water',
+  form: '75cl',
+  packName: 'Bottle',
+  packUnits: 1,
+  unitPriceKobo: 30_000,
+  department: 'groceries',
+  schedule: 'otc',
+  availableUnits: 40,
 };
 
 export const TILL_STATE = tillState({ openedBy: { id: 'u-ada', name: 'Ada Obi' } });
@@ -90,4 +105,15 @@ export async function addBySearch(page: Page, text: string): Promise<void> {
     .filter({ hasText: new RegExp(`^${text}`, 'i') })
     .waitFor();
   await page.keyboard.press('Enter');
+}
+
+/** "/pos" (or `path`) online against the stand-in API, once its search field shows. */
+export async function openCounterOnline(
+  pages: Pages,
+  api: StandInApi,
+  { session, cart, path = '/pos' }: { session: Session; cart?: unknown; path?: string },
+): Promise<OpenPage> {
+  const till = await pages.open(path, { api, ...counterSeed({ session, cart }) });
+  await searchField(till.page).waitFor();
+  return till;
 }

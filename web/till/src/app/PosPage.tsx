@@ -1,7 +1,16 @@
-// "/pos": the counter, with the search, till chip, sync chip and customer pieces of their features.
+// "/pos": the counter, with the search, till chip, sync chip and the customer
+// and whole-sale pieces of their features.
 import { ProductSearch, TillStatusChip } from '../features/cart';
 import { CounterSlotsProvider, PointOfSale, type CounterSlots } from '../features/counter';
-import { CustomerDialog, HoldSaleButton } from '../features/customers';
+import {
+  collectHold,
+  collectReference,
+  CustomerDialog,
+  HeldSales,
+  HoldReasons,
+  HoldSaleButton,
+  PrescriptionsToPay,
+} from '../features/customers';
 import { SyncChip } from '../features/sync';
 
 const slots: CounterSlots = {
@@ -10,6 +19,11 @@ const slots: CounterSlots = {
   SyncChip,
   CustomerDialog,
   HoldSale: HoldSaleButton,
+  HoldReasons,
+  HeldSales,
+  PrescriptionsToPay,
+  collectReference,
+  collectHold,
 };
 
 export function PosPage() {

@@ -152,13 +152,27 @@ describe('printing the receipt', { timeout: 120_000 }, () => {
       { code: 'invalid_printer', message: "Enter the printer's port. Most receipt printers use 9100." },
     );
     await dialog.getByRole('button', { name: 'Save Printer' }).click();
+    // the program's refusal is shown in the dialog's error alert, the form as typed
     await expect
-      .poll(() => dialog.locator('.field-error').textContent())
+      .poll(() => dialog.getByRole('alert').textContent())
       .toBe("Enter the printer's port. Most receipt printers use 9100.");
+    expect(await dialog.getByLabel('Port').inputValue()).toBe('99999');
     await shot(page, 'printer-dialog');
 
     shell.failWhen(null);
     await dialog.getByLabel('Port').fill('9100');
+    // one action at a time: while the test receipt prints, nothing else can be started
+    const release = shell.hold((call) => call.command === 'print_receipt');
+    await dialog.getByRole('button', { name: 'Print Test Receipt' }).click();
+    await expect.poll(() => shell.calls.some((c) => c.command === 'print_receipt')).toBe(true);
+    for (const name of ['Save Printer', 'Print Test Receipt'])
+      expect(await dialog.getByRole('button', { name }).isDisabled()).toBe(true);
+    await dialog.getByRole('button', { name: 'Save Printer' }).click({ force: true });
+    release();
+    await page.getByRole('status').filter({ hasText: 'Test receipt printed' }).waitFor();
+    expect(shell.commands().filter((c) => c === 'save_printer_settings')).toHaveLength(1);
+    expect(printer.printed).toHaveLength(1);
+    printer.printed.length = 0;
     await dialog.getByRole('button', { name: 'Save Printer' }).click();
     await dialog.waitFor({ state: 'detached' });
     await expect.poll(() => printer.printed.length).toBe(1);
@@ -169,7 +183,7 @@ describe('printing the receipt', { timeout: 120_000 }, () => {
       paperWidth: '80',
       cashDrawer: false,
     });
-    expect(shell.commands().filter((c) => c === 'print_receipt')).toHaveLength(2);
+    expect(shell.commands().filter((c) => c === 'print_receipt')).toHaveLength(3);
     const lines = (printer.printed[0] as { lines: { kind: string; left?: string; right?: string }[] }).lines;
     expect(lines.filter((l) => l.kind === 'pair').map((l) => `${l.left} ${l.right}`)).toEqual([
       'Paracetamol 200.00',
@@ -177,6 +191,6 @@ describe('printing the receipt', { timeout: 120_000 }, () => {
       'Total ₦1,500.00',
       'Cash ₦1,500.00',
     ]);
-    await expect.poll(() => page.getByText('Receipt printed').isVisible()).toBe(true);
+    await expect.poll(() => page.getByText('Receipt printed', { exact: true }).isVisible()).toBe(true);
   });
 });

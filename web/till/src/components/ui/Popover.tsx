@@ -7,7 +7,8 @@ export interface PopoverProps {
   /** Accessible name of the button when its content is not text. */
   ariaLabel?: string;
   buttonClassName?: string;
-  children: ReactNode;
+  /** The panel; a function of `close` when something inside ends it (focus then stays where the panel's action puts it). */
+  children: ReactNode | ((close: () => void) => ReactNode);
   align?: 'start' | 'end';
 }
 
@@ -58,7 +59,7 @@ export function Popover({
       </button>
       {open && (
         <div id={panelId} className={`popover-panel popover-${align}`}>
-          {children}
+          {typeof children === 'function' ? children(() => setOpen(false)) : children}
         </div>
       )}
     </div>

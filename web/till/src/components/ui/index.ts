@@ -21,3 +21,4 @@ export { firstFocusTarget, trapTab } from './focus';
 export { useModalFocus } from './useModalFocus';
 export { TOAST_MS, ToastProvider, ToastRegion, useToast, type ToastInput, type ToastTone } from './Toast';
 export { ModalLayer } from './ModalLayer';
+export { modalOver, whenNoModalOver } from './modalState';

@@ -2,8 +2,9 @@
 // barcode or element string (or the active row), and a scanner's burst ends in
 // exactly one product.
 import { keepPreviousData, useQuery } from '@tanstack/react-query';
-import { useDeferredValue, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { Icon, Pill } from '../../components/ui';
+import { useCallback, useDeferredValue, useEffect, useId, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { flushSync } from 'react-dom';
+import { Icon, modalOver, Pill, whenNoModalOver } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
@@ -29,6 +30,11 @@ async function search(search: string, branchId: string | undefined, offlineBranc
     if (isOffline(error)) return searchOffline(offlineBranch, search, limit);
     throw error;
   }
+}
+
+function setRef<T>(ref: Ref<T> | undefined, value: T | null) {
+  if (typeof ref === 'function') ref(value);
+  else if (ref) (ref as { current: T | null }).current = value;
 }
 
 // The text the lookup sends for a GTIN: without its padding zeros when a real GTIN remains.
@@ -78,12 +84,9 @@ function ResultRow({ product, counter, pomLocked, controlledNeedsRx }: RowProps)
           )}
           <span className="product-row-price">{priceLine(product)}</span>
           <Pill tone={product.availableUnits > 0 ? 'success' : 'neutral'}>{stockLine(product)}</Pill>
-          {elsewhere && (
-            <>
-              <Pill tone="info">{elsewhere}</Pill>
-              <span className="product-row-network">Find in network</span>
-            </>
-          )}
+          {elsewhere && <Pill tone="info">{elsewhere}</Pill>}
+          {/* only where another branch has it: "none at your branches" stands alone */}
+          {elsewhere && !!product.elsewhere && <span className="product-row-network">Find in network</span>}
         </span>
       ) : (
         <span className="product-row-side product-row-stacked">
@@ -117,6 +120,23 @@ export function ProductSearch({
   const [barcodeNote, setBarcodeNote] = useState<string | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const listId = useId();
+  const input = useRef<HTMLInputElement | null>(null);
+  const attach = useCallback(
+    (el: HTMLInputElement | null) => {
+      input.current = el;
+      setRef(inputRef, el);
+    },
+    [inputRef],
+  );
+  // Scanned codes whose answers are still to be handed over, in the order they were taken.
+  const scans = useRef<Promise<void>>(Promise.resolve());
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   const queryText = useDeferredValue(text.trim());
   const listSearch = queryText.length >= 2 && parseGs1(queryText).gtin === null;
@@ -147,23 +167,47 @@ export function ProductSearch({
     onPick(product, source);
   };
 
-  async function lookUpBarcode(gtin: string) {
-    const searchText = barcodeSearchText(gtin);
-    let answers: SearchResult[];
+  async function lookUpBarcode(gtin: string): Promise<SearchResult[]> {
     try {
-      answers = await search(searchText, branchId, offlineBranch, 2);
+      return await search(barcodeSearchText(gtin), branchId, offlineBranch, 2);
     } catch (error) {
       if (!(error instanceof ApiError)) throw error;
-      answers = [];
+      return [];
     }
-    if (answers.length === 1) pick(answers[0], 'scan');
-    else if (answers.length === 0 && onUnknownBarcode) {
-      finish();
-      onUnknownBarcode(gtin);
-    } else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
+  }
+
+  // An answer waits while a dialog is open over the field, so nothing changes
+  // under it; each is handed over at once, so a dialog it opens is there for the next.
+  function handOver(gtin: string, answers: SearchResult[]) {
+    if (!mounted.current) return;
+    flushSync(() => {
+      if (answers.length === 1) onPick(answers[0], 'scan');
+      else if (answers.length === 0 && onUnknownBarcode) onUnknownBarcode(gtin);
+      else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
+    });
+  }
+
+  // The code is taken and the field cleared at Enter: the next burst starts
+  // on an empty field, and a second Enter finds nothing to add.
+  function takeScan(gtin: string) {
+    finish();
+    const answer = lookUpBarcode(gtin);
+    const next = scans.current.then(async () => {
+      const answers = await answer;
+      await whenNoModalOver(input.current);
+      handOver(gtin, answers);
+    });
+    // A failure that is not the API's still reaches the page's error reporter; the next scan goes on.
+    scans.current = next.catch((error: unknown) =>
+      queueMicrotask(() => {
+        throw error;
+      }),
+    );
   }
 
   function enter() {
+    // Under an open dialog the field takes nothing: a scan there must not change the sale.
+    if (modalOver(input.current)) return;
     const typed = text.trim();
     if (onReference && REFERENCE.test(typed)) {
       finish();
@@ -172,7 +216,7 @@ export function ProductSearch({
     }
     const gtin = parseGs1(typed).gtin;
     if (gtin !== null) {
-      void lookUpBarcode(gtin);
+      takeScan(gtin);
       return;
     }
     const row = open ? rows[active] : undefined;
@@ -198,7 +242,7 @@ export function ProductSearch({
       <div className="search-box product-search-field">
         <Icon name="search" size={22} />
         <input
-          ref={inputRef}
+          ref={attach}
           className="search-input"
           type="text"
           role="combobox"

@@ -1,12 +1,13 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { Alert, Button, Dialog, Popover, useToast } from '../../components/ui';
+import { Alert, Button, Dialog, modalOver, Popover, useToast, type ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import {
   amountToPay,
   canTakePayment,
   departmentsPresent,
+  discountAllowed,
   departmentStyles,
   hasSaleItems,
   saleTiming,
@@ -35,9 +36,20 @@ import { NotInStockRow, SaleLines } from './SaleLines';
 import { SalePanel, TotalBar } from './SalePanel';
 import { undoLeftText } from './onlineTexts';
 import { useSalePicks } from './useSalePicks';
+import { useCounterParameter } from './useCounterParameter';
+import { useSalesSettings } from './useSalesSettings';
 import { useSendAgain } from './useSendAgain';
 
-const styles = departmentStyles();
+/** The counter's own dialogs, one at a time. */
+type CounterDialog =
+  | { kind: 'none' }
+  | { kind: 'customer' }
+  | { kind: 'clear' }
+  | { kind: 'discount' }
+  | { kind: 'batch'; key: string }
+  | { kind: 'missing'; find: { packId: string } | { key: string } }
+  | { kind: 'quick-add'; gtin: string };
+const NONE: CounterDialog = { kind: 'none' };
 
 interface Referred {
   hold: CustomerHold;
@@ -56,16 +68,14 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const search = useRef<HTMLInputElement>(null);
   const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
   const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [discountOpen, setDiscountOpen] = useState(false);
-  const [customerOpen, setCustomerOpen] = useState(false);
-  const [clearAsk, setClearAsk] = useState(false);
-  const [batchKey, setBatchKey] = useState<string | null>(null);
-  const [missingKey, setMissingKey] = useState<{ packId: string } | { key: string } | null>(null);
-  const [unknownGtin, setUnknownGtin] = useState<string | null>(null);
+  const [dialog, setDialog] = useState<CounterDialog>(NONE);
+  const closeDialog = useCallback(() => setDialog(NONE), []);
   const [againFrom, setAgainFrom] = useState<AgainFrom | null>(null);
   const [referred, setReferred] = useState<Referred | null>(null);
   const picks = useSalePicks(cart, branchId);
   const quickPicks = useQuickPicks(branchId, online);
+  const styles = departmentStyles(useSalesSettings(online).data);
+  const limits = session.limits ?? {};
 
   useEffect(() => {
     saleTiming.installTimingListeners();
@@ -75,9 +85,14 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
   const canPay = canTakePayment(cart) && !picks.outOfStock && !picks.fetching && !(!online && hasRx);
+  // A discount within the limits on a small sale can pass them as lines are
+  // added: above them it needs a manager again, so the dialog says so.
+  const discountOk = discountAllowed(cart, limits);
   const takePayment = useCallback(() => {
-    if (canPay) router.push(`/pos/pay?method=${method}`);
-  }, [canPay, method, router]);
+    if (!canPay) return;
+    if (discountOk) router.push(`/pos/pay?method=${method}`);
+    else setDialog({ kind: 'discount' });
+  }, [canPay, discountOk, method, router]);
   const pay = useRef(takePayment);
   useEffect(() => {
     pay.current = takePayment;
@@ -85,10 +100,13 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   useEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'F2' && event.key !== 'F8') return;
+      // Under an open dialog the keys are the dialog's: the sale behind it stays as it is.
+      if (modalOver()) return;
       if (event.key === 'F2') {
         event.preventDefault();
         search.current?.focus();
-      } else if (event.key === 'F8') {
+      } else {
         event.preventDefault();
         pay.current();
       }
@@ -106,12 +124,24 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     }
     add(decision.item);
     saleTiming.added(source);
-    if (decision.unavailable) setMissingKey({ packId: decision.item.packId });
+    if (decision.unavailable) setDialog({ kind: 'missing', find: { packId: decision.item.packId } });
     else refocus();
   };
 
+  const collected = (notice: ToastInput | null) => {
+    if (notice) toast(notice);
+    refocus();
+  };
+  const { collectReference, collectHold } = slots;
+  useCounterParameter('hold', (number) => {
+    if (collectHold) void collectHold(number.toUpperCase(), branchId).then(collected);
+  });
+  const onReference =
+    online && collectReference
+      ? (reference: string) => void collectReference(reference, branchId).then(collected)
+      : undefined;
+
   useSendAgain(
-    router,
     setAgainFrom,
     (product) => pick(product, 'search'),
     (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
@@ -123,7 +153,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     refetchInterval: 30_000,
   });
 
-  const addQuickPick = (p: QuickPick) => {
+  const addQuickPick = (p: QuickPick, close: () => void) => {
+    close();
     if (p.schedule === 'pom' && !onDuty) {
       toast({ tone: 'danger', title: pomLockedTitle(p.name), body: POM_LOCKED_BODY });
     } else {
@@ -141,7 +172,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       });
       saleTiming.added('quick');
       if (unavailable) {
-        setMissingKey({ packId: p.packId });
+        setDialog({ kind: 'missing', find: { packId: p.packId } });
         return;
       }
     }
@@ -149,7 +180,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   };
 
   const quickAdded = (a: QuickAdded) => {
-    setUnknownGtin(null);
+    closeDialog();
     add({
       productId: a.productId,
       packId: a.packId,
@@ -172,18 +203,18 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const doClear = () => {
     clear();
     saleTiming.reset();
-    setClearAsk(false);
+    closeDialog();
     toast({ tone: 'success', title: 'Sale cleared' });
     refocus();
   };
 
   const missingLine =
-    missingKey === null
+    dialog.kind !== 'missing'
       ? null
       : (cart.lines.find((l) =>
-          'key' in missingKey ? l.key === missingKey.key : l.unavailable && l.packId === missingKey.packId,
+          'key' in dialog.find ? l.key === dialog.find.key : l.unavailable && l.packId === dialog.find.packId,
         ) ?? null);
-  const batchLine = batchKey === null ? null : (cart.lines.find((l) => l.key === batchKey) ?? null);
+  const batchLine = dialog.kind === 'batch' ? (cart.lines.find((l) => l.key === dialog.key) ?? null) : null;
   const opener = till.shift?.openedBy;
   const someoneElses = !!opener && opener.id !== session.user.id;
   const canDiscount = session.permissions.includes('discount');
@@ -192,7 +223,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     ...cart.lines.map((l) => l.department),
     ...(hasRx ? ['medicines'] : []),
   ]);
-  const { Search, SyncChip, CustomerDialog, HoldSale } = slots;
+  const { Search, SyncChip, CustomerDialog, HoldSale, HoldReasons, HeldSales, PrescriptionsToPay } = slots;
   const notify = toast;
   const tiles = online && quickPicks.data && quickPicks.data.length > 0 ? quickPicks.data : null;
 
@@ -209,15 +240,29 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             controlledNeedsRx
             pomLocked={!onDuty}
             onPick={pick}
-            onUnknownBarcode={(gtin) => setUnknownGtin(gtin)}
+            onUnknownBarcode={(gtin) => setDialog({ kind: 'quick-add', gtin })}
+            onReference={onReference}
             addon={
               items && tiles ? (
                 <Popover label="Quick picks" ariaLabel="Quick picks">
-                  <QuickPickTiles picks={tiles} onDuty={onDuty} onAdd={addQuickPick} />
+                  {(close) => (
+                    <QuickPickTiles
+                      picks={tiles}
+                      styles={styles}
+                      onDuty={onDuty}
+                      onAdd={(p) => addQuickPick(p, close)}
+                    />
+                  )}
                 </Popover>
               ) : undefined
             }
           />
+          {(HeldSales || PrescriptionsToPay) && (
+            <div className="pos-waiting">
+              {HeldSales && <HeldSales branchId={branchId} />}
+              {PrescriptionsToPay && <PrescriptionsToPay branchId={branchId} />}
+            </div>
+          )}
         </div>
         {someoneElses && opener && (
           <Alert tone="info">
@@ -233,7 +278,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={() => setReferred(null)} />}
         <NotInStockRow
           lines={unavailableLines(cart)}
-          onFind={(line) => setMissingKey({ key: line.key })}
+          onFind={(line) => setDialog({ kind: 'missing', find: { key: line.key } })}
           onForget={(line) => {
             remove(line.key);
             refocus();
@@ -243,6 +288,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           {items ? (
             <SaleLines
               cart={cart}
+              styles={styles}
               picksFor={picks.picksFor}
               outOfStock={picks.outOfStock}
               onQty={(line, qty) => {
@@ -254,7 +300,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
                 remove(line.key);
                 refocus();
               }}
-              onChangeBatch={(line) => setBatchKey(line.key)}
+              onChangeBatch={(line) => setDialog({ kind: 'batch', key: line.key })}
             />
           ) : (
             <div className="start-panel">
@@ -274,7 +320,12 @@ export function Counter({ session, till }: { session: Session; till: TillState }
               {tiles && (
                 <>
                   <h2 className="section-title">Quick picks</h2>
-                  <QuickPickTiles picks={tiles} onDuty={onDuty} onAdd={addQuickPick} />
+                  <QuickPickTiles
+                    picks={tiles}
+                    styles={styles}
+                    onDuty={onDuty}
+                    onAdd={(p) => addQuickPick(p, () => {})}
+                  />
                 </>
               )}
             </div>
@@ -301,31 +352,32 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         canPay={canPay}
         method={method}
         onMethod={setMethod}
-        onCustomer={() => setCustomerOpen(true)}
-        onDiscount={() => setDiscountOpen(true)}
-        onClear={() => (items ? setClearAsk(true) : doClear())}
+        onCustomer={() => setDialog({ kind: 'customer' })}
+        onDiscount={() => setDialog({ kind: 'discount' })}
+        onClear={() => (items ? setDialog({ kind: 'clear' }) : doClear())}
         onPay={takePayment}
         holdSale={HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} /> : undefined}
+        holdReasons={HoldReasons ? <HoldReasons branchId={branchId} /> : undefined}
       />
       <TotalBar cart={cart} canPay={canPay} onPay={takePayment} />
 
       {CustomerDialog && (
         <CustomerDialog
-          open={customerOpen}
+          open={dialog.kind === 'customer'}
           branchId={branchId}
           onClose={() => {
-            setCustomerOpen(false);
+            closeDialog();
             refocus();
           }}
         />
       )}
       <Dialog
-        open={clearAsk}
-        onClose={() => setClearAsk(false)}
+        open={dialog.kind === 'clear'}
+        onClose={closeDialog}
         title="Clear this sale?"
         footer={
           <>
-            <Button variant="secondary" onClick={() => setClearAsk(false)}>
+            <Button variant="secondary" onClick={closeDialog}>
               Keep Sale
             </Button>
             <Button variant="danger" onClick={doClear}>
@@ -337,18 +389,18 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         <p>{clearSaleText(unitCount(cart), amountToPay(cart), hasRx)}</p>
       </Dialog>
       <DiscountDialog
-        open={discountOpen}
+        open={dialog.kind === 'discount'}
         onClose={() => {
-          setDiscountOpen(false);
+          closeDialog();
           refocus();
         }}
         cart={cart}
-        limits={session.limits ?? {}}
+        limits={limits}
         roleLabel={session.user.roleLabel}
         branchId={branchId}
         userId={session.user.id}
         onApply={(discount) => {
-          setDiscountOpen(false);
+          closeDialog();
           set((current) => {
             const { discount: _old, ...rest } = current;
             return discount ? { ...rest, discount } : rest;
@@ -358,10 +410,10 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       />
       <BatchChooser
         line={batchLine}
-        picks={batchLine ? picks.picksFor(batchLine.packId) : undefined}
+        picks={batchLine ? picks.picksFor(batchLine) : undefined}
         branchId={branchId}
         onClose={() => {
-          setBatchKey(null);
+          closeDialog();
           refocus();
         }}
         onChoose={(line, batch) => update(line.key, { batch })}
@@ -372,16 +424,16 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         patientId={cart.patient?.id}
         againFrom={againFrom}
         onClose={() => {
-          setMissingKey(null);
+          closeDialog();
           refocus();
         }}
         onLeave={(line, address) => {
-          setMissingKey(null);
+          closeDialog();
           remove(line.key);
           if (address) globalThis.location.assign(address);
         }}
         onQueued={(line, pharmacist) => {
-          setMissingKey(null);
+          closeDialog();
           remove(line.key);
           toast({
             tone: 'success',
@@ -391,7 +443,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           refocus();
         }}
         onHeld={(line, hold) => {
-          setMissingKey(null);
+          closeDialog();
           remove(line.key);
           setReferred({ hold, line });
           void queryClient.invalidateQueries({ queryKey: ['customer-holds', 'sent', branchId] });
@@ -399,12 +451,12 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         }}
       />
       <QuickAddDialog
-        gtin={unknownGtin}
+        gtin={dialog.kind === 'quick-add' ? dialog.gtin : null}
         online={online}
         branchId={branchId}
         userId={session.user.id}
         onClose={() => {
-          setUnknownGtin(null);
+          closeDialog();
           refocus();
         }}
         onAdded={quickAdded}

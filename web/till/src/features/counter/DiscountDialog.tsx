@@ -11,7 +11,7 @@ import {
   type DiscountKind,
   type DiscountLimits,
 } from './discountRules';
-import { saleMoney } from './counterTexts';
+import { koboText } from '../../utils/format/money';
 import { ManagerApproval, type Approval } from './ManagerApproval';
 
 const KINDS = [
@@ -69,7 +69,7 @@ function DiscountForm({ onClose, cart, limits, roleLabel, branchId, userId, onAp
               </Button>
             )}
             <Button variant="primary" disabled={disabled} onClick={() => (f.withinLimits ? apply() : setAsking(true))}>
-              {f.withinLimits ? `Apply ${saleMoney(f.amount)} Discount` : 'Ask a Manager to Approve'}
+              {f.withinLimits ? `Apply ${koboText(f.amount)} Discount` : 'Ask a Manager to Approve'}
             </Button>
           </>
         }
@@ -91,11 +91,11 @@ function DiscountForm({ onClose, cart, limits, roleLabel, branchId, userId, onAp
           onValueChange={(v) => setText(keepAmountChars(v))}
           error={f.error}
         />
-        <p>The discount is on the whole sale ({saleMoney(subtotal)}).</p>
+        <p>The discount is on the whole sale ({koboText(subtotal)}).</p>
         <KeyValueList
           items={[
-            ['Discount', saleMoney(f.amount)],
-            ['New total', saleMoney(subtotal - f.amount)],
+            ['Discount', koboText(f.amount)],
+            ['New total', koboText(subtotal - f.amount)],
             [`Your limit as ${roleLabel.toLowerCase()}`, limitText(limits)],
           ]}
         />

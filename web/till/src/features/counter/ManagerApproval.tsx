@@ -6,7 +6,7 @@ import { Alert, Button, Dialog, LoadError, Skeleton, TextField } from '../../com
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import type { TillStaffMember } from '../../lib/offline/records';
-import { saleMoney } from './counterTexts';
+import { koboText } from '../../utils/format/money';
 import {
   approvalIntro,
   isPin,
@@ -35,6 +35,17 @@ export interface ManagerApprovalProps {
   approvers?: Approver[];
   branchId: string;
   userId: string;
+}
+
+/** The server's approval; one without its token approves nothing and counts as a failure. */
+export function approvalOf(answer: unknown, approverName: string): Approval {
+  const a = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
+  if (typeof a.approvalToken !== 'string' || a.approvalToken === '') throw new Error('Action failed. Try again.');
+  return {
+    ...a,
+    approvalToken: a.approvalToken,
+    approvedBy: typeof a.approvedBy === 'string' ? a.approvedBy : approverName,
+  };
 }
 
 export function useTillStaff(branchId: string, enabled: boolean) {
@@ -129,16 +140,17 @@ export function ManagerApproval(props: ManagerApprovalProps) {
     const typed = pin;
     setPin('');
     try {
-      const answer = (await api.requestApproval({
+      const answer: unknown = await api.requestApproval({
         action,
         amountKobo,
         subjectId: props.subjectId,
         approverId: approver.id,
         pin: typed,
         ...(stepUp ? { code } : {}),
-      })) as Approval;
+      });
+      const approval = approvalOf(answer, approver.name);
       setError(null);
-      props.onApproved(answer);
+      props.onApproved(approval);
       close();
     } catch (e) {
       if (e instanceof ApiError && e.code === 'step_up_required') {
@@ -162,7 +174,7 @@ export function ManagerApproval(props: ManagerApprovalProps) {
             Cancel
           </Button>
           <Button variant="primary" disabled={!ready} loading={busy} onClick={() => void approve()}>
-            Approve {saleMoney(amountKobo)}
+            Approve {koboText(amountKobo)}
           </Button>
         </>
       }

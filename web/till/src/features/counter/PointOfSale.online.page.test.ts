@@ -3,12 +3,14 @@
 // the stand-in API: batch picks and the batch chooser, the manager's approval
 // of a discount, quick picks, quick add, and a referral with its undo.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
+import { pagesForSuite, shot } from '../../../test/pages/harness';
 import { startStandInApi, type StandInApi } from '../../../test/standInApi';
 import {
   addBySearch,
   cashier,
   counterSeed,
+  EVA_WATER,
+  openCounterOnline,
   PRICES,
   readCart,
   searchField,
@@ -71,18 +73,7 @@ beforeEach(() => {
   api.on('GET', '/branches/b-ikeja/till-staff', { json: STAFF });
   api.on('GET', '/quick-add', {
     json: [
-      {
-        productId: 'wtr',
-        packId: 'wtr-btl',
-        name: 'Eva Water',
-        form: '75cl',
-        packName: 'Bottle',
-        packUnits: 1,
-        unitPriceKobo: 30_000,
-        department: 'groceries',
-        schedule: 'otc',
-        availableUnits: 40,
-      },
+      EVA_WATER,
       {
         productId: 'amx',
         packId: 'amx-card',
@@ -101,11 +92,7 @@ beforeEach(() => {
 
 const field = searchField;
 
-async function openOnline(): Promise<OpenPage> {
-  const till = await pages.open('/pos', { api, ...counterSeed({ session }) });
-  await field(till.page).waitFor();
-  return till;
-}
+const openOnline = () => openCounterOnline(pages, api, { session });
 
 describe('the counter online', () => {
   it('an "out_of_stock" pick blocks payment until the cart changes; a later batch needs a reason', async () => {

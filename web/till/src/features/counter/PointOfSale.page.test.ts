@@ -4,7 +4,7 @@
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { amountToPay, cartGross, discountAmount } from '../../lib/cart';
-import { saleMoney } from './counterTexts';
+import { koboText } from '../../utils/format/money';
 import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
 import { addBySearch, cashier, counterSeed, readCart, searchField } from '../../../test/counterSeed';
 
@@ -30,13 +30,13 @@ async function openCounter(seed: Parameters<typeof counterSeed>[0] = {}): Promis
 async function expectTotalsOfCart(page: Page) {
   const cart = await readCart(page);
   const panel = page.getByRole('complementary', { name: 'This sale' });
-  await expect.poll(() => panel.getByTestId('sale-total').innerText()).toBe(saleMoney(amountToPay(cart)));
-  expect(await panel.innerText()).toContain(saleMoney(cartGross(cart)));
+  await expect.poll(() => panel.getByTestId('sale-total').innerText()).toBe(koboText(amountToPay(cart)));
+  expect(await panel.innerText()).toContain(koboText(cartGross(cart)));
   const d = discountAmount(cart);
-  expect(await panel.innerText()).toContain(d ? `−${saleMoney(d)}` : 'Discount');
-  expect(await page.locator('.total-bar-amount').innerText()).toBe(saleMoney(amountToPay(cart)));
+  expect(await panel.innerText()).toContain(d ? `−${koboText(d)}` : 'Discount');
+  expect(await page.locator('.total-bar-amount').innerText()).toBe(koboText(amountToPay(cart)));
   const lineTotals = await page.locator('.sale-line-total').allInnerTexts();
-  expect(lineTotals).toEqual(cart.lines.filter((l) => !l.unavailable).map((l) => saleMoney(l.qty * l.unitPriceKobo)));
+  expect(lineTotals).toEqual(cart.lines.filter((l) => !l.unavailable).map((l) => koboText(l.qty * l.unitPriceKobo)));
 }
 
 describe('the counter offline', () => {
@@ -227,6 +227,94 @@ describe('the counter offline', () => {
     await till.page.getByText('Till 2 is on Bayo Ade’s shift.').waitFor();
     expect(await till.page.getByRole('button', { name: 'Take Over This Till' }).count()).toBe(1);
     await shot(till.page, 'counter-gate-take-over');
+    await till.close();
+  });
+
+  it('F2 and a scan do nothing under an open dialog', async () => {
+    const till = await openCounter();
+    await addBySearch(till.page, 'para');
+    await till.page.getByRole('button', { name: 'Discount', exact: true }).click();
+    const dialog = till.page.getByRole('dialog', { name: 'Discount' });
+    await dialog.waitFor();
+    await till.page.keyboard.press('F2');
+    expect(await till.page.evaluate(() => !!document.activeElement?.closest('[role="dialog"]'))).toBe(true);
+    await till.page.keyboard.type('05012345678900');
+    await till.page.keyboard.press('Enter');
+    await till.page.keyboard.press('F8');
+    expect(new URL(till.page.url()).pathname).toBe('/pos');
+    await dialog.getByRole('button', { name: 'Cancel' }).click();
+    expect(await lineQtys(till.page)).toEqual([['pcm-card', 1, false]]);
+    await till.close();
+  });
+
+  it('checks the discount against the limits again before taking payment, and on the payment page', async () => {
+    const till = await openCounter({ session: cashier({ limits: { discountPct: 10, discountKobo: 10_000 } }) });
+    const { page } = till;
+    await addBySearch(page, 'para');
+    await page.getByRole('button', { name: 'Discount', exact: true }).click();
+    await page.getByLabel('Percentage').fill('10');
+    await page.getByRole('button', { name: 'Apply ₦45 Discount' }).click();
+    // 10 % of ₦450 was within ₦100; of ₦1,350 it is not
+    await page.getByRole('button', { name: 'One more Paracetamol 500mg tablet' }).click();
+    await page.getByRole('button', { name: 'One more Paracetamol 500mg tablet' }).click();
+    await page.getByText('−₦135').waitFor();
+    await page.keyboard.press('F8');
+    const dialog = page.getByRole('dialog', { name: 'Discount' });
+    await dialog.getByText('This is above your limit. A manager must approve it with their PIN.').waitFor();
+    expect(await dialog.getByRole('button', { name: 'Ask a Manager to Approve' }).count()).toBe(1);
+    expect(new URL(page.url()).pathname).toBe('/pos');
+    await shot(page, 'counter-discount-checked-again');
+    await page.keyboard.press('Escape');
+    await till.goto('/pos/pay?method=cash');
+    await page.getByRole('button', { name: 'Exact' }).click();
+    await expect
+      .poll(() => page.getByRole('alert').allInnerTexts())
+      .toContain('This is above your limit. A manager must approve it with their PIN.');
+    expect(till.shell.entries('queue')).toEqual([]);
+    await till.close();
+  });
+
+  it('keeps "no limit" through a page load: a session without limits discounts at once', async () => {
+    const till = await openCounter({ session: cashier({ limits: {} }) });
+    await addBySearch(till.page, 'para');
+    await till.goto('/pos');
+    await till.page.getByRole('button', { name: 'Discount', exact: true }).click();
+    const dialog = till.page.getByRole('dialog', { name: 'Discount' });
+    await dialog.getByText('No limit').waitFor();
+    await dialog.getByLabel('Percentage').fill('50');
+    await dialog.getByRole('button', { name: 'Apply ₦225 Discount' }).click();
+    await expect.poll(async () => (await readCart(till.page)).discount).toEqual({ kind: 'percent', value: 50 });
+    await till.close();
+  });
+
+  it('opens empty on a stored cart with a member of the wrong type', async () => {
+    const cart = {
+      lines: [
+        {
+          key: 'pcm-card-1',
+          productId: 'pcm',
+          packId: 'pcm-card',
+          name: 'Paracetamol 500mg tablet',
+          packName: 'Card',
+          packUnits: 12,
+          unitPriceKobo: 45_000,
+          qty: 1,
+          department: 'medicines',
+          batch: 'B1',
+        },
+      ],
+    };
+    const till = await openCounter({ cart });
+    await till.page.getByText('Scan or search to start').waitFor();
+    expect(till.errors).toEqual([]);
+    await till.close();
+  });
+
+  it('says "Not sent" when a referral is sent again without a connection', async () => {
+    const till = await pages.open('/pos?again=h0', { offline: true, ...counterSeed() });
+    const toast = till.page.getByRole('status').filter({ hasText: 'Not sent' });
+    await expect.poll(() => toast.innerText()).toContain('No internet connection');
+    expect(new URL(till.page.url()).search).toBe('');
     await till.close();
   });
 });

@@ -1,14 +1,14 @@
 // "Barcode not recognised": add an unknown product to the sale at a price a manager approves.
-import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { Alert, Button, Dialog, TextField } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
-import { departmentStyles, type DepartmentSetting } from '../../lib/cart';
+import { departmentStyles } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 import { PinField, StaffChoices, useTillStaff } from './ManagerApproval';
 import { pinErrorText, quickAddMissing, taxHint } from './onlineTexts';
+import { useSalesSettings } from './useSalesSettings';
 
 export interface QuickAdded {
   productId: string;
@@ -18,10 +18,6 @@ export interface QuickAdded {
   priceKobo: number;
   department: string;
   approvedBy: string;
-}
-
-interface SalesSettings {
-  departments?: (DepartmentSetting & { enabled?: boolean; taxCode?: string | null })[];
 }
 
 export interface QuickAddProps {
@@ -38,11 +34,7 @@ export function QuickAddDialog(props: QuickAddProps) {
 }
 
 function QuickAdd({ gtin, online, branchId, userId, onClose, onAdded }: QuickAddProps & { gtin: string }) {
-  const settings = useQuery({
-    queryKey: ['sales-settings'],
-    queryFn: async () => (await api.getSalesSettings()) as SalesSettings,
-    enabled: online,
-  });
+  const settings = useSalesSettings(online);
   const staff = useTillStaff(branchId, online);
   const [name, setName] = useState('');
   const [department, setDepartment] = useState<string | null>(null);

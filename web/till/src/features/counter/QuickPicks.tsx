@@ -2,7 +2,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { Icon } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import { departmentStyles } from '../../lib/cart';
+import type { DepartmentStyle } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { packLabel } from './counterTexts';
 
@@ -34,9 +34,6 @@ export function useQuickPicks(branchId: string, online: boolean) {
   });
 }
 
-const styles = departmentStyles();
-const inkOf = (d: string) => ((styles as Record<string, { ink: string } | undefined>)[d] ?? styles.other).ink;
-
 export function quickPickName(p: QuickPick, onDuty: boolean): string {
   const pack = packLabel(p);
   let text = `Add ${p.name} ${pack.toLowerCase()}, ${koboText(p.unitPriceKobo)}`;
@@ -47,10 +44,12 @@ export function quickPickName(p: QuickPick, onDuty: boolean): string {
 
 export function QuickPickTiles({
   picks,
+  styles,
   onDuty,
   onAdd,
 }: {
   picks: readonly QuickPick[];
+  styles: Record<string, DepartmentStyle>;
   onDuty: boolean;
   onAdd: (pick: QuickPick) => void;
 }) {
@@ -64,7 +63,7 @@ export function QuickPickTiles({
           aria-label={quickPickName(p, onDuty)}
           onClick={() => onAdd(p)}
         >
-          <span className="dept-dot" style={{ color: inkOf(p.department) }} aria-hidden="true">
+          <span className="dept-dot" style={{ color: styles[p.department]?.ink }} aria-hidden="true">
             ●
           </span>
           <span className="quick-pick-text">

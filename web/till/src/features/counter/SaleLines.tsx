@@ -2,17 +2,20 @@
 // by the pharmacist, and the chips of what is not in stock here.
 import { memo } from 'react';
 import { IconButton, Icon } from '../../components/ui';
-import { departmentStyles, type Cart, type CartLine } from '../../lib/cart';
+import type { Cart, CartLine, DepartmentStyle } from '../../lib/cart';
 import type { BatchPick } from '../../lib/catalogue';
-import { batchText, checkedText, firstTwoWords, lineTag, packLabel, saleMoney, type OutOfStock } from './counterTexts';
+import { koboText } from '../../utils/format/money';
+import { batchText, checkedText, firstTwoWords, lineTag, packLabel, type OutOfStock } from './counterTexts';
 import { shortBranchName } from '../../utils/format/productLabels';
 
-const styles = departmentStyles();
-const inkOf = (department: string) =>
-  (styles as Record<string, { ink: string; soft: string } | undefined>)[department] ?? styles.other;
+export type DepartmentInks = Record<string, DepartmentStyle>;
+
+// A line of a department the table does not have is not tinted.
+const inkOf = (styles: DepartmentInks, department: string) => styles[department]?.ink ?? 'transparent';
 
 interface LineProps {
   line: CartLine;
+  ink: string;
   picks: readonly BatchPick[] | undefined;
   outOfStock: OutOfStock | null;
   onQty: (line: CartLine, qty: number) => void;
@@ -20,11 +23,11 @@ interface LineProps {
   onChangeBatch: (line: CartLine) => void;
 }
 
-const SaleLine = memo(function SaleLine({ line, picks, outOfStock, onQty, onRemove, onChangeBatch }: LineProps) {
+const SaleLine = memo(function SaleLine({ line, ink, picks, outOfStock, onQty, onRemove, onChangeBatch }: LineProps) {
   const tag = lineTag(line, outOfStock);
   const batch = batchText(line, picks);
   return (
-    <tr className="sale-line" style={{ borderLeftColor: inkOf(line.department).ink }} data-line={line.key}>
+    <tr className="sale-line" style={{ borderLeftColor: ink }} data-line={line.key}>
       <td className="sale-line-item">
         <div className="sale-line-name">{line.name}</div>
         <div className="sale-line-sub">
@@ -59,8 +62,8 @@ const SaleLine = memo(function SaleLine({ line, picks, outOfStock, onQty, onRemo
           </span>
         )}
       </td>
-      <td className="sale-line-money">{saleMoney(line.unitPriceKobo)}</td>
-      <td className="sale-line-money sale-line-total">{saleMoney(line.qty * line.unitPriceKobo)}</td>
+      <td className="sale-line-money">{koboText(line.unitPriceKobo)}</td>
+      <td className="sale-line-money sale-line-total">{koboText(line.qty * line.unitPriceKobo)}</td>
       <td className="sale-line-remove">
         <IconButton icon="close" label={`Remove ${line.name}`} onClick={() => onRemove(line)} />
       </td>
@@ -68,13 +71,14 @@ const SaleLine = memo(function SaleLine({ line, picks, outOfStock, onQty, onRemo
   );
 });
 
-export interface SaleLinesProps extends Omit<LineProps, 'line' | 'picks'> {
+export interface SaleLinesProps extends Omit<LineProps, 'line' | 'picks' | 'ink'> {
   cart: Cart;
-  picksFor: (packId: string) => readonly BatchPick[] | undefined;
+  styles: DepartmentInks;
+  picksFor: (line: CartLine) => readonly BatchPick[] | undefined;
 }
 
-export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
-  const medicines = inkOf('medicines').ink;
+export function SaleLines({ cart, styles, picksFor, ...actions }: SaleLinesProps) {
+  const medicines = inkOf(styles, 'medicines');
   return (
     <table className="sale-lines">
       <thead>
@@ -96,7 +100,13 @@ export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
         {cart.lines
           .filter((l) => !l.unavailable)
           .map((line) => (
-            <SaleLine key={line.key} line={line} picks={picksFor(line.packId)} {...actions} />
+            <SaleLine
+              key={line.key}
+              line={line}
+              ink={inkOf(styles, line.department)}
+              picks={picksFor(line)}
+              {...actions}
+            />
           ))}
         {(cart.prescriptions ?? []).flatMap((rx) =>
           rx.lines.map((l) => (
@@ -115,8 +125,8 @@ export function SaleLines({ cart, picksFor, ...actions }: SaleLinesProps) {
                   <Icon name="lock" size={16} /> {l.packs} · set by pharmacist
                 </span>
               </td>
-              <td className="sale-line-money">{saleMoney(l.unitPriceKobo)}</td>
-              <td className="sale-line-money sale-line-total">{saleMoney(l.totalKobo)}</td>
+              <td className="sale-line-money">{koboText(l.unitPriceKobo)}</td>
+              <td className="sale-line-money sale-line-total">{koboText(l.totalKobo)}</td>
               <td />
             </tr>
           )),

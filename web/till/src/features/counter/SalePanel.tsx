@@ -10,7 +10,8 @@ import {
   unitCount,
   type Cart,
 } from '../../lib/cart';
-import { countRowText, discountAmountText, discountLabel, initials, saleMoney } from './counterTexts';
+import { koboText } from '../../utils/format/money';
+import { countRowText, discountAmountText, discountLabel, initials } from './counterTexts';
 import { PaymentMethods, type PaymentMethod } from './PaymentMethods';
 import type { ReactNode } from 'react';
 
@@ -26,6 +27,7 @@ export interface SalePanelProps {
   onClear: () => void;
   onPay: () => void;
   holdSale?: ReactNode;
+  holdReasons?: ReactNode;
 }
 
 export function SalePanel(p: SalePanelProps) {
@@ -52,7 +54,7 @@ export function SalePanel(p: SalePanelProps) {
       <dl className="sale-sums">
         <div className="sale-sum">
           <dt>{countRowText(itemCount(cart), unitCount(cart))}</dt>
-          <dd>{saleMoney(cartGross(cart))}</dd>
+          <dd>{koboText(cartGross(cart))}</dd>
         </div>
         <div className="sale-sum">
           <dt>{discountLabel(cart)}</dt>
@@ -63,7 +65,7 @@ export function SalePanel(p: SalePanelProps) {
         )}
         <div className="sale-sum sale-total">
           <dt>Total</dt>
-          <dd data-testid="sale-total">{saleMoney(toPay)}</dd>
+          <dd data-testid="sale-total">{koboText(toPay)}</dd>
         </div>
       </dl>
       <PaymentMethods value={p.method} onChange={p.onMethod} />
@@ -79,11 +81,12 @@ export function SalePanel(p: SalePanelProps) {
           Clear
         </Button>
       </div>
+      {p.holdReasons}
       <Button variant="primary" size="lg" full className="take-payment" disabled={!p.canPay} onClick={p.onPay}>
         <span>Take Payment</span>
         {items && (
           <>
-            <span className="take-payment-amount">{saleMoney(toPay)}</span>
+            <span className="take-payment-amount">{koboText(toPay)}</span>
             <kbd className="key-hint">F8</kbd>
           </>
         )}
@@ -96,7 +99,7 @@ export function TotalBar({ cart, canPay, onPay }: { cart: Cart; canPay: boolean;
   return (
     <div className="total-bar">
       <span className="total-bar-label">Total</span>
-      <span className="total-bar-amount">{saleMoney(amountToPay(cart))}</span>
+      <span className="total-bar-amount">{koboText(amountToPay(cart))}</span>
       <Button variant="primary" size="lg" disabled={!canPay} onClick={onPay}>
         Take Payment
       </Button>

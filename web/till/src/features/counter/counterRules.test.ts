@@ -1,11 +1,20 @@
 // The counter's rules and texts that need no page.
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api/apiError';
-import { amountToPay, type Cart, type CartLine } from '../../lib/cart';
+import { amountToPay, discountAllowed, type Cart, type CartLine } from '../../lib/cart';
 import { decideAdd, type Picked } from './addRules';
-import { batchText, checkerName, clearSaleText, countRowText, discountLabel, lineTag, saleMoney } from './counterTexts';
+import {
+  batchText,
+  checkerName,
+  clearSaleText,
+  countRowText,
+  discountAmountText,
+  discountLabel,
+  lineTag,
+} from './counterTexts';
 import { discountFigures, limitText } from './discountRules';
 import { gateCard } from './gate';
+import { approvalOf } from './ManagerApproval';
 import {
   approvalIntro,
   badPinText,
@@ -13,6 +22,7 @@ import {
   networkLine,
   nobodyHereText,
   phoneText,
+  pinLabel,
   quickAddMissing,
   undoLeftText,
 } from './onlineTexts';
@@ -91,13 +101,15 @@ describe('line texts', () => {
     );
   });
 
-  it('shows kobo only when there are some, so the lines add up to the total', () => {
-    const lines = [line({ unitPriceKobo: 150_050 }), line({ key: 'k2', unitPriceKobo: 150_050 })];
-    const shown = lines.map((l) => saleMoney(l.unitPriceKobo));
-    expect(shown).toEqual(['₦1,500.50', '₦1,500.50']);
-    expect(saleMoney(amountToPay({ lines }))).toBe('₦3,001');
-    expect(saleMoney(150_050 + 45_000)).toBe('₦1,950.50');
-    expect(saleMoney(45_000)).toBe('₦450');
+  it('shows money in whole naira, a half going up', () => {
+    expect(clearSaleText(2, 150_050, false)).toBe(
+      'Everything in the sale (2 items, ₦1,501) is removed. Nothing has been sold yet.',
+    );
+    expect(discountAmountText(150_050)).toBe('−₦1,501');
+    expect(discountAmountText(0)).toBe('₦0');
+    expect(approvalIntro('discount', 150_050)).toBe(
+      'A manager approves the discount of ₦1,501 on this till with their PIN. You stay signed in.',
+    );
   });
 });
 
@@ -161,12 +173,26 @@ describe('the discount figures', () => {
     ['amount', '1.2.3', 0, 'Enter an amount in naira.', true],
     ['amount', '5', 500, null, true],
     ['percent', '', 0, null, true],
+    // a decimal comma is no number here, never 105 %
+    ['percent', '10,5', 0, null, true],
+    ['percent', '1,5', 0, null, true],
   ] as const)('%s "%s" gives %d kobo', (kind, text, amount, error, within) => {
     const f = discountFigures(kind, text, cart, limits);
     expect([f.amount, f.error, f.withinLimits]).toEqual([amount, error, within]);
     if (!error && kind === 'percent') {
       expect(amountToPay({ ...cart, discount: { kind, value: f.typed } })).toBe(10_500 - amount);
     }
+  });
+  it.each([
+    ['no discount', undefined, 100_000, true],
+    ['10 % of ₦1,000, within ₦500', { kind: 'percent', value: 10 }, 1_000, false],
+    ['10 % of ₦50', { kind: 'percent', value: 10 }, 50, true],
+    ['10 % of ₦1,000 with an approval', { kind: 'percent', value: 10, approvalToken: 't' }, 1_000, true],
+    ['a fixed ₦6', { kind: 'amount', value: 600 }, 1_000, false],
+  ])('checks again as the sale grows: %s', (_n, discount, naira, allowed) => {
+    const sale: Cart = { lines: [line({ unitPriceKobo: naira * 100 })], ...(discount && { discount }) };
+    expect(discountAllowed(sale, limits)).toBe(allowed);
+    expect(discountAllowed(sale, {})).toBe(true);
   });
   it('names the limits', () => {
     expect(limitText({ discountPct: 10, discountKobo: 500_000 })).toBe('10% or ₦5,000 per sale');
@@ -243,12 +269,34 @@ describe('texts of the online dialogs', () => {
     expect(undoLeftText('2026-01-01T00:00:00.000Z', Date.parse('2026-01-01T00:00:00.000Z'))).toBeNull();
   });
   it.each([
+    [
+      { approvalToken: 'tok', approvedBy: 'Bayo Ade' },
+      { approvalToken: 'tok', approvedBy: 'Bayo Ade' },
+    ],
+    [{ approvalToken: 'tok' }, { approvalToken: 'tok', approvedBy: 'Bayo A.' }],
+    [{ approvedBy: 'Bayo Ade' }, null],
+    [{ approvalToken: '' }, null],
+    [{ approvalToken: 7 }, null],
+    [null, null],
+  ])('takes the approval %j only with its token', (answer, approval) => {
+    if (approval) expect(approvalOf(answer, 'Bayo A.')).toEqual(approval);
+    else expect(() => approvalOf(answer, 'Bayo A.')).toThrow('Action failed. Try again.');
+  });
+  it.each([
+    ['Bayo Ade', 'Bayo’s PIN'],
+    ['Dr Bayo Ade', 'Dr’s PIN'],
+    [' Ngozi  Okafor', 'Ngozi’s PIN'],
+  ])('labels the PIN of %s with the first word of the name', (name, label) => {
+    expect(pinLabel(name)).toBe(label);
+  });
+  it.each([
     [{ online: false }, 'Quick add needs a connection.'],
     [{ name: 'a' }, 'Enter the product name as on the pack.'],
     [{ department: null }, 'Select a department.'],
     [{ price: '0' }, 'Enter the price.'],
     [{ manager: null }, 'Select the manager approving the price.'],
     [{ pin: '12' }, 'Ask Bayo to enter their PIN.'],
+    [{ pin: '12', manager: { name: 'Mrs Ngozi Okafor' } }, 'Ask Mrs to enter their PIN.'],
     [{}, null],
   ])('quick add with %o misses %s', (changes, text) => {
     const form = {

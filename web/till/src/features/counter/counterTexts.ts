@@ -1,15 +1,8 @@
 // The counter's line, panel and notice texts.
 import type { Cart, CartLine, CartPrescription } from '../../lib/cart';
 import type { BatchPick } from '../../lib/catalogue';
-import { koboText, payText } from '../../utils/format/money';
+import { koboText } from '../../utils/format/money';
 import { clockTime } from '../../utils/format/timeText';
-
-/**
- * Whole naira as the counter shows money, with the kobo only when there are
- * some: rounding each figure to whole naira would let lines of ₦1,500.50 read
- * ₦1,501 each and not add up to the total shown.
- */
-export const saleMoney = (kobo: number) => (Number.isInteger(kobo / 100) ? koboText(kobo) : payText(kobo));
 
 /** The date that stands for a batch without expiry. */
 export const NO_EXPIRY = '2999-12-31';
@@ -78,11 +71,11 @@ export function discountLabel(cart: Cart): string {
   return `Discount · ${kind}${d.approvedBy ? `, approved by ${d.approvedBy}` : ''}`;
 }
 
-export const discountAmountText = (kobo: number) => (kobo !== 0 ? `−${saleMoney(kobo)}` : koboText(0));
+export const discountAmountText = (kobo: number) => (kobo !== 0 ? `−${koboText(kobo)}` : koboText(0));
 
 export function clearSaleText(units: number, toPayKobo: number, hasPrescriptions: boolean): string {
   return (
-    `Everything in the sale (${counted(units, 'item', 'items')}, ${saleMoney(toPayKobo)}) is removed. ` +
+    `Everything in the sale (${counted(units, 'item', 'items')}, ${koboText(toPayKobo)}) is removed. ` +
     (hasPrescriptions ? 'The prescription returns to awaiting payment.' : 'Nothing has been sold yet.')
   );
 }

@@ -1,15 +1,12 @@
 // The discount dialog's figures: what the typed value gives, whether it is
 // valid and whether it lies within the user's limits.
-import { cartSubtotal, discountAmount, type Cart } from '../../lib/cart';
+import { cartSubtotal, discountAmount, withinLimits, type Cart, type DiscountLimits } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 
 export type DiscountKind = 'percent' | 'amount';
 
-export interface DiscountLimits {
-  discountPct?: number | null;
-  discountKobo?: number | null;
-}
+export type { DiscountLimits };
 
 export interface DiscountFigures {
   /** the typed value: a percentage, or kobo for an amount */
@@ -22,22 +19,15 @@ export interface DiscountFigures {
 
 export const keepAmountChars = (text: string) => text.replace(/[^\d.,]/g, '');
 
+// A percentage has no thousands to group: "10,5" is no number (0), never 105.
 function readPercent(text: string): number {
-  const t = text.replace(/,/g, '').trim();
+  const t = text.trim();
   if (t === '') return 0;
   const n = /^\d*\.?\d*$/.test(t) && t !== '.' ? Number(t) : 0;
   return Number.isFinite(n) ? n : 0;
 }
 
 const has = (n: number | null | undefined): n is number => typeof n === 'number' && Number.isFinite(n);
-
-export function withinLimits(amount: number, subtotal: number, limits: DiscountLimits): boolean {
-  const pct = subtotal === 0 ? 0 : (amount * 100) / subtotal;
-  return (
-    (!has(limits.discountPct) || pct <= limits.discountPct) &&
-    (!has(limits.discountKobo) || amount <= limits.discountKobo)
-  );
-}
 
 // The amount comes from the cart's own discount rule, so the figure the dialog
 // offers is the one the total then takes off (rounding a float here would put

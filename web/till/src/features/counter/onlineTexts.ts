@@ -1,10 +1,8 @@
 // Texts of the dialogs that ask the server: manager approval, not-in-stock,
 // referral and quick add.
 import { ApiError } from '../../lib/api/apiError';
-import { wholeNairaText } from '../../utils/format/money';
+import { koboText, wholeNairaText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
-import { firstName } from '../../utils/format/counterFormat';
-import { saleMoney } from './counterTexts';
 
 export type ApprovalAction = 'shift_difference' | 'discount' | 'refund' | 'price';
 
@@ -29,7 +27,7 @@ export const MANAGER_ROLES = ['branch_manager', 'area_manager', 'regional_manage
 export const roleWord = (role: string) => ROLE_WORDS[role] ?? role.replace(/_/g, ' ');
 
 export function approvalIntro(action: ApprovalAction, amountKobo: number, roles?: readonly string[]): string {
-  let text = `A manager approves ${ACTION_WORDS[action]} of ${saleMoney(amountKobo)} on this till with their PIN. You stay signed in.`;
+  let text = `A manager approves ${ACTION_WORDS[action]} of ${koboText(amountKobo)} on this till with their PIN. You stay signed in.`;
   if (roles && roles.length > 0) text += ` Approvers: ${roles.map(roleWord).join(', ')}.`;
   return text;
 }
@@ -72,7 +70,9 @@ export function pinErrorText(error: unknown): string {
 
 export const isPin = (pin: string) => /^\d{4,6}$/.test(pin);
 export const pinDigits = (text: string) => text.replace(/\D/g, '').slice(0, 6);
-export const pinLabel = (name: string) => `${firstName(name)}’s PIN`;
+/** The first word of a name as written, titles included ("Dr’s PIN" for Dr Bayo Ade). */
+const firstWord = (name: string) => name.trim().split(/\s+/)[0];
+export const pinLabel = (name: string) => `${firstWord(name)}’s PIN`;
 
 export function phoneText(phone: string): string {
   let digits = phone.replace(/\D/g, '');
@@ -155,7 +155,7 @@ export function quickAddMissing(f: QuickAddForm): string | null {
   const price = parseNaira(f.price);
   if (!(Number.isFinite(price) && price > 0)) return 'Enter the price.';
   if (!f.manager) return 'Select the manager approving the price.';
-  if (!isPin(f.pin)) return `Ask ${f.manager.name ? firstName(f.manager.name) : 'the manager'} to enter their PIN.`;
+  if (!isPin(f.pin)) return `Ask ${f.manager.name ? firstWord(f.manager.name) : 'the manager'} to enter their PIN.`;
   return null;
 }
 

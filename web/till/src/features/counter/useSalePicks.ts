@@ -4,14 +4,12 @@
 import { useQuery } from '@tanstack/react-query';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
-import { availableLines, type Cart } from '../../lib/cart';
+import { pickRequest, picksByLine, type Cart, type CartLine } from '../../lib/cart';
 import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OutOfStock } from './counterTexts';
 
 export function useSalePicks(cart: Cart, branchId: string) {
-  const wanted = availableLines(cart)
-    .filter((l) => !l.batch && !l.hold)
-    .map((l) => ({ packId: l.packId, qty: l.qty }));
+  const wanted = pickRequest(cart);
   const key = wanted.map((w) => `${w.packId}:${w.qty}`).join(',');
   const query = useQuery({
     queryKey: ['sale-picks', key],
@@ -33,7 +31,8 @@ export function useSalePicks(cart: Cart, branchId: string) {
     error instanceof ApiError && error.code === 'out_of_stock'
       ? { available: 0, packId: '', ...(error.details as OutOfStock | undefined) }
       : null;
-  const picksFor = (packId: string) => (active ? query.data?.find((l) => l.packId === packId)?.picks : undefined);
+  const byLine = active && query.data ? picksByLine(cart, query.data) : null;
+  const picksFor = (line: CartLine) => byLine?.get(line.key);
   return {
     picksFor,
     outOfStock,

@@ -7,7 +7,7 @@ import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
-import { heldCartOf, resumedCart, type HeldCart } from './heldSaleCarts';
+import { heldCartOf, resumedCart } from './heldSaleCarts';
 import './customers.css';
 
 const REFRESH_MS = 30_000;
@@ -45,10 +45,10 @@ export function HeldSales({ branchId }: Props) {
     onSettled: refresh,
   });
   const resume = useMutation({
-    mutationFn: async (sale: HeldSale) => ({ sale, answer: (await api.resumeHeldSale(sale.id)) as { cart: HeldCart } }),
-    onSuccess: ({ sale, answer }) => {
+    mutationFn: async (sale: HeldSale) => resumedCart(sale, await api.resumeHeldSale(sale.id)),
+    onSuccess: (resumed) => {
       saleTiming.reset();
-      cartStore.set(branchId, resumedCart(sale, answer));
+      cartStore.set(branchId, resumed);
       setOpen(false);
     },
     onError: (error) => notify({ tone: 'danger', title: 'Sale not resumed', body: errorText(error) }),

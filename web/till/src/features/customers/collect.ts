@@ -3,7 +3,7 @@
 // customer here ("SH-…"). Nothing changes in the cart unless all of it can.
 import type { ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import { cartStore, saleTiming, type CartHold, type CartItem } from '../../lib/cart';
+import { cartStore, saleTiming, type Cart, type CartHold, type CartItem } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { nameWithStrength } from '../../utils/format/productLabels';
 
@@ -71,11 +71,20 @@ async function transferItems(transfer: Transfer, branchId: string): Promise<{ it
   return items;
 }
 
+// The quantity of the line that `add` raises for this pack.
+const mergedQty = (cart: Cart, packId: string) =>
+  cart.lines.find((l) => l.packId === packId && !l.batch && !l.hold)?.qty ?? 0;
+
 async function collectTransfer(reference: string, branchId: string): Promise<Notice> {
   try {
     const transfer = (await api.getTransferByNumber(reference)) as unknown as Transfer;
     const items = await transferItems(transfer, branchId);
-    for (const { item, qty } of items) for (let i = 0; i < qty; i++) cartStore.add(branchId, item);
+    // Entered again for the same sale, it only tops each line up to what was received.
+    const again = (cartStore.get(branchId).collects ?? []).some((c) => c.id === transfer.id);
+    for (const { item, qty } of items) {
+      const have = again ? mergedQty(cartStore.get(branchId), item.packId) : 0;
+      for (let i = have; i < qty; i++) cartStore.add(branchId, item);
+    }
     cartStore.set(branchId, (cart) => ({
       ...cart,
       collects: [

@@ -79,6 +79,17 @@ describe('held sales', () => {
     expect(cart.patient).toEqual({ id: 'P-0042', name: 'Chidi Eze' });
     expect(resumedCart({ ...held, patient: undefined }, { cart: { lines: [] } })).toEqual({ lines: [] });
   });
+
+  const sound = heldCartOf({ lines: [line()] }).lines[0];
+  it.each([
+    ['no cart', {}],
+    ['lines that are not a list', { cart: { lines: 'two' } }],
+    ['a line with a text quantity', { cart: { lines: [sound, { ...sound, qty: '2' }] } }],
+    ['a batch that is text', { cart: { lines: [{ ...sound, batch: 'B1' }] } }],
+    ['a discount value of null', { cart: { lines: [sound], discount: { kind: 'percent', value: null } } }],
+  ])('refuses a resumed sale with %s whole', (_n, answer) => {
+    expect(() => resumedCart(held, answer)).toThrow('The held sale couldn’t be read.');
+  });
 });
 
 describe('prescriptions to pay', () => {
@@ -143,6 +154,19 @@ describe('collection by reference', () => {
     expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
     expect(saleTiming.peek()).toMatchObject({ searches: 1 });
     expect(server.seen.find((s) => s.path === '/products')?.query.get('search')).toBe('Paracetamol');
+  });
+
+  it('entered twice, leaves the line at the received quantity; again after a removal, brings it back', async () => {
+    server.on('GET', '/transfer-orders/ref/TO-1007', { json: transfer() });
+    server.on('GET', '/products', { json: { items: [product] } });
+    const { collectReference, cartStore } = await load();
+    await collectReference('TO-1007', 'b9');
+    await collectReference('TO-1007', 'b9');
+    expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
+    cartStore.remove('b9', cartStore.get('b9').lines[0].key);
+    await collectReference('TO-1007', 'b9');
+    expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
+    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
   });
 
   it.each([

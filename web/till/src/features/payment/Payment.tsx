@@ -8,8 +8,10 @@ import { Button, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import {
+  ABOVE_LIMIT_TEXT,
   amountToPay,
   availableLines,
+  discountAllowed,
   discountAmount,
   hasSaleItems,
   saleTiming,
@@ -97,6 +99,11 @@ function PaymentFor({ session }: { session: Session }) {
     if (taking.current || paymentProblem(rows, total) !== null) return;
     if (hasRx && isOffline()) {
       setError(RX_OFFLINE);
+      return;
+    }
+    // The page may be reached without the counter's check: a discount above the limits needs a manager.
+    if (!discountAllowed(cart, session.limits ?? {})) {
+      setError(ABOVE_LIMIT_TEXT);
       return;
     }
     taking.current = true;

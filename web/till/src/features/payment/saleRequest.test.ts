@@ -1,6 +1,7 @@
+import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
-import type { Cart, CartLine } from '../../lib/cart';
-import { linesToPick, offlineSale, saleLines, saleRequest, saleSummary } from './saleRequest';
+import { availableLines, pickRequest, type Cart, type CartLine } from '../../lib/cart';
+import { offlineSale, saleLines, saleRequest, saleSummary } from './saleRequest';
 
 const line = (packId: string, name: string, qty: number, unitPriceKobo: number, more: object = {}): CartLine =>
   ({
@@ -48,7 +49,7 @@ describe('sale lines', () => {
   ];
 
   it('asks picks only for lines with neither a chosen batch nor a held item', () => {
-    expect(linesToPick(cart)).toEqual([{ packId: 'vitc-10', qty: 2 }]);
+    expect(pickRequest(cart)).toEqual([{ packId: 'vitc-10', qty: 2 }]);
   });
 
   it('gives one line per batch, in cart order, and leaves out what is not in stock', () => {
@@ -91,6 +92,78 @@ describe('sale lines', () => {
       ],
       totalKobo: 235_000,
     });
+  });
+});
+
+describe('sale lines of repeated packs', () => {
+  // A picker that answers each requested line in order, split over batches of at most 2 packs.
+  const pickAll = (cart: Cart) =>
+    pickRequest(cart).map(({ packId, qty }, at) => ({
+      packId,
+      picks: Array.from({ length: Math.ceil(qty / 2) }, (_, n) => ({
+        batchId: `${packId}-${at}-${n}`,
+        locationId: 'shelf',
+        qty: Math.min(2, qty - 2 * n),
+      })),
+    }));
+  const packsOf = (lines: readonly { packId: string; qty: number }[]) => {
+    const sums = new Map<string, number>();
+    for (const l of lines) sums.set(l.packId, (sums.get(l.packId) ?? 0) + l.qty);
+    return Object.fromEntries([...sums].sort());
+  };
+
+  it('gives each of two lines of one pack its own batches: 3 and 1 stay 4 packs', () => {
+    // a second scan after a chosen batch appends a line; "Keep" then clears the first line's batch
+    const cart: Cart = {
+      lines: [line('pk', 'Paracetamol', 3, 500), { ...line('pk', 'Paracetamol', 1, 500), key: 'pk-2' }],
+    };
+    const lines = saleLines(cart, pickAll(cart));
+    expect(lines.map((l) => [l.batchId, l.qty])).toEqual([
+      ['pk-0-0', 2],
+      ['pk-0-1', 1],
+      ['pk-1-0', 1],
+    ]);
+  });
+
+  it('always carries the cart’s quantity and money of every pack', () => {
+    const kind = fc.constantFrom('plain', 'plain', 'batch', 'hold', 'unavailable');
+    const cartLine = fc.record({ packId: fc.constantFrom('a', 'b', 'c'), qty: fc.integer({ min: 1, max: 7 }), kind });
+    fc.assert(
+      fc.property(fc.array(cartLine, { maxLength: 8 }), (drawn) => {
+        const cart: Cart = {
+          lines: drawn.map(({ packId, qty, kind }, i) => {
+            const base = { ...line(packId, packId, qty, 100 + packId.charCodeAt(0)), key: `${packId}-${i}` };
+            if (kind === 'batch')
+              return {
+                ...base,
+                batch: {
+                  batchId: `chosen-${i}`,
+                  batchNumber: 'B',
+                  expiresOn: '2030-01-31',
+                  locationId: 'l',
+                  reason: 'asked',
+                },
+              };
+            if (kind === 'hold')
+              return {
+                ...base,
+                hold: {
+                  id: `h${i}`,
+                  number: `SH-${i}`,
+                  fromBranchName: 'VI',
+                  batches: [{ batchId: `held-${i}`, locationId: 'l', packs: qty }],
+                },
+              };
+            return kind === 'unavailable' ? { ...base, unavailable: true as const } : base;
+          }),
+        };
+        const lines = saleLines(cart, pickAll(cart));
+        expect(packsOf(lines)).toEqual(packsOf(availableLines(cart)));
+        const money = (ls: readonly { qty: number; unitPriceKobo: number }[]) =>
+          ls.reduce((sum, l) => sum + l.qty * l.unitPriceKobo, 0);
+        expect(money(lines)).toBe(money(availableLines(cart)));
+      }),
+    );
   });
 });
 

@@ -1,7 +1,7 @@
 // What a paid cart becomes: the sale lines with their batches, the request the
 // server takes, and the record and summary the till queues while offline.
 import { api } from '../../lib/api/api';
-import { availableLines, type Cart } from '../../lib/cart';
+import { availableLines, pickRequest, picksByLine, type Cart } from '../../lib/cart';
 import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OfflineSale, SaleLine, SalePayment, SaleSummary, SaleTiming } from '../../lib/offline/queueRecords';
 
@@ -12,16 +12,11 @@ export interface SaleRequest extends OfflineSale {
   prescriptionIds?: string[];
 }
 
-/** The lines whose batches are still to be picked, as the pickers take them. */
-export const linesToPick = (cart: Cart) =>
-  availableLines(cart)
-    .filter((line) => !line.batch && !line.hold)
-    .map((line) => ({ packId: line.packId, qty: line.qty }));
+type Picked = Pick<LinePicks['picks'][number], 'batchId' | 'locationId' | 'qty'>[];
 
-export function saleLines(
-  cart: Cart,
-  picked: readonly { packId: string; picks: Pick<LinePicks['picks'][number], 'batchId' | 'locationId' | 'qty'>[] }[],
-): SaleLine[] {
+/** The sale lines of the cart; `picked` answers the lines of `pickRequest` (cart), in that order. */
+export function saleLines(cart: Cart, picked: readonly { picks: Picked }[]): SaleLine[] {
+  const picks = picksByLine(cart, picked);
   const out: SaleLine[] = [];
   for (const line of availableLines(cart)) {
     const { packId, unitPriceKobo } = line;
@@ -39,7 +34,7 @@ export function saleLines(
       const { batchId, locationId, reason } = line.batch;
       out.push({ packId, qty: line.qty, batchId, locationId, unitPriceKobo, batchReason: reason });
     } else {
-      for (const pick of picked.find((p) => p.packId === packId)?.picks ?? [])
+      for (const pick of picks.get(line.key) ?? [])
         out.push({ packId, qty: pick.qty, batchId: pick.batchId, locationId: pick.locationId, unitPriceKobo });
     }
   }
@@ -98,7 +93,7 @@ export function saleSummary(cart: Cart, totalKobo: number): SaleSummary {
 
 /** The sale lines of the cart, its batches picked from the cached price list offline, by the server online. */
 export async function buildSaleLines(cart: Cart, branchId: string, offline: boolean): Promise<SaleLine[]> {
-  const wanted = linesToPick(cart);
+  const wanted = pickRequest(cart);
   let picked: LinePicks[] = [];
   if (wanted.length > 0)
     picked = offline

@@ -1,21 +1,12 @@
 // The receipt printer of this PC: chosen, tried and saved through the desktop program.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Alert, Button, Dialog, Select, Tabs, TextField, useToast } from '../../components/ui';
-import { DesktopError, desktopBridge } from '../../lib/desktop/desktopBridge';
+import { desktopBridge } from '../../lib/desktop/desktopBridge';
 import { useDevice } from '../../lib/device/device';
-import {
-  digitsOnly,
-  emptyForm,
-  fieldOf,
-  formFromSaved,
-  formReady,
-  settingsFromForm,
-  type PrinterForm,
-} from './printerForm';
+import { digitsOnly, emptyForm, formFromSaved, formReady, settingsFromForm, type PrinterForm } from './printerForm';
 import { testReceipt } from './testReceipt';
 
 type Action = 'test' | 'drawer' | 'save';
-type FieldErrors = Partial<Record<'printerName' | 'host' | 'port', string>>;
 
 const CONNECTIONS = [
   { value: 'system', label: 'Installed on This PC' },
@@ -33,7 +24,8 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
   const [printers, setPrinters] = useState<string[] | undefined>(undefined);
   const [action, setAction] = useState<Action | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
+  // One action at a time: a second would send the printer another job, or save under a test.
+  const busy = useRef(false);
 
   useEffect(() => {
     let live = true;
@@ -51,19 +43,13 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
     };
   }, []);
 
-  const change = (changes: Partial<PrinterForm>) => {
-    setForm((f) => ({ ...f, ...changes }));
-    setFieldErrors((e) => {
-      const next = { ...e };
-      for (const key of Object.keys(changes)) delete next[key as keyof FieldErrors];
-      return next;
-    });
-  };
-  const ready = formReady(form);
+  const change = (changes: Partial<PrinterForm>) => setForm((f) => ({ ...f, ...changes }));
+  const ready = formReady(form) && action === null;
 
   async function run(which: Action) {
+    if (busy.current) return;
+    busy.current = true;
     setError(null);
-    setFieldErrors({});
     setAction(which);
     const settings = settingsFromForm(form);
     try {
@@ -79,11 +65,9 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
         onSaved?.();
       }
     } catch (failure) {
-      const message = failure instanceof Error ? failure.message : String(failure);
-      const field = failure instanceof DesktopError ? fieldOf(failure.code, message) : null;
-      if (field && (field !== 'printerName' || form.connection === 'system')) setFieldErrors({ [field]: message });
-      else setError(message);
+      setError(failure instanceof Error ? failure.message : String(failure));
     } finally {
+      busy.current = false;
       setAction(null);
     }
   }
@@ -129,7 +113,6 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
               options={choices.map((name) => ({ value: name, label: name }))}
               value={form.printerName}
               onChange={(e) => change({ printerName: e.currentTarget.value })}
-              error={fieldErrors.printerName}
               hint="USB printers show here once their driver is installed."
             />
           )
@@ -142,7 +125,6 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
               autoComplete="off"
               value={form.host}
               onValueChange={(host) => change({ host })}
-              error={fieldErrors.host}
               hint="Printed on the printer's self-test page. Hold the feed button while switching it on."
             />
             <TextField
@@ -151,7 +133,6 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
               autoComplete="off"
               value={form.port}
               onValueChange={(port) => change({ port: digitsOnly(port) })}
-              error={fieldErrors.port}
               hint="Most receipt printers use 9100."
             />
           </div>

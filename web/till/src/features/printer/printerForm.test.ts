@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { emptyForm, fieldOf, formFromSaved, formReady, portOf, settingsFromForm } from './printerForm';
+import { emptyForm, formFromSaved, formReady, portOf, settingsFromForm } from './printerForm';
 
 describe('the printer form', () => {
   it('starts from the saved printer, else the first installed one', () => {
@@ -56,15 +56,5 @@ describe('the printer form', () => {
     expect(formReady({ ...network, port: '' })).toBe(false);
     expect(formReady({ ...network, host: '  ' })).toBe(false);
     expect(formReady(emptyForm)).toBe(false);
-  });
-
-  it.each([
-    ['Choose a printer.', 'printerName'],
-    ["Enter the printer's IP address, for example 192.168.1.50.", 'host'],
-    ["The printer must be on this shop's network: an address starting 192.168., 10. or 172.16. to 172.31.", 'host'],
-    ["Enter the printer's port. Most receipt printers use 9100.", 'port'],
-  ])('shows %j at its field', (message, field) => {
-    expect(fieldOf('invalid_printer', message)).toBe(field);
-    expect(fieldOf('printer_unreachable', message)).toBeNull();
   });
 });

@@ -1,5 +1,4 @@
-// The printer dialog's form: read from saved settings, turned into settings,
-// and where a refusal of the desktop program belongs on it.
+// The printer dialog's form: read from saved settings and turned into settings.
 import type { PrinterChoice } from './testReceipt';
 
 export interface PrinterForm {
@@ -53,11 +52,3 @@ export const formReady = (form: PrinterForm) =>
   form.connection === 'system' ? form.printerName !== '' : form.host.trim() !== '' && form.port !== '';
 
 export const digitsOnly = (text: string) => text.replace(/\D/g, '');
-
-/** The field a refusal of the printer's values belongs to; the rest go in the dialog's alert. */
-export function fieldOf(code: string, message: string): 'printerName' | 'host' | 'port' | null {
-  if (code !== 'invalid_printer') return null;
-  if (message.startsWith('Choose a printer')) return 'printerName';
-  if (message.startsWith("Enter the printer's port")) return 'port';
-  return 'host';
-}

@@ -6,15 +6,14 @@ import { useSearchParams } from 'react-router';
 import { useCrumbs } from '../../components/layouts';
 import { Alert, Button, Icon, LoadError, Skeleton, TextField, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import type { PrintedReceipt } from '../../lib/desktop/receiptLines';
+import { textLine, type PrintedReceipt, type ReceiptLine } from '../../lib/desktop/receiptLines';
 import { useDevice } from '../../lib/device/device';
 import { offlineQueue, useSyncStatus } from '../../lib/offline/offlineQueue';
 import { useOfflineRouter } from '../../lib/online';
 import type { QueuedSale, SalePayment } from '../../lib/offline/queueRecords';
-import { receiptAmount } from '../../utils/format/money';
 import { localReceiptTime } from '../../utils/format/timeText';
 import { offlineReceipt, saleReceipt, type ServerSale } from './printedReceipts';
-import { paymentLabel, saleChange, saleDiscount, screenAmount, taxLines, itemText, METHOD_LABELS } from './receiptText';
+import { paymentLabel, saleChange, saleDiscount, screenAmount, METHOD_LABELS } from './receiptText';
 import './receipt.css';
 
 export interface ReceiptProps {
@@ -243,30 +242,37 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
         <NewSale router={router} />
       </section>
       <section className="receipt-paper" aria-label="Receipt">
-        <strong className="receipt-branch">{sale.branchName}</strong>
-        <p className="receipt-meta">
-          Receipt {sale.receiptNumber} · {localReceiptTime(sale.soldAt)}
-        </p>
-        <div className="receipt-lines">
-          {sale.lines.map((line, i) => (
-            <Row key={i} left={itemText(line)} right={receiptAmount(line.lineTotalKobo)} />
-          ))}
-          {sale.discount && <Row left="Discount" right={`−${receiptAmount(sale.discount.kobo)}`} />}
-        </div>
-        <Row left="Total" right={receiptAmount(sale.totalKobo, true)} strong />
-        {taxLines(sale).map((t, i) => (
-          <Row key={i} left={t.label} right={receiptAmount(t.kobo)} />
-        ))}
-        {sale.payments.map((p, i) => (
-          <Row key={i} left={paymentLabel(p)} right={receiptAmount(p.amountKobo, true)} />
-        ))}
-        {sale.changeKobo > 0 && <Row left="Change" right={receiptAmount(sale.changeKobo, true)} />}
-        <p className="receipt-foot">
-          Served by {sale.soldBy.name} · {sale.till.name}. Thank you. Keep this receipt for returns.
-        </p>
+        <PaperLines lines={screenLines(sale)} />
       </section>
     </main>
   );
+}
+
+// The printed receipt's lines on screen, its number and time in one head line
+// with the time in the PC's own zone.
+function screenLines(sale: ServerSale): ReceiptLine[] {
+  const lines = saleReceipt(sale).lines;
+  const at = lines.findIndex((l) => l.kind === 'text' && l.text === `Receipt ${sale.receiptNumber}`);
+  const head = textLine(`Receipt ${sale.receiptNumber} · ${localReceiptTime(sale.soldAt)}`, { center: true });
+  return at < 0 ? lines : [...lines.slice(0, at), head, ...lines.slice(at + 2)];
+}
+
+function PaperLines({ lines }: { lines: readonly ReceiptLine[] }) {
+  return lines.map((line, i) => {
+    if (line.kind === 'rule') return <hr key={i} className="receipt-rule" />;
+    if (line.kind === 'pair') return <Row key={i} left={line.left} right={line.right} strong={line.bold} />;
+    if (line.large)
+      return (
+        <strong key={i} className="receipt-branch">
+          {line.text}
+        </strong>
+      );
+    return (
+      <p key={i} className={line.align === 'center' ? 'receipt-meta' : 'receipt-meta receipt-meta-left'}>
+        {line.text}
+      </p>
+    );
+  });
 }
 
 /** The receipt id of "/pos/offline-receipt": its query's "n". */

@@ -7,8 +7,10 @@
 // till chip, duty notices) are in features/cart, and a route module hands them
 // to the pages that show them.
 export * from './cart';
-export { readCart } from './readCart';
+export { readCart, isDiscount, isHeldLine } from './readCart';
 export { useCart, cartStore, CART_KEY_PREFIX, type CartOperations } from './useCart';
 export * from './totals';
+export { linesToPick, pickRequest, picksByLine } from './pickLines';
 export { saleTiming } from './saleTiming';
 export * from './departmentColours';
+export * from './discountLimits';

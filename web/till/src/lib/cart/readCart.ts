@@ -1,53 +1,108 @@
-// Turns the stored text of a cart back into a cart. The text may come from an
-// older version or be damaged, so whatever cannot be a line is dropped and the
-// good lines are kept.
-import type { Cart, CartLine, CartPrescription } from './cart';
+// Turns the stored text of a cart back into a cart. Read strictly by type:
+// one member of the wrong type (null included) refuses the whole cart, so a
+// damaged record can never break the counter while it draws; members the cart
+// does not have are ignored.
+import type { Cart, CartLine } from './cart';
 
 type Loose = Record<string, unknown>;
+type Check = (value: unknown) => boolean;
 
 const isObject = (value: unknown): value is Loose =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
-const isText = (value: unknown): value is string => typeof value === 'string';
-const isCount = (value: unknown, least: number): value is number =>
-  Number.isSafeInteger(value) && (value as number) >= least;
+const text: Check = (value) => typeof value === 'string';
+const count =
+  (least: number): Check =>
+  (value) =>
+    Number.isSafeInteger(value) && (value as number) >= least;
+const oneOf =
+  (...words: string[]): Check =>
+  (value) =>
+    typeof value === 'string' && words.includes(value);
+const flag: Check = (value) => typeof value === 'boolean';
+const listOf =
+  (item: Check): Check =>
+  (value) =>
+    Array.isArray(value) && value.every(item);
 
-function isLine(value: unknown): value is CartLine {
-  if (!isObject(value)) return false;
-  return (
-    isText(value.key) &&
-    isText(value.productId) &&
-    isText(value.packId) &&
-    isText(value.name) &&
-    isText(value.packName) &&
-    isText(value.department) &&
-    isCount(value.packUnits, 1) &&
-    isCount(value.unitPriceKobo, 0) &&
-    isCount(value.qty, 1)
-  );
-}
-
-function isPrescription(value: unknown): value is CartPrescription {
-  return (
+/** A record whose required members pass their checks and whose present optional members pass theirs. */
+const record =
+  (required: Record<string, Check>, optional: Record<string, Check> = {}): Check =>
+  (value) =>
     isObject(value) &&
-    isText(value.prescriptionId) &&
-    isObject(value.patient) &&
-    isCount(value.totalKobo, 0) &&
-    Array.isArray(value.lines) &&
-    value.lines.every((line) => isObject(line) && isCount(line.packs, 0))
-  );
-}
+    Object.entries(required).every(([name, check]) => check(value[name])) &&
+    Object.entries(optional).every(([name, check]) => !(name in value) || check(value[name]));
 
-function lines(value: unknown): CartLine[] {
-  if (!Array.isArray(value)) return [];
-  const seen = new Set<string>();
-  return value.filter((line): line is CartLine => {
-    if (!isLine(line) || seen.has(line.key)) return false;
-    seen.add(line.key);
-    return true;
-  });
-}
+const batch = record({ batchId: text, batchNumber: text, expiresOn: text, locationId: text, reason: text });
+const hold = record({
+  id: text,
+  number: text,
+  fromBranchName: text,
+  batches: listOf(record({ batchId: text, locationId: text, packs: count(1) })),
+});
 
-/** The cart in `text`; the empty cart for no text or text that is not a cart. */
+const LINE = {
+  productId: text,
+  packId: text,
+  name: text,
+  packName: text,
+  packUnits: count(1),
+  unitPriceKobo: count(0),
+  qty: count(1),
+};
+const LINE_OPTIONS = {
+  schedule: oneOf('otc', 'pom', 'cd'),
+  unavailable: flag,
+  elsewhere: text,
+  detailsToFinish: flag,
+  batch,
+  hold,
+};
+
+/** A line of a held sale as the server gives it back: no key, the department optional. */
+export const isHeldLine = record(LINE, { ...LINE_OPTIONS, department: text });
+const isLine = record({ ...LINE, key: text, department: text }, LINE_OPTIONS);
+
+const isPrescription = record(
+  {
+    prescriptionId: text,
+    number: text,
+    patient: record({ id: text, number: text, name: text }),
+    lines: listOf(
+      record({
+        lineId: text,
+        name: text,
+        packName: text,
+        packUnits: count(1),
+        batchNumber: text,
+        packs: count(0),
+        unitPriceKobo: count(0),
+        totalKobo: count(0),
+      }),
+    ),
+    totalKobo: count(0),
+    signOff: record({ by: record({ name: text }), at: text }),
+  },
+  { checkedBy: record({ name: text }), checkedAt: text },
+);
+
+export const isDiscount = record(
+  { kind: text, value: (v) => typeof v === 'number' && Number.isFinite(v) && v >= 0 },
+  { approvalToken: text, approvedBy: text },
+);
+
+const isCart = record(
+  { lines: listOf(isLine) },
+  {
+    patient: record({ id: text, name: text }),
+    prescriptions: listOf(isPrescription),
+    discount: isDiscount,
+    collects: listOf(record({ id: text, number: text })),
+  },
+);
+
+const uniqueKeys = (lines: readonly CartLine[]) => new Set(lines.map((l) => l.key)).size === lines.length;
+
+/** The cart in `text`; the empty cart for no text or text that is not a whole, sound cart. */
 export function readCart(text: string | null): Cart {
   if (text === null) return { lines: [] };
   let stored: unknown;
@@ -56,15 +111,6 @@ export function readCart(text: string | null): Cart {
   } catch {
     return { lines: [] };
   }
-  if (!isObject(stored)) return { lines: [] };
-  const cart: Cart = { lines: lines(stored.lines) };
-  const { patient, prescriptions, discount, collects } = stored;
-  if (isObject(patient) && isText(patient.id) && isText(patient.name))
-    cart.patient = { id: patient.id, name: patient.name };
-  if (Array.isArray(prescriptions)) cart.prescriptions = prescriptions.filter(isPrescription);
-  if (isObject(discount) && isText(discount.kind) && Number.isFinite(discount.value)) {
-    cart.discount = discount as unknown as Cart['discount'];
-  }
-  if (Array.isArray(collects)) cart.collects = collects.filter((c) => isObject(c) && isText(c.id)) as Cart['collects'];
-  return cart;
+  if (!isCart(stored) || !uniqueKeys((stored as Cart).lines)) return { lines: [] };
+  return stored as Cart;
 }

@@ -179,47 +179,73 @@ describe('reading and writing local storage', () => {
   });
 
   const good = line('good', { qty: 2 });
+  const full = {
+    lines: [
+      good,
+      line('held', { hold }),
+      line('chosen', {
+        batch: { batchId: 'b', batchNumber: 'B1', expiresOn: '2027-01-31', locationId: 'l', reason: 'asked' },
+      }),
+    ],
+    patient: { id: 'P-1', name: 'Ada' },
+    prescriptions: [rx('r2', 'a', 'P-1')],
+    discount: approved,
+    collects: [{ id: 't1', number: 'TO-1' }],
+  };
+  it('reads back a sound cart whole, ignoring members it does not have', async () => {
+    localStorage.setItem(KEY, JSON.stringify({ ...full, lines: full.lines.map((l) => ({ ...l, note: 'x' })), v: 2 }));
+    const { cartStore } = await load();
+    expect(cartStore.get('b1').lines.map((l) => l.key)).toEqual(['good', 'held', 'chosen']);
+    expect(cartStore.get('b1').discount).toEqual(approved);
+  });
+
+  const withLine = (changes: Record<string, unknown>) =>
+    JSON.stringify({ ...full, lines: [good, { ...good, key: 'x', ...changes }] });
   it.each([
-    ['text that does not parse', '{"lines": [', []],
-    ['JSON null', 'null', []],
-    ['an array', '[1,2]', []],
-    ['lines that are not an array', '{"lines": {"0": {}}}', []],
-    ['a line without packId', JSON.stringify({ lines: [good, { ...good, key: 'x', packId: undefined }] }), ['good']],
+    ['text that does not parse', '{"lines": ['],
+    ['JSON null', 'null'],
+    ['an array', '[1,2]'],
+    ['lines that are not an array', '{"lines": {"0": {}}}'],
+    ['a line without packId', withLine({ packId: undefined })],
+    ['qty 0', withLine({ qty: 0 })],
+    ['a negative qty', withLine({ qty: -2 })],
+    ['a fractional qty', withLine({ qty: 1.5 })],
+    ['a text price', withLine({ unitPriceKobo: '5' })],
+    ['a line that is not an object', JSON.stringify({ lines: [good, null] })],
+    ['a key used twice', JSON.stringify({ lines: [good, { ...good, qty: 9 }] })],
+    ['a batch that is text', withLine({ batch: 'B1' })],
     [
-      'qty 0 and a negative qty',
-      JSON.stringify({ lines: [{ ...good, key: 'z', qty: 0 }, good, { ...good, key: 'n', qty: -2 }] }),
-      ['good'],
+      'a batch without its reason',
+      withLine({ batch: { batchId: 'b', batchNumber: 'B1', expiresOn: '2027-01-31', locationId: 'l' } }),
+    ],
+    ['a hold whose batches are not a list', withLine({ hold: { ...hold, batches: {} } })],
+    [
+      'a hold batch of 0 packs',
+      withLine({ hold: { ...hold, batches: [{ batchId: 'b', locationId: 'l', packs: 0 }] } }),
+    ],
+    ['an elsewhere that is a number', withLine({ elsewhere: 3 })],
+    ['a schedule of another word', withLine({ schedule: 'rx' })],
+    ['an optional member that is null', withLine({ schedule: null })],
+    ['a damaged patient', JSON.stringify({ ...full, patient: { id: 3 } })],
+    ['a discount value that is text', JSON.stringify({ ...full, discount: { kind: 'percent', value: 'ten' } })],
+    [
+      'a prescription without its sign-off',
+      JSON.stringify({ ...full, prescriptions: [{ ...rx('r1', 'a', 'P-1'), signOff: undefined }] }),
     ],
     [
-      'a fractional qty and a text price',
-      JSON.stringify({ lines: [{ ...good, key: 'f', qty: 1.5 }, { ...good, key: 't', unitPriceKobo: '5' }, good] }),
-      ['good'],
+      'a prescription line with text packs',
+      JSON.stringify({
+        ...full,
+        prescriptions: [{ ...rx('r1', 'a', 'P-1'), lines: [{ ...rx('r1', 'a', 'P-1').lines[0], packs: '2' }] }],
+      }),
     ],
-    ['a line that is not an object', JSON.stringify({ lines: [null, 'x', 7, good] }), ['good']],
-    ['a key used twice', JSON.stringify({ lines: [good, { ...good, qty: 9 }] }), ['good']],
-  ])('%s: keeps only the good lines', async (_name, text, keys) => {
+    ['a collection without its number', JSON.stringify({ ...full, collects: [{ id: 't1' }] })],
+  ])('%s: refuses the whole cart, the counter opens empty', async (_name, text) => {
     localStorage.setItem(KEY, text);
     const { cartStore, cartSubtotal } = await load();
     const cart = cartStore.get('b1');
-    expect(cart.lines.map((l) => l.key)).toEqual(keys);
-    expect(cartSubtotal(cart)).toBe(keys.length * 1000);
-  });
-
-  it('drops a damaged patient, discount and prescriptions but keeps the rest', async () => {
-    localStorage.setItem(
-      KEY,
-      JSON.stringify({
-        lines: [good],
-        patient: { id: 3 },
-        discount: { kind: 'percent', value: 'ten' },
-        prescriptions: [{ prescriptionId: 'r1' }, rx('r2', 'a', 'P2')],
-      }),
-    );
-    const { cartStore } = await load();
-    const cart = cartStore.get('b1');
-    expect(cart.patient).toBeUndefined();
-    expect(cart.discount).toBeUndefined();
-    expect(cart.prescriptions?.map((p) => p.prescriptionId)).toEqual(['r2']);
+    expect(cart).toEqual({ lines: [] });
+    expect(cartSubtotal(cart)).toBe(0);
   });
 
   it('carries on in memory when storage throws', async () => {

@@ -79,7 +79,8 @@ export interface Session {
   branch: { id: string; name: string; live: boolean; kind: string; pharmacistOnDuty: boolean } | null;
   permissions: string[];
   onDuty: boolean;
-  limits: { discountPct: number; discountKobo: number };
+  /** an absent limit is no limit */
+  limits: { discountPct?: number; discountKobo?: number };
   needsStepUp: boolean;
   platform?: unknown;
   viewingOnly?: boolean;

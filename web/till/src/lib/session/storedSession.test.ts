@@ -78,6 +78,16 @@ describe('reading the stored session', () => {
     expect(read.session.permissions).toEqual([]);
     expect(read.session.branch).toBeNull();
   });
+
+  it.each([
+    ['no limits at all', undefined, {}],
+    ['no percentage limit', { discountKobo: 50_000 }, { discountKobo: 50_000 }],
+    ['limits of the wrong type', { discountPct: '5', discountKobo: null }, {}],
+    ['both limits, 0 included', { discountPct: 0, discountKobo: 0 }, { discountPct: 0, discountKobo: 0 }],
+  ])('keeps %s as the server gave them, through a page load', (_name, limits, expected) => {
+    writeStoredSession({ session: { ...good, limits } as typeof good, locked: false, keep: true });
+    expect(readStoredSession()?.session.limits).toEqual(expected);
+  });
 });
 
 describe('writing the stored session', () => {

@@ -65,9 +65,10 @@ export function normaliseSession(value: unknown): Session | null {
     },
     permissions: texts(value.permissions),
     onDuty: value.onDuty === true,
+    // An absent limit is "no limit", not 0: read as 0 it would send every discount to a manager.
     limits: {
-      discountPct: typeof limits.discountPct === 'number' ? limits.discountPct : 0,
-      discountKobo: typeof limits.discountKobo === 'number' ? limits.discountKobo : 0,
+      ...(typeof limits.discountPct === 'number' && { discountPct: limits.discountPct }),
+      ...(typeof limits.discountKobo === 'number' && { discountKobo: limits.discountKobo }),
     },
     needsStepUp: value.needsStepUp === true,
   } as Session;
