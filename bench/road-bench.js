@@ -1,17 +1,31 @@
 "use strict";
-// The offline road in the real program, measured (bench/run-road-bench runs it
-// in the namespaces the road test uses):
-//  - an offline cash sale, "Take" pressed on /pos/pay until the receipt page
-//    shows "Payment Received" (the drawer kick to the saved network printer on
-//    the way), against a plain document load of the launcher page in the same
-//    window: paired rounds, the order alternating; the median of the per-pair
-//    ratios with quartiles and range;
+// The offline road in the real program, measured (bench/run-road-bench builds
+// the program with each page's floor in its asset table and runs this in the
+// namespaces the road test uses). Paired rounds, the order within a pair
+// alternating from round to round; for each kind the median of the per-pair
+// ratios with the middle half (quartiles) and the range:
+//  - P-a: each offline page change on the road, counter -> pay ("Take Payment"
+//    pressed), pay -> receipt ("Take" pressed, cash), receipt -> counter ("New
+//    Sale" pressed), from the press until the next page is painted, against
+//    loading that page's floor from the same page: its document with the
+//    script replaced by an empty one (goal <= 1.5);
+//  - P-b: "Take" pressed until "Payment Received" is painted, against opening
+//    the receipt document directly, from the same page, for the sale queued
+//    last (goal <= 1.3);
+//  - one round's timeline of each kind and each mark's median, from the press: the next document's
+//    navigation start, response, interactive, content loaded, load, first
+//    contentful paint, the driver's arrival, the content shown, painted;
 //  - the resident memory of the program and its web view processes on the
 //    counter page with a 20-line cart: RSS and PSS.
+// "Painted" is two animation frames after the page shows what it is for. The
+// driver comes to a document only once it has loaded, so a page that showed
+// before is counted from the driver's arrival: the figure is an upper bound,
+// and the first contentful paint (a real page paints no text before its
+// content) gives the lower one. A floor notes its own paint (its script).
 //
 //   node bench/road-bench.js [rounds, default 12]
-// Needs QLN_PROGRAM (an automation build for http://localhost:3000) and
-// QLN_HOSTED_PAGES (a folder for the stand-in's page build).
+// Needs QLN_PROGRAM (an automation build for http://localhost:3000 with
+// QLN_BENCH_FLOORS) and QLN_HOSTED_PAGES (a folder for the stand-in's page build).
 
 const fs = require("node:fs");
 const os = require("node:os");
@@ -24,50 +38,108 @@ const ROUNDS = Number(process.argv[2] ?? 12);
 const WARMUP = 2;
 const LOCAL = "quillon://localhost";
 const PRINTER = { host: "192.168.1.50", port: 9100 };
+const SEARCH = 'input[placeholder="Scan a barcode, or enter a product name"]';
 
-// Runs beside the page driver in every document: times what it is told to
-// from the moment it acts until the document it waits for is shown (in the
-// document, then two frames). The start survives the load in session storage.
+// Runs beside the page driver in every document. On "bench-real-<page>" it
+// presses the button that leads to that page, on "bench-floor-<page>" it
+// loads the page's floor, on "bench-direct-receipt" the receipt of the sale
+// queued last; the press time survives the load in session storage, and the
+// next document reports once it shows what it is for, two frames later.
 const PROBE = `
 (() => {
   if (window.__quillonBench) return;
   window.__quillonBench = true;
+  const probeAt = performance.now();
   const KEY = "quillon-bench";
+  const LAST = "quillon-bench-last-sale";
   const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const report = (extra) =>
     fetch("http://localhost:3001/report", { method: "POST", mode: "no-cors", body: JSON.stringify({ event: "bench", ...extra }) });
-  const shows = { sale: () => document.querySelector("h1")?.textContent === "Payment Received", load: () => true };
-  const start = (name) => sessionStorage.setItem(KEY, JSON.stringify({ name, at: Date.now() }));
-  addEventListener("bench-sale", () => {
-    const take = [...document.querySelectorAll("button")].find((b) => b.textContent.trim().startsWith("Take \\u20a6") && !b.disabled);
-    start("sale");
-    take.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
-    take.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
-    take.click();
+  const buttons = () => [...document.querySelectorAll("button")];
+  const has = (test) => buttons().some((b) => test(b.textContent.trim()));
+  const heading = () => document.querySelector("h1")?.textContent;
+  const presses = {
+    pay: (t) => t === "Take Payment",
+    receipt: (t) => t.startsWith("Take \u20a6"),
+    counter: (t) => t === "New Sale",
+  };
+  const shows = {
+    pay: () => heading() === "Take payment" && has(presses.receipt),
+    receipt: () => heading() === "Payment Received",
+    counter: () => has(presses.pay) && !!document.querySelector(${JSON.stringify(SEARCH)}),
+  };
+  const floors = { pay: "/bench-floor/pos/pay/", receipt: "/bench-floor/pos/offline-receipt/", counter: "/bench-floor/pos/" };
+  const start = (name, shown) => sessionStorage.setItem(KEY, JSON.stringify({ name, shown, at: Date.now() }));
+  const until = (test) =>
+    new Promise((resolve) => {
+      if (test()) return resolve();
+      const seen = new MutationObserver(() => test() && (seen.disconnect(), resolve()));
+      seen.observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
+    });
+  for (const page of Object.keys(presses)) {
+    // pressed once the page lets it be: the time runs from the press
+    addEventListener("bench-real-" + page, async () => {
+      const usable = () => buttons().find((b) => presses[page](b.textContent.trim()) && !b.disabled);
+      await until(usable);
+      const target = usable();
+      start("real-" + page, page);
+      target.dispatchEvent(new PointerEvent("pointerdown", { bubbles: true }));
+      target.dispatchEvent(new PointerEvent("pointerup", { bubbles: true }));
+      target.click();
+    });
+    addEventListener("bench-floor-" + page, () => {
+      sessionStorage.removeItem("quillon-bench-floor-painted");
+      start("floor-" + page, "floor");
+      location.assign(floors[page]);
+    });
+  }
+  addEventListener("bench-direct-receipt", () => {
+    start("direct-receipt", "receipt");
+    location.assign("/pos/offline-receipt?n=" + encodeURIComponent(sessionStorage.getItem(LAST)));
   });
-  addEventListener("bench-load", () => {
-    start("load");
-    location.assign("/");
-  });
+  if (location.pathname.startsWith("/pos/offline-receipt")) {
+    const n = new URLSearchParams(location.search).get("n");
+    if (n) sessionStorage.setItem(LAST, n);
+  }
   const pending = JSON.parse(sessionStorage.getItem(KEY) || "null");
   if (!pending) return;
+  // shown before the driver came: the time shown is the driver's, later than the page's
+  let onArrival = false;
   sessionStorage.removeItem(KEY);
-  const finish = async () => {
-    await frames();
-    report({ name: pending.name, ms: Date.now() - pending.at, documentMs: performance.now() });
+  const finish = async (shownAt, paintedAt) => {
+    if (paintedAt === undefined) {
+      await frames();
+      paintedAt = performance.now();
+    }
+    const nav = performance.getEntriesByType("navigation")[0] || {};
+    const paints = Object.fromEntries(performance.getEntriesByType("paint").map((p) => [p.name, p.startTime]));
+    const origin = performance.timeOrigin - pending.at;
+    const at = (t) => (t ? Math.round(origin + t) : null);
+    report({
+      name: pending.name,
+      ms: Math.round(origin + paintedAt),
+      timeline: {
+        navigationStart: Math.round(origin),
+        response: at(nav.responseEnd),
+        interactive: at(nav.domInteractive),
+        contentLoaded: at(nav.domContentLoadedEventEnd),
+        load: at(nav.loadEventEnd),
+        firstContentfulPaint: at(paints["first-contentful-paint"]),
+        driver: at(probeAt),
+        shown: at(shownAt),
+        shownOnArrival: onArrival,
+        painted: at(paintedAt),
+      },
+    });
   };
-  const ready = () => {
-    if (!shows[pending.name]()) return false;
-    finish();
-    return true;
-  };
-  const whenLoaded = () => {
-    if (ready()) return;
-    const seen = new MutationObserver(() => ready() && seen.disconnect());
-    seen.observe(document, { childList: true, subtree: true, characterData: true });
-  };
-  if (document.readyState === "loading") addEventListener("DOMContentLoaded", whenLoaded);
-  else whenLoaded();
+  // the floor notes when its first frame was painted (its script does nothing else)
+  const floorPainted = () => Number(sessionStorage.getItem("quillon-bench-floor-painted"));
+  const poll = (test) => new Promise((resolve) => (function tick() { test() ? resolve() : setTimeout(tick, 5); })());
+  if (pending.shown === "floor") poll(floorPainted).then(() => finish(floorPainted(), floorPainted()));
+  else {
+    onArrival = shows[pending.shown]();
+    until(() => shows[pending.shown]()).then(() => finish(performance.now()));
+  }
 })();
 `;
 
@@ -123,9 +195,10 @@ async function main() {
   const printer = await startPrinterSink(PRINTER);
   let program;
   let home;
+  // A bench may share a loaded machine: each wait's last guard is long.
   const from = () => {
     const mark = sink.reports.length;
-    return (match) => sink.waitFor(match, undefined, mark);
+    return (match) => sink.waitFor(match, 600000, mark);
   };
   const state = (match) => (r) => r.event === "state" && match(r);
   const person = hosted.dataSet.staff.find((s) => s.role === "cashier" && s.branchId === "b-ikeja");
@@ -166,63 +239,157 @@ async function main() {
     await next(state((r) => r.url === `${LOCAL}/pos` && r.buttons.includes("Take Payment")));
 
     const sellable = hosted.dataSet.products.filter((p) => p.status === "active" && p.schedule === "otc" && p.packs[0].gtin && p.packs[0].price);
-    const scan = async (gtin, lines) => {
+    let scans = 0;
+    const scan = async () => {
       const added = from();
-      sink.send({ watch: { id: `cart-${lines}`, text: `${lines} item${lines === 1 ? "" : "s"} \u00b7 ` } });
-      sink.send({ type: { selector: 'input[placeholder="Scan a barcode, or enter a product name"]', text: gtin, enter: true } });
-      await added((r) => r.event === "seen" && r.id === `cart-${lines}`);
+      const id = `cart-${++scans}`;
+      sink.send({ watch: { id, text: "1 item \u00b7 " } });
+      sink.send({ type: { selector: SEARCH, text: sellable[scans % sellable.length].packs[0].gtin, enter: true } });
+      await added((r) => r.event === "seen" && r.id === id);
     };
-    const toPay = async () => {
-      const atPay = from();
-      await sink.tap("Take Payment");
-      const pay = await atPay(state((r) => r.url.startsWith(`${LOCAL}/pos/pay`) && r.buttons.some((b) => b.startsWith("Take \u20a6"))));
+    const settled = async (match) => {
+      const shown = await next(state(match));
+      await sink.painted();
+      return shown;
+    };
+    const goto = async (address, match) => {
+      next = from();
+      sink.send({ goto: address });
+      return settled(match);
+    };
+    const atCounter = (r) => r.url === `${LOCAL}/pos` && r.buttons.includes("Take Payment");
+    const atPay = (r) => r.url.startsWith(`${LOCAL}/pos/pay`) && r.buttons.some((b) => b.startsWith("Take \u20a6"));
+    const atReceipt = (r) => r.url.startsWith(`${LOCAL}/pos/offline-receipt?`) && r.heading === "Payment Received";
+    // the pay page with cash handed over, ready for "Take"; answers the take button's text
+    const cashReady = async () => {
+      const pay = await goto("/pos/pay", atPay);
       await sink.tap(pay.buttons.find((b) => /^\u20a6[\d,]+$/.test(b)));
+      await sink.painted();
+      return pay.buttons.find((b) => b.startsWith("Take \u20a6"));
     };
-    const measure = async (name) => {
+    const sell = async () => {
+      const take = await cashReady();
+      next = from();
+      await sink.tap(take);
+      await settled(atReceipt);
+    };
+    let lastReceipt = "";
+    const measure = async (name, after) => {
+      next = from();
       const done = from();
       sink.dispatch(`bench-${name}`);
-      return done((r) => r.event === "bench" && r.name === name);
+      const result = await done((r) => r.event === "bench" && r.name === name);
+      const shown = await settled(after);
+      if (atReceipt(shown)) lastReceipt = shown.url.slice(LOCAL.length);
+      return result;
     };
-    const atCounter = async () => {
-      const back = from();
-      sink.send({ goto: "/pos" });
-      await back(state((r) => r.url === `${LOCAL}/pos` && r.buttons.includes("Take Payment")));
-    };
+    const isFloor = (page) => (r) => r.url.startsWith(`${LOCAL}/bench-floor/${page}`);
 
-    const pairs = [];
+    const kinds = {
+      "counter -> pay": { real: "real-pay", base: "floor-pay" },
+      "pay -> receipt": { real: "real-receipt", base: "floor-receipt" },
+      "receipt -> counter": { real: "real-counter", base: "floor-counter" },
+      "P-b sale": { real: "real-receipt", base: "direct-receipt" },
+    };
+    const results = Object.fromEntries(Object.keys(kinds).map((k) => [k, []]));
+    // one sale first, so that there is a queued sale to open directly
+    await settled(atCounter);
+    await scan();
+    await sell();
+    await goto("/pos", atCounter);
     for (let round = 0; round < WARMUP + ROUNDS; round++) {
-      await scan(sellable[round % sellable.length].packs[0].gtin, 1);
-      await toPay();
-      let sale;
-      let load;
-      if (round % 2 === 0) {
-        sale = await measure("sale");
-        load = await measure("load");
+      const realFirst = round % 2 === 1;
+      const got = {};
+      // counter -> pay, from the counter with one line in the cart
+      await scan();
+      await sink.painted();
+      if (realFirst) {
+        got["real-pay"] = await measure("real-pay", atPay);
+        await goto("/pos", atCounter);
+        got["floor-pay"] = await measure("floor-pay", isFloor("pos/pay"));
       } else {
-        load = await measure("load");
-        const again = from();
-        sink.send({ goto: "/pos/pay?method=cash" });
-        const pay = await again(state((r) => r.url.startsWith(`${LOCAL}/pos/pay`) && r.buttons.some((b) => b.startsWith("Take \u20a6"))));
-        await sink.tap(pay.buttons.find((b) => /^\u20a6[\d,]+$/.test(b)));
-        sale = await measure("sale");
+        got["floor-pay"] = await measure("floor-pay", isFloor("pos/pay"));
+        await goto("/pos", atCounter);
+        got["real-pay"] = await measure("real-pay", atPay);
       }
-      if (round >= WARMUP) {
-        pairs.push({ sale: sale.ms, receiptDocument: sale.documentMs, load: load.ms });
-        process.stdout.write(`  round ${round - WARMUP + 1}: sale ${sale.ms} ms (receipt document ${Math.round(sale.documentMs)} ms), launcher load ${load.ms} ms, ratio ${(sale.ms / load.ms).toFixed(2)}\n`);
+      // pay -> receipt, and the receipt opened directly, from the pay page with cash handed over
+      await cashReady();
+      if (realFirst) {
+        got["real-receipt"] = await measure("real-receipt", atReceipt);
+        await goto("/pos", atCounter);
+        await scan();
+        await cashReady();
+        got["floor-receipt"] = await measure("floor-receipt", isFloor("pos/offline-receipt"));
+        await cashReady();
+        got["direct-receipt"] = await measure("direct-receipt", atReceipt);
+        await sell(); // the second cart, unmeasured
+      } else {
+        got["floor-receipt"] = await measure("floor-receipt", isFloor("pos/offline-receipt"));
+        await cashReady();
+        got["direct-receipt"] = await measure("direct-receipt", atReceipt);
+        await cashReady();
+        got["real-receipt"] = await measure("real-receipt", atReceipt);
       }
-      await atCounter();
+      // receipt -> counter, from the receipt of the sale just made
+      if (realFirst) {
+        got["real-counter"] = await measure("real-counter", atCounter);
+        await goto(lastReceipt, atReceipt);
+        got["floor-counter"] = await measure("floor-counter", isFloor("pos/"));
+        await goto("/pos", atCounter);
+      } else {
+        got["floor-counter"] = await measure("floor-counter", isFloor("pos/"));
+        await goto(lastReceipt, atReceipt);
+        got["real-counter"] = await measure("real-counter", atCounter);
+      }
+      if (round < WARMUP) continue;
+      const line = [];
+      for (const [kind, { real, base }] of Object.entries(kinds)) {
+        results[kind].push({ real: got[real], base: got[base] });
+        line.push(`${kind} ${got[real].ms}/${got[base].ms} ms`);
+      }
+      process.stdout.write(`  round ${round - WARMUP + 1} (${realFirst ? "press first" : "base first"}): ${line.join(", ")}\n`);
     }
-    const ratios = pairs.map((p) => p.sale / p.load);
-    const median = (key) => Math.round(quantile(pairs.map((p) => p[key]), 0.5));
-    process.stdout.write(
-      `offline cash sale, Take pressed -> receipt shown, against a launcher page load: median ratio ${quantile(ratios, 0.5).toFixed(2)} ` +
-        `(quartiles ${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}, range ${quantile(ratios, 0).toFixed(2)}-${quantile(ratios, 1).toFixed(2)}, ` +
-        `${pairs.length} pairs; medians ${median("sale")} ms against ${median("load")} ms, the receipt document from its navigation start ${median("receiptDocument")} ms); ` +
-        `drawer kicks at the printer: ${printer.jobs.length}\n`,
-    );
+    const goals = { "counter -> pay": 1.5, "pay -> receipt": 1.5, "receipt -> counter": 1.5, "P-b sale": 1.3 };
+    const against = { "P-b sale": "the receipt opened directly" };
+    for (const [kind, pairs] of Object.entries(results)) {
+      const ratios = pairs.map((p) => p.real.ms / p.base.ms);
+      const median = (pick) => Math.round(quantile(pairs.map(pick), 0.5));
+      // the lower bound: the real page's first contentful paint, the base's own paint when it has no text
+      const low = pairs.map((p) => (p.real.timeline.firstContentfulPaint ?? p.real.ms) / (p.base.timeline.firstContentfulPaint ?? p.base.ms));
+      const arrived = pairs.filter((p) => p.real.timeline.shownOnArrival).length;
+      process.stdout.write(
+        `${kind}: press -> painted against ${against[kind] ?? "its floor"}: median ratio ${quantile(ratios, 0.5).toFixed(2)} ` +
+          `(middle half ${quantile(ratios, 0.25).toFixed(2)}-${quantile(ratios, 0.75).toFixed(2)}, range ${quantile(ratios, 0).toFixed(2)}-${quantile(ratios, 1).toFixed(2)}, ` +
+          `${pairs.length} pairs; medians ${median((p) => p.real.ms)} ms against ${median((p) => p.base.ms)} ms; goal <= ${goals[kind]}); ` +
+          `by first contentful paint ${quantile(low, 0.5).toFixed(2)} (middle half ${quantile(low, 0.25).toFixed(2)}-${quantile(low, 0.75).toFixed(2)}); ` +
+          `shown before the driver came in ${arrived} of ${pairs.length}\n`,
+      );
+      // the round whose ratio is the median's, and each mark's median over the rounds, from the press (ms)
+      const middle = pairs[ratios.indexOf([...ratios].sort((x, y) => x - y)[Math.floor((ratios.length - 1) / 2)])];
+      const timeline = (t) => Object.entries(t).map(([k, v]) => `${k} ${v}`).join(", ");
+      const medians = (side) =>
+        Object.keys(middle[side].timeline)
+          .filter((k) => typeof middle[side].timeline[k] === "number")
+          .map((k) => {
+            const values = pairs.map((p) => p[side].timeline[k]).filter((v) => typeof v === "number");
+            return `${k} ${values.length ? Math.round(quantile(values, 0.5)) : "-"}`;
+          })
+          .join(", ");
+      process.stdout.write(
+        `    timeline of the median round, pressed: ${timeline(middle.real.timeline)}\n` +
+          `    timeline of the median round, ${kinds[kind].base}: ${timeline(middle.base.timeline)}\n` +
+          `    median of each mark, pressed: ${medians("real")}\n    median of each mark, ${kinds[kind].base}: ${medians("base")}\n`,
+      );
+    }
+    process.stdout.write(`drawer kicks at the printer: ${printer.jobs.length}\n`);
 
     // the counter with a 20-line cart
-    for (let line = 1; line <= 20; line++) await scan(sellable[line - 1].packs[0].gtin, line);
+    for (let line = 1; line <= 20; line++) {
+      const added = from();
+      sink.send({ watch: { id: `line-${line}`, text: `${line} item${line === 1 ? "" : "s"} \u00b7 ` } });
+      sink.send({ type: { selector: SEARCH, text: sellable[line - 1].packs[0].gtin, enter: true } });
+      await added((r) => r.event === "seen" && r.id === `line-${line}`);
+    }
     await sink.painted();
     const processes = memoryOf(program.pid);
     const sum = (key) => Math.round(processes.reduce((total, p) => total + p[key], 0) / 1024);

@@ -1,8 +1,9 @@
 "use strict";
-// The offline road in the real program: the worked example paid in cash at
-// /pos/pay, the drawer kick and the printed receipt arriving at a receipt
-// printer on the shop's network (a sink on 192.168.1.50:9100 inside the test's
-// network namespace), byte for byte as the native encoder writes them.
+// The offline till in the real program: every exported page drawn from the
+// compiled-in table; the worked example paid in cash at /pos/pay, the drawer
+// kick and the printed receipt arriving at a receipt printer on the shop's
+// network (a sink on 192.168.1.50:9100 inside the test's network namespace),
+// byte for byte as the native encoder writes them.
 
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -18,6 +19,25 @@ const FIXTURES = path.join(ROOT, "tests/fixtures");
 const PRINTER = { host: "192.168.1.50", port: 9100 };
 const DRAWER_KICK = Buffer.from([0x1b, 0x40, 0x1b, 0x70, 0x00, 0x19, 0xfa]);
 const LOCAL = "quillon://localhost";
+const PAGES = path.join(ROOT, "web/till/dist");
+
+// The exported documents the program's asset table is made from, with their titles.
+function exportedPages(dir = PAGES, route = "") {
+  return fs.readdirSync(path.join(dir, route), { withFileTypes: true }).flatMap((entry) => {
+    if (entry.isDirectory()) return exportedPages(dir, `${route}/${entry.name}`);
+    if (entry.name !== "index.html" || route === "") return [];
+    const html = fs.readFileSync(path.join(dir, route, entry.name), "utf8");
+    return [{ route, title: /<title>([^<]*)<\/title>/.exec(html)[1], guarded: html.includes('class="shell-wait"') }];
+  });
+}
+
+const seedOf = (example, { locked = false } = {}) => {
+  const session = JSON.parse(example.localStorage["qln-session"]);
+  return {
+    localStorage: { ...example.localStorage, "qln-session": JSON.stringify({ ...session, locked }) },
+    store: Object.entries(example.store).flatMap(([part, entries]) => Object.entries(entries).map(([key, value]) => [part, key, value])),
+  };
+};
 
 const receiptTime = (iso) =>
   new Intl.DateTimeFormat("en-GB", {
@@ -50,6 +70,35 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     await sink?.close();
     await hosted?.close();
     xvfb?.process.kill();
+  });
+
+  test("draws every exported page offline from the compiled-in table", async () => {
+    program = await startProgram(xvfb.display);
+    await sink.waitFor(showing("offline"));
+    sink.click("#offline-till");
+    await sink.waitFor((r) => r.event === "state" && r.url === `${LOCAL}/sign-in/offline`);
+    const example = JSON.parse(fs.readFileSync(path.join(FIXTURES, "till/worked-example.json"), "utf8"));
+    const pages = exportedPages();
+    assert.ok(pages.length >= 12, `only ${pages.length} exported pages`);
+    const open = async ({ route, title }) => {
+      const from = sink.reports.length;
+      sink.send({ goto: route });
+      await sink.waitFor((r) => r.event === "state" && r.url === `${LOCAL}${route}` && r.title === title && r.drawn, undefined, from);
+      await settledScreenshot(sink, xvfb.display, `page${route.replaceAll("/", "-")}`);
+    };
+    const seed = async (state) => {
+      const from = sink.reports.length;
+      sink.send({ seed: state });
+      await sink.waitFor((r) => r.event === "seeded", undefined, from);
+    };
+    // no session: the pages anyone may open; the locked page wants a locked session
+    for (const page of pages.filter((p) => !p.guarded && p.route !== "/locked")) await open(page);
+    await seed(seedOf(example));
+    for (const page of pages.filter((p) => p.guarded)) await open(page);
+    await seed(seedOf(example, { locked: true }));
+    await open(pages.find((p) => p.route === "/locked"));
+    await program.stop();
+    program = undefined;
   });
 
   test("cash at /pos/pay kicks the drawer and prints the receipt the encoder writes", async () => {

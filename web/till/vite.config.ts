@@ -1,15 +1,25 @@
 import { defineConfig } from 'vitest/config';
 import { loadPrerender } from './build/prerender';
-import { routePages } from './build/routePages';
+import { pageEntries, routePages } from './build/routePages';
 import { pageRoutes } from './src/app/routes';
 
-// The four shared style sheets: fonts, design tokens, the UI kit, the frame and pages.
-function styleSheet(id: string): string | undefined {
-  if (!id.endsWith('.css')) return undefined;
-  if (id.endsWith('/app/fonts.css')) return 'fonts';
-  if (id.endsWith('/components/ui/theme.css')) return 'theme';
-  if (id.includes('/components/ui/')) return 'kit';
-  return 'pages';
+// The four shared style sheets: fonts, design tokens, the UI kit, the frame and
+// pages. The libraries every page runs go in chunks of their own, so that no
+// script a page loads grows past what the till parses quickly.
+function chunkOf(id: string): string | undefined {
+  if (id.endsWith('.css')) {
+    if (id.endsWith('/app/fonts.css')) return 'fonts';
+    if (id.endsWith('/components/ui/theme.css')) return 'theme';
+    if (id.includes('/components/ui/')) return 'kit';
+    return 'pages';
+  }
+  const library = /\/node_modules\/((?:@[^/]+\/)?[^/]+)\//.exec(id)?.[1];
+  // the renderer apart from React itself: each is a script of its own
+  if (/\/node_modules\/react-dom\/(client\.js|cjs\/react-dom-client\.)/.test(id)) return 'react-dom';
+  if (library === 'react' || library === 'react-dom' || library === 'scheduler') return 'react';
+  if (library === 'react-router' || library === 'cookie' || library === 'set-cookie-parser') return 'router';
+  if (library?.startsWith('@tanstack/')) return 'query';
+  return undefined;
 }
 
 export default defineConfig({
@@ -21,15 +31,15 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     rollupOptions: {
-      input: 'page.html',
-      output: { manualChunks: styleSheet },
+      input: pageEntries(pageRoutes),
+      output: { manualChunks: chunkOf },
       onwarn(warning, warn) {
         // the libraries' "use client" markers mean nothing to a page bundle
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
       },
     },
   },
-  plugins: [routePages('page.html', pageRoutes, () => loadPrerender(__dirname))],
+  plugins: [routePages(__dirname, pageRoutes, () => loadPrerender(__dirname))],
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}', 'test/**/*.test.{ts,tsx}'],

@@ -48,6 +48,8 @@
       // Table body rows, a text per cell (the lines within a cell joined by a space).
       rows: [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.cells].map(cellText)),
       desktop: window.isQuillonDesktop === true,
+      // A till page has drawn its page: a main region that is not waiting.
+      drawn: Boolean(document.querySelector('#root main:not([aria-busy="true"])')) && !document.querySelector(".shell-wait"),
     };
   };
   const cellText = (cell) =>

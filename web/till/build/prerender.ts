@@ -12,7 +12,9 @@ export async function loadPrerender(root: string) {
     optimizeDeps: { noDiscovery: true, include: [] },
   });
   try {
-    const module = (await server.ssrLoadModule('/src/app/prerender.tsx')) as { renderPage(path: string): string };
+    const module = (await server.ssrLoadModule('/src/app/prerender.tsx')) as {
+      renderPage(path: string): Promise<string>;
+    };
     return { renderer: module.renderPage, close: () => server.close() };
   } catch (error) {
     await server.close();

@@ -1,33 +1,28 @@
-import type { OutputAsset, OutputBundle } from 'rollup';
+import { join } from 'node:path';
+import type { OutputBundle, OutputChunk } from 'rollup';
 import type { Plugin } from 'vite';
-import type { PageRoute } from '../src/app/routes';
+import { pageModuleName, type PageRoute } from '../src/app/routes';
 
 const INLINE_SCRIPT = /<script\b(?![^>]*\bsrc=)[^>]*>\s*\S/i;
 
 export const FONT_CLASSES = 'font-manrope font-oswald';
 export const THEME_COLOUR = '#05cc6f';
+/** The four shared style sheets, in the order every document links them. */
+export const STYLE_SHEETS = ['fonts', 'theme', 'kit', 'pages'] as const;
+
+// Each route's script is a module of its own that draws its page.
+const ENTRY = 'virtual:quillon-page';
 
 function escapeHtml(text: string): string {
   return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
 }
 
-/** What the built template loads: its style sheets, entry script, preloaded modules. */
+/** What one document loads: the shared style sheets and fonts, its script and the modules that script imports. */
 export interface PageAssets {
   styles: string[];
-  scripts: string[];
+  script: string;
   modulePreloads: string[];
   fonts: string[];
-}
-
-export function templateAssets(template: string, fonts: string[] = []): PageAssets {
-  const attr = (tag: string, name: string) => new RegExp(`\\b${name}="([^"]+)"`).exec(tag)?.[1] ?? '';
-  const tags = (pattern: RegExp) => [...template.matchAll(pattern)].map((m) => m[0]);
-  return {
-    styles: tags(/<link\b[^>]*rel="stylesheet"[^>]*>/g).map((t) => attr(t, 'href')),
-    scripts: tags(/<script\b[^>]*\bsrc="[^"]+"[^>]*>/g).map((t) => attr(t, 'src')),
-    modulePreloads: tags(/<link\b[^>]*rel="modulepreload"[^>]*>/g).map((t) => attr(t, 'href')),
-    fonts,
-  };
 }
 
 /** The document head, in the order every exported page keeps. */
@@ -38,7 +33,7 @@ export function documentHead(title: string, assets: PageAssets): string {
     ...assets.fonts.map((f) => `<link rel="preload" href="${f}" as="font" type="font/woff2" crossorigin=""/>`),
     ...assets.styles.map((s) => `<link rel="stylesheet" href="${s}"/>`),
     ...assets.modulePreloads.map((m) => `<link rel="modulepreload" href="${m}" crossorigin=""/>`),
-    ...assets.scripts.map((s) => `<script type="module" src="${s}" async="" crossorigin=""></script>`),
+    `<script type="module" src="${assets.script}" async="" crossorigin=""></script>`,
     `<meta name="theme-color" content="${THEME_COLOUR}"/>`,
     `<title>${escapeHtml(title)}</title>`,
     '<meta name="application-name" content="Quillon Pharmacy"/>',
@@ -51,58 +46,95 @@ export function documentHead(title: string, assets: PageAssets): string {
   ].join('');
 }
 
-// Turns the one built document into one document per route, each with its
-// first rendering. The pages run under a policy that admits only hashed
-// inline scripts, so any inline script in the output fails the build rather
+// The pages run under a policy that admits only scripts from the program
+// itself, so an inline script in a first rendering fails the build rather
 // than a till at run time.
-export function pageDocuments(
-  template: string,
-  routes: readonly PageRoute[],
-  render: (path: string) => string = () => '',
-  fonts: string[] = [],
-): Map<string, string> {
-  if (INLINE_SCRIPT.test(template)) throw new Error('built page holds an inline script');
-  if (!/<title>[^<]*<\/title>/.test(template)) throw new Error('built page has no title');
-  const assets = templateAssets(template, fonts);
-  const out = new Map<string, string>();
-  for (const route of routes) {
-    const body = render(route.path);
-    const html =
-      `<!DOCTYPE html><html lang="en" class="${FONT_CLASSES}"><head>${documentHead(route.title, assets)}</head>` +
-      `<body><div id="root">${body}</div></body></html>`;
-    if (INLINE_SCRIPT.test(html)) throw new Error(`${route.path}: first rendering holds an inline script`);
-    out.set(`${route.path.replace(/^\//, '')}/index.html`, html);
-  }
-  return out;
+export function pageDocument(route: PageRoute, assets: PageAssets, body: string): string {
+  if (INLINE_SCRIPT.test(body)) throw new Error(`${route.path}: first rendering holds an inline script`);
+  return (
+    `<!DOCTYPE html><html lang="en" class="${FONT_CLASSES}"><head>${documentHead(route.title, assets)}</head>` +
+    `<body><div id="root">${body}</div></body></html>`
+  );
 }
 
-function fontFiles(bundle: OutputBundle): string[] {
-  return Object.keys(bundle)
-    .filter((name) => name.endsWith('.woff2'))
-    .sort()
-    .map((name) => `/${name}`);
+/** The Rollup inputs: one script per route, named for its page module. */
+export function pageEntries(routes: readonly PageRoute[]): Record<string, string> {
+  return Object.fromEntries(routes.map((r) => [pageModuleName(r.path), `${ENTRY}${r.path}`]));
 }
 
-type Renderer = (path: string) => string;
+/** Every chunk `entry` imports statically, directly or through another, in the order they are first met. */
+export function staticImports(entry: OutputChunk, bundle: OutputBundle): string[] {
+  const seen = new Set<string>();
+  const visit = (chunk: OutputChunk) => {
+    for (const name of chunk.imports) {
+      if (seen.has(name)) continue;
+      seen.add(name);
+      const imported = bundle[name];
+      if (imported?.type === 'chunk') visit(imported);
+    }
+  };
+  visit(entry);
+  return [...seen];
+}
 
+function sharedAssets(bundle: OutputBundle) {
+  const names = Object.keys(bundle).sort();
+  const styles = STYLE_SHEETS.map((sheet) => {
+    const found = names.filter((n) => n.endsWith('.css') && n.startsWith(`assets/${sheet}-`));
+    if (found.length !== 1) throw new Error(`the build has ${found.length} "${sheet}" style sheets, not one`);
+    return `/${found[0]}`;
+  });
+  const extra = names.filter((n) => n.endsWith('.css')).length - styles.length;
+  if (extra !== 0) throw new Error(`the build has ${extra} style sheets besides the four shared ones`);
+  return { styles, fonts: names.filter((n) => n.endsWith('.woff2')).map((n) => `/${n}`) };
+}
+
+type Renderer = (path: string) => Promise<string>;
+
+/**
+ * Builds one script per route and writes each route as "<route>/index.html":
+ * its first rendering, the shared style sheets, its own script and, as module
+ * preloads, only the chunks that script imports.
+ */
 export function routePages(
-  templateName: string,
+  root: string,
   routes: readonly PageRoute[],
   loadRenderer: () => Promise<{ renderer: Renderer; close(): Promise<void> }>,
 ): Plugin {
+  const prefix = `\0${ENTRY}`;
   return {
     name: 'quillon-route-pages',
     apply: 'build',
     enforce: 'post',
+    resolveId(id) {
+      return id.startsWith(`${ENTRY}/`) ? `\0${id}` : undefined;
+    },
+    load(id) {
+      if (!id.startsWith(`${prefix}/`)) return undefined;
+      const path = id.slice(prefix.length);
+      const page = join(root, 'src/app/pages', `${pageModuleName(path)}.tsx`);
+      return [
+        `import { startPage } from ${JSON.stringify(join(root, 'src/app/main.tsx'))};`,
+        `import * as page from ${JSON.stringify(page)};`,
+        `startPage(${JSON.stringify(path)}, page);`,
+      ].join('\n');
+    },
     async generateBundle(_options, bundle) {
-      const asset = bundle[templateName] as OutputAsset | undefined;
-      if (!asset || asset.type !== 'asset') this.error(`missing ${templateName} in the build`);
-      const source = typeof asset.source === 'string' ? asset.source : new TextDecoder().decode(asset.source);
-      delete bundle[templateName];
+      const shared = sharedAssets(bundle);
       const { renderer, close } = await loadRenderer();
       try {
-        for (const [fileName, html] of pageDocuments(source, routes, renderer, fontFiles(bundle))) {
-          this.emitFile({ type: 'asset', fileName, source: html });
+        for (const route of routes) {
+          const entry = Object.values(bundle).find(
+            (c): c is OutputChunk => c.type === 'chunk' && c.isEntry && c.facadeModuleId === `${prefix}${route.path}`,
+          );
+          if (!entry) this.error(`no script for ${route.path} in the build`);
+          const assets: PageAssets = {
+            ...shared,
+            script: `/${entry.fileName}`,
+            modulePreloads: staticImports(entry, bundle).map((name) => `/${name}`),
+          };
+          const fileName = `${route.path.replace(/^\//, '')}/index.html`;
+          this.emitFile({ type: 'asset', fileName, source: pageDocument(route, assets, await renderer(route.path)) });
         }
       } finally {
         await close();

@@ -4,8 +4,8 @@
 import { readdir, readFile } from 'node:fs/promises';
 import { join, relative } from 'node:path';
 import { beforeAll, describe, expect, inject, it } from 'vitest';
-import { pageDocuments } from '../build/routePages';
-import { pageRoutes } from '../src/app/routes';
+import { pageDocument } from '../build/routePages';
+import { pageModuleName, pageRoutes } from '../src/app/routes';
 import { pagesForSuite } from './pages/harness';
 
 let outDir = '';
@@ -63,7 +63,9 @@ describe('the exported bodies', () => {
   });
 });
 
-// The head of every exported document, element by element.
+// The head of every exported document, element by element; its own script
+// and that script's module preloads stand at SCRIPTS.
+const SCRIPTS = 'the page’s scripts';
 const HEAD = [
   'meta charset=utf-8',
   'meta viewport=width=device-width, initial-scale=1',
@@ -73,7 +75,7 @@ const HEAD = [
   'link stylesheet /assets/theme-*.css',
   'link stylesheet /assets/kit-*.css',
   'link stylesheet /assets/pages-*.css',
-  'script module async /assets/page-*.js',
+  SCRIPTS,
   'meta theme-color=#05cc6f',
   'title',
   'meta application-name=Quillon Pharmacy',
@@ -84,6 +86,59 @@ const HEAD = [
   'link icon /icons/icon-192.png',
   'link apple-touch-icon /icons/icon-192.png',
 ];
+
+// The chunks a built script imports statically ("import … from" and bare
+// "import"), not those it may load later with import().
+function importsOf(code: string): string[] {
+  return [...code.matchAll(/\bimport\s*(?:[\w$*{}\s,]*?\bfrom\s*)?"\.\/([^"]+\.js)"/g)].map((m) => `/assets/${m[1]}`);
+}
+
+describe('a script per route', () => {
+  const documentScripts = async (path: string) => {
+    const html = await readFile(join(outDir, path, 'index.html'), 'utf8');
+    const script = /<script type="module" src="([^"]+)"/.exec(html)?.[1] ?? '';
+    const preloads = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
+    return { script, preloads };
+  };
+  const closure = async (script: string) => {
+    const seen = new Set<string>();
+    const visit = async (file: string) => {
+      for (const imported of importsOf(await readFile(join(outDir, file), 'utf8'))) {
+        if (seen.has(imported)) continue;
+        seen.add(imported);
+        await visit(imported);
+      }
+    };
+    await visit(script);
+    return seen;
+  };
+
+  it('loads its own script and preloads exactly the chunks that script imports', async () => {
+    const scripts = new Set<string>();
+    for (const route of pageRoutes) {
+      const { script, preloads } = await documentScripts(route.path);
+      expect(script).toMatch(new RegExp(`^/assets/${pageModuleName(route.path)}-[\\w-]{8}\\.js$`));
+      scripts.add(script);
+      expect(new Set(preloads)).toEqual(await closure(script));
+      expect(preloads).toHaveLength(new Set(preloads).size);
+    }
+    expect(scripts.size).toBe(pageRoutes.length);
+  });
+
+  it('loads no other route’s page', async () => {
+    for (const route of pageRoutes) {
+      const { script, preloads } = await documentScripts(route.path);
+      const loaded = [script, ...preloads];
+      for (const other of pageRoutes.filter((r) => r !== route)) {
+        const page = new RegExp(`^/assets/${pageModuleName(other.path)}-[\\w-]{8}\\.js$`);
+        expect(
+          loaded.filter((f) => page.test(f)),
+          `${route.path} loads ${other.path}`,
+        ).toEqual([]);
+      }
+    }
+  });
+});
 
 describe('the built pages in Chromium under the pages’ policy', () => {
   const pages = pagesForSuite();
@@ -101,18 +156,28 @@ describe('the built pages in Chromium under the pages’ policy', () => {
           lang: doc.documentElement.lang,
           classes: doc.documentElement.className,
           title: doc.title,
-          head: [...doc.head.children].map((el) => {
+          head: [...doc.head.children].flatMap((el) => {
             const a = (n: string) => el.getAttribute(n);
             if (el.tagName === 'META')
               return a('charset') ? `meta charset=${a('charset')}` : `meta ${a('name')}=${a('content')}`;
             if (el.tagName === 'TITLE') return 'title';
             if (el.tagName === 'SCRIPT')
-              return `script ${a('type')}${el.hasAttribute('async') ? ' async' : ''} ${hashless(a('src'))}`;
+              return `script ${a('type')}${el.hasAttribute('async') ? ' async' : ''} ${a('crossorigin') ?? ''}`;
+            if (a('rel') === 'modulepreload') return [];
             return ['link', a('rel'), a('as'), hashless(a('href'))].filter(Boolean).join(' ');
           }),
         };
       }, html);
-      expect(seen).toEqual({ lang: 'en', classes: 'font-manrope font-oswald', title: route.title, head: HEAD });
+      expect(seen).toEqual({
+        lang: 'en',
+        classes: 'font-manrope font-oswald',
+        title: route.title,
+        head: HEAD.map((e) => (e === SCRIPTS ? 'script module async ' : e)),
+      });
+      // the module preloads come just before the script that needs them
+      expect(html).toMatch(
+        /(<link rel="modulepreload" href="[^"]+" crossorigin=""\/>)*<script type="module" src="[^"]+" async="" crossorigin=""><\/script><meta name="theme-color"/,
+      );
     }
     await till.goto('/offline');
     const fonts = await till.page.evaluate(async () => {
@@ -143,27 +208,18 @@ describe('the built pages in Chromium under the pages’ policy', () => {
   }, 240_000);
 });
 
-describe('pageDocuments', () => {
-  const template = '<html><head><title>x</title><script type="module" src="/assets/a.js"></script></head></html>';
+describe('pageDocument', () => {
+  const route = { path: '/pos/pay', title: 'Take Payment · Quillon Pharmacy', guarded: true };
+  const assets = { styles: ['/assets/pages-x.css'], script: '/assets/pos-pay-x.js', modulePreloads: [], fonts: [] };
 
-  it('writes each route as <route>/index.html with its title and first rendering', () => {
-    const docs = pageDocuments(
-      template,
-      [{ path: '/pos/pay', title: 'Take Payment · Quillon Pharmacy', guarded: true }],
-      (path) => `<main>${path}</main>`,
-    );
-    expect([...docs.keys()]).toEqual(['pos/pay/index.html']);
-    expect(docs.get('pos/pay/index.html')).toContain('<title>Take Payment · Quillon Pharmacy</title>');
-    expect(docs.get('pos/pay/index.html')).toContain('<div id="root"><main>/pos/pay</main></div>');
+  it('writes the route with its title, its script and its first rendering', () => {
+    const html = pageDocument(route, assets, '<main>/pos/pay</main>');
+    expect(html).toContain('<title>Take Payment · Quillon Pharmacy</title>');
+    expect(html).toContain('<script type="module" src="/assets/pos-pay-x.js" async="" crossorigin=""></script>');
+    expect(html).toContain('<div id="root"><main>/pos/pay</main></div>');
   });
 
   it('refuses a first rendering that holds an inline script', () => {
-    expect(() => pageDocuments(template, pageRoutes, () => '<script>boot()</script>')).toThrow(/inline script/);
-  });
-
-  it('refuses a page with an inline script', () => {
-    expect(() => pageDocuments(template.replace('</head>', '<script>boot()</script></head>'), pageRoutes)).toThrow(
-      /inline script/,
-    );
+    expect(() => pageDocument(route, assets, '<script>boot()</script>')).toThrow(/inline script/);
   });
 });

@@ -4,21 +4,24 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { createBrowserRouter, RouterProvider } from 'react-router';
 import { Providers } from './Providers';
-import { appRoutes } from './router';
+import { appRoutes, type PageModule } from './router';
 import './app.css';
 
-// The script loads asynchronously, so the document may still be parsing.
-function mount() {
-  const root = document.getElementById('root');
-  if (!root) return;
-  createRoot(root).render(
-    <StrictMode>
-      <Providers>
-        <RouterProvider router={createBrowserRouter(appRoutes())} />
-      </Providers>
-    </StrictMode>,
-  );
+/** Draws the document's own page: each route's script calls this with its page. */
+export function startPage(path: string, page: PageModule) {
+  const router = createBrowserRouter(appRoutes(path, page));
+  // The script loads asynchronously, so the document may still be parsing.
+  const mount = () => {
+    const root = document.getElementById('root');
+    if (!root) return;
+    createRoot(root).render(
+      <StrictMode>
+        <Providers>
+          <RouterProvider router={router} />
+        </Providers>
+      </StrictMode>,
+    );
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mount, { once: true });
+  else mount();
 }
-
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mount, { once: true });
-else mount();

@@ -3,10 +3,10 @@
 import { renderToString } from 'react-dom/server';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { Providers } from './Providers';
-import { appRoutes } from './router';
+import { appRoutes, loadPage } from './router';
 
-export function renderPage(path: string): string {
-  const router = createMemoryRouter(appRoutes(), { initialEntries: [path] });
+export async function renderPage(path: string): Promise<string> {
+  const router = createMemoryRouter(appRoutes(path, await loadPage(path)), { initialEntries: [path] });
   return renderToString(
     <Providers>
       <RouterProvider router={router} />

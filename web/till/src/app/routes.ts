@@ -6,6 +6,9 @@ export interface PageRoute {
   guarded: boolean;
 }
 
+/** The module under src/app/pages/ that shows a route: "/pos/pay" is shown by "pos-pay". */
+export const pageModuleName = (path: string): string => path.slice(1).replace(/\//g, '-');
+
 const SUFFIX = ' · Quillon Pharmacy';
 
 export const pageRoutes: readonly PageRoute[] = [

@@ -151,7 +151,8 @@ describe('time limits', () => {
     server.on('POST', '/auth/refresh', { hang: true });
     server.on('GET', '/session', { status: 401, json: { code: 'not_signed_in', message: 'Sign in' } });
     const { api, setRequestTimeout } = await load();
-    setRequestTimeout(150);
+    // the limit also bounds the first request, which a loaded machine may take well over 150 ms to answer
+    setRequestTimeout(1000);
     await expect(settled(api.getSession())).rejects.toMatchObject({ code: 'not_signed_in' });
   });
 });

@@ -1,0 +1,4 @@
+// "/branch": hosted only.
+import { PagePlaceholder } from '../PagePlaceholder';
+
+export const Page = () => <PagePlaceholder title="Choose Branch" />;

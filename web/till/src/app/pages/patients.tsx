@@ -1,0 +1,4 @@
+// "/patients": hosted only.
+import { PagePlaceholder } from '../PagePlaceholder';
+
+export const Page = () => <PagePlaceholder title="Patients" />;

@@ -1,0 +1,2 @@
+// "/pos": the counter.
+export { PosPage as Page } from '../PosPage';
