@@ -49,8 +49,11 @@ shell::Plugin updater_plugin() {
   return {"updater",
           [](shell::AppHandle& app) -> std::expected<void, base::StartupError> {
             // An updater that cannot be made leaves the update commands nothing
-            // to check, as if offline; the program runs on.
-            if (auto updater = update::make_updater(compiled_updater_settings()))
+            // to check, as if offline; the program runs on. The handle lives
+            // as long as the process.
+            update::UpdaterEnvironment environment;
+            environment.before_exit = [&app] { app.clean_up_before_exit(); };
+            if (auto updater = update::make_updater(compiled_updater_settings(), environment))
               app.manage(std::make_shared<update::Updater>(std::move(*updater)));
             return {};
           },

@@ -77,6 +77,9 @@ void save_printer_settings_command(shell::CommandCall call) {
   auto settings =
       read_decoded_arg<PrinterSettings>(call, "settings", printer::read_printer_settings_value);
   if (!settings) return refuse(call, settings.error());
+  // A refused connection is the answer even where no folder can be found.
+  if (auto valid = printer::validate_connection(settings->connection); !valid)
+    return answer_with(call.responder, valid);
   auto folder = config_folder(call);
   if (!folder)
     return answer_with(call.responder, std::unexpected(base::errors::settings_folder_missing()));

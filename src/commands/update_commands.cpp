@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -29,6 +30,21 @@ void guarded(const shell::Responder& responder, bool resolve_null, auto body) {
     else
       reject_update_failed(responder);
   }
+}
+
+// Checks that may wait on the network at once: each launcher load starts one,
+// and the network pool keeps a thread for an install beside them.
+constexpr int concurrent_checks = static_cast<int>(shell::AsyncRuntime::network_threads) - 1;
+std::atomic<int> checks_running{0};
+
+// A place among the running checks, given back when the last copy goes; none
+// when every place is taken.
+std::shared_ptr<std::atomic<int>> take_check_place() {
+  if (checks_running.fetch_add(1) >= concurrent_checks) {
+    checks_running.fetch_sub(1);
+    return nullptr;
+  }
+  return {&checks_running, [](std::atomic<int>* running) { running->fetch_sub(1); }};
 }
 
 // The finished updater registered at start-up; none leaves nothing to check.
@@ -67,9 +83,12 @@ void check_update_command(shell::CommandCall call) {
     guarded(responder, true, [&] {
       auto updater = updater_of(call);
       if (!updater) return responder.resolve(nullptr);
+      // With as many checks waiting already, this one counts as failed.
+      auto place = take_check_place();
+      if (!place) return responder.resolve(nullptr);
       using Found = update::Result<std::optional<update::AvailableUpdate>>;
-      shell::AsyncRuntime::global().run_blocking<Found>(
-          [updater] { return update::check_for_update(*updater); },
+      shell::AsyncRuntime::global().run_network<Found>(
+          [updater, place] { return update::check_for_update(*updater); },
           [responder](Found found) {
             guarded(responder, true, [&] {
               std::optional<UpdateInfo> info;
@@ -90,7 +109,7 @@ void install_update_command(shell::CommandCall call) {
       auto updater = updater_of(call);
       if (!updater) return reject_update_failed(responder);
       using Ready = std::optional<std::pair<update::AvailableUpdate, std::vector<std::uint8_t>>>;
-      shell::AsyncRuntime::global().run_blocking<Ready>(
+      shell::AsyncRuntime::global().run_network<Ready>(
           // A check of its own, then the download and its signature.
           [updater]() -> Ready {
             auto found = update::check_for_update(*updater);
@@ -99,6 +118,7 @@ void install_update_command(shell::CommandCall call) {
             if (!bytes) return std::nullopt;
             return Ready{std::in_place, std::move(**found), std::move(*bytes)};
           },
+          // The hand-over runs on the worker thread that gets the answer.
           [responder, app](Ready ready) {
             guarded(responder, false, [&] {
               if (!ready) return reject_update_failed(responder);

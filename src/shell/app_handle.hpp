@@ -54,6 +54,13 @@ class AppHandle {
   }
   void set_exit(std::function<void(int)> exit) { exit_ = std::move(exit); }
 
+  // The shell's clean-up before the process ends from elsewhere (an update's
+  // installer taking over): what it would otherwise leave behind.
+  void clean_up_before_exit() const {
+    if (clean_up_) clean_up_();
+  }
+  void set_clean_up_before_exit(std::function<void()> clean_up) { clean_up_ = std::move(clean_up); }
+
   // Adds a capability to the run-time grants; the error says why it was refused.
   using AddCapability =
       std::function<std::expected<void, base::StartupError>(const context::Capability&)>;
@@ -79,6 +86,7 @@ class AppHandle {
   std::unordered_map<std::type_index, std::shared_ptr<void>> state_;
   Folders folders_;
   std::function<void(int)> exit_;
+  std::function<void()> clean_up_;
   AddCapability add_capability_;
   BuildWindow build_window_;
 };

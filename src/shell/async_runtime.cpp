@@ -14,6 +14,7 @@ constexpr std::size_t blocking_threads = 64;
 struct AsyncRuntime::Pools {
   asio::thread_pool workers{std::max(2u, std::thread::hardware_concurrency())};
   asio::thread_pool blocking{blocking_threads};
+  asio::thread_pool network{network_threads};
 };
 
 AsyncRuntime::AsyncRuntime() : pools_(std::make_unique<Pools>()) {}
@@ -32,6 +33,10 @@ void AsyncRuntime::spawn(std::function<void()> task) {
 
 void AsyncRuntime::post_blocking(std::function<void()> job) {
   asio::post(pools_->blocking, std::move(job));
+}
+
+void AsyncRuntime::post_network(std::function<void()> job) {
+  asio::post(pools_->network, std::move(job));
 }
 
 }  // namespace quillon::shell

@@ -229,6 +229,7 @@ Result<Updater> make_updater(UpdaterSettings settings, const UpdaterEnvironment&
   updater.arguments = env.arguments ? *env.arguments : platform::own_arguments();
   updater.before_exit = env.before_exit;
   updater.ca_file = env.ca_file;
+  if (env.bounds) updater.bounds = *env.bounds;
   if (env.temp_dir) {
     updater.temp_dir = *env.temp_dir;
   } else {
@@ -245,7 +246,7 @@ Result<std::optional<AvailableUpdate>> check_for_update(const Updater& updater) 
   for (const auto& endpoint : updater.settings.endpoints) {
     auto address = fill_manifest_address(endpoint, updater.current_version, updater.platform);
     if (!address) return std::unexpected(address.error());
-    auto response = http::get(*address, "application/json", updater.ca_file);
+    auto response = http::get(*address, "application/json", updater.ca_file, updater.bounds);
     if (!response) {
       remembered = response.error();
       continue;

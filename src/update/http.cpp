@@ -35,7 +35,8 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 }  // namespace
 
 Result<Response> get(const std::string& url, const std::string& accept,
-                     const std::optional<std::filesystem::path>& ca_file) {
+                     const std::optional<std::filesystem::path>& ca_file,
+                     const NetworkBounds& bounds) {
   // Read as browsers read addresses; libcurl gets the serialization.
   auto address = base::Url::parse(url);
   if (!address) return std::unexpected(Failure{"bad address: " + address.error()});
@@ -61,6 +62,9 @@ Result<Response> get(const std::string& url, const std::string& accept,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(bounds.connect.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(bounds.stall.count()));
   if (ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file->string().c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, append_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);

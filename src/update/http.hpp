@@ -1,6 +1,6 @@
 #pragma once
-// The updater's HTTP client (libcurl): verified TLS, no time-out, whole body
-// in memory up to `max_body`.
+// The updater's HTTP client (libcurl): verified TLS, the updater's network
+// bounds, whole body in memory up to `max_body`.
 
 #include <filesystem>
 #include <optional>
@@ -19,10 +19,11 @@ struct Response {
   std::vector<std::uint8_t> body;
 };
 
-// A failed request (resolution, connection, TLS, transfer) is a failure; any
-// HTTP status is a response.
+// A failed request (resolution, connection, TLS, transfer, a bound passed) is
+// a failure; any HTTP status is a response.
 Result<Response> get(const std::string& url, const std::string& accept,
-                     const std::optional<std::filesystem::path>& ca_file);
+                     const std::optional<std::filesystem::path>& ca_file,
+                     const NetworkBounds& bounds);
 
 // True when the text reads as an absolute URL (the URL value's parser).
 bool is_absolute_url(const std::string& text);

@@ -4,6 +4,7 @@
 // against the compiled-in minisign key, and hands over to the installer.
 // Failures carry a cause for diagnostics only; the commands drop it.
 
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -77,14 +78,25 @@ inline constexpr PlatformTarget build_platform{"windows", build_arch, InstallerK
 inline constexpr PlatformTarget build_platform{"linux", build_arch, InstallerKind::nsis};
 #endif
 
+// How long the network may keep an update waiting: the connection, its TLS
+// handshake included, must be made within `connect`, and an answer that
+// brings less than a byte a second for `stall` ends. Without them a check
+// whose connection died mid-answer would wait for good.
+struct NetworkBounds {
+  std::chrono::milliseconds connect{30000};
+  std::chrono::seconds stall{60};
+};
+
 // Optional shared state beside the settings: the shell's clean-up before exit,
-// and, for test builds, a CA file, a temporary folder and the own arguments.
+// and, for test builds, a CA file, a temporary folder, the own arguments and
+// shorter network bounds.
 struct UpdaterEnvironment {
   std::function<void()> before_exit;
   std::optional<std::filesystem::path> ca_file;
   std::optional<std::filesystem::path> temp_dir;
   std::optional<std::vector<std::string>> arguments;
   std::optional<PlatformTarget> platform;
+  std::optional<NetworkBounds> bounds;
 };
 
 struct Updater {
@@ -96,6 +108,7 @@ struct Updater {
   std::function<void()> before_exit;
   bool relaunch = true;
   std::optional<std::filesystem::path> ca_file;  // empty: the system's roots
+  NetworkBounds bounds;
   std::filesystem::path temp_dir;
 };
 

@@ -47,12 +47,13 @@ TEST(Setup, GrantPatternAndScriptFollowTheHostedAddress) {
 
 class SetUpApp : public ::testing::Test {
  protected:
+  // Nothing is made here: a death test's child runs this again and ends
+  // without a tear-down, so whatever it made would stay behind.
   void SetUp() override {
     root = fs::temp_directory_path() /
            ("qln-setup-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
-    fs::create_directories(root);
     authority = context::CommandAuthority::compiled();
   }
   void TearDown() override { fs::remove_all(root); }
@@ -116,6 +117,7 @@ TEST_F(SetUpApp, OpensTheStoreGrantsTheHostedOriginAndOpensMain) {
 }
 
 TEST_F(SetUpApp, UnopenableStoreFailsWithTheStoreMessageAndNoWindow) {
+  fs::create_directories(root);
   std::ofstream(root / "a-file") << "x";
   auto app = app_with_data_folder(root / "a-file" / "com.quillon.desktop");
   auto result = set_up_app_with(app, "http://localhost:3000");

@@ -164,6 +164,67 @@ TEST(Url, HostsAsTheHostParserReadsThem) {
   }
 }
 
+// UTS #46 as the URL Standard sets it: hyphens anywhere and labels and names
+// of any length, while the bidi and joiner rules still hold.
+TEST(Url, HostsWithoutTheHyphenAndLengthRules) {
+  const std::string label64 = "x01234567890123456789012345678901234567890123456789012345678901x";
+  const std::string name254 =
+      "01234567890123456789012345678901234567890123456789.01234567890123456789012345678901234567"
+      "890123456789.01234567890123456789012345678901234567890123456789.0123456789012345678901234"
+      "5678901234567890123456789.0123456789012345678901234567890123456789012345678";
+  const struct {
+    std::string host;
+    std::optional<std::string> ascii;  // none: refused
+  } cases[] = {
+      // Hyphens at the start, the end, and third and fourth.
+      {"-x.\xc3\x9f", "-x.xn--zca"},
+      {"x-.\xc3\x9f", "x-.xn--zca"},
+      {"a\xe2\x80\xa0--", "xn--a---kp0a"},
+      {"-\xe2\x80\xa0", "xn----xhn"},
+      {"\xc3\x9f--", "xn-----fia"},
+      {"--\xc3\x9f", "xn-----hia"},
+      {"ab--c.xn--zca", "ab--c.xn--zca"},
+      {"x\xef\xbc\x8d.\xc3\x9f", "x-.xn--zca"},    // full-width hyphen-minus
+      {"x\xef\xb9\xa3-.\xc3\x9f", "x--.xn--zca"},  // small hyphen-minus
+      {"\xef\xbd\x98\xef\xbd\x8e\xef\xbc\x8d\xef\xbc\x8dzca", "xn--zca"},  // maps to punycode
+      {"a\xca\xba-b.\xc3\x9f", "xn--a-b-g4b.xn--zca"},  // holds the hyphens' stand-in itself
+      // Empty labels, long labels, long names.
+      {"x..\xc3\x9f", "x..xn--zca"},
+      {label64 + ".xn--zca", label64 + ".xn--zca"},
+      {label64 + ".\xc3\x9f", label64 + ".xn--zca"},
+      {name254 + ".\xc3\x9f", name254 + ".xn--zca"},
+      // Punycode labels: valid, undecodable, not ASCII, empty or decoding to ASCII.
+      {"xn--zca.\xc3\x9f", "xn--zca.xn--zca"},
+      {"XN--ZCA.xn--zca", "xn--zca.xn--zca"},
+      {"XN--A.\xc3\x9f", std::nullopt},
+      {"xn--a.\xc3\x9f", std::nullopt},
+      {"xn--te\xc5\xa1la", std::nullopt},
+      {"xn--.\xc3\x9f", std::nullopt},
+      {"xn--abc-.\xc3\x9f", std::nullopt},
+      {"xn--ls8h=", std::nullopt},
+      // Right to left: hyphens inside, but neither first nor last.
+      {"\xd7\x90--\xd7\x91", "xn-----uldg"},
+      {"\xd7\x90-", std::nullopt},
+      {"-\xd7\x90", std::nullopt},
+      // Joiners only where their context allows them.
+      {"\xe2\x80\x8d"
+       "a-",
+       std::nullopt},
+      {"\xe0\xae\xb9\xe0\xaf\x8d\xe2\x80\x8d-", "xn----gye4ds56i"},
+  };
+  for (const auto& c : cases) {
+    auto url = Url::parse("http://" + c.host + "/");
+    if (c.ascii) {
+      EXPECT_TRUE(url.has_value()) << c.host << ": " << url.error();
+      if (url) {
+        EXPECT_EQ(url->host(), *c.ascii) << c.host;
+      }
+    } else {
+      EXPECT_FALSE(url.has_value()) << c.host << " parsed as " << url->href();
+    }
+  }
+}
+
 TEST(Url, ExposesItsParts) {
   auto url = Url::parse("https://u:p@App.Quillon.ng:8443/a/b?x=1#frag").value();
   EXPECT_EQ(url.scheme(), "https");

@@ -119,8 +119,14 @@ TEST_F(PrinterCommands, SettingsAnswerNullUntilSavedThenTheSavedObject) {
 
 TEST_F(PrinterCommands, AHandleWithoutAConfigFolderSavesNothingAndHasNoPrinter) {
   app = std::make_shared<shell::AppHandle>();  // no folders at all
-  expect_error(call("save_printer_settings", {{"settings", network("10.0.0.5", 9100)}}),
-               base::errors::settings_folder_missing());
+  // The connection is checked before the folder is looked for.
+  const std::pair<json, CommandError> saves[] = {
+      {network("10.0.0.5", 9100), base::errors::settings_folder_missing()},
+      {network("8.8.8.8", 9100), base::errors::invalid_printer(InvalidPrinter::not_shop_network)},
+      {network("10.0.0.5", 0), base::errors::invalid_printer(InvalidPrinter::enter_port)},
+  };
+  for (const auto& [settings, error] : saves)
+    expect_error(call("save_printer_settings", {{"settings", settings}}), error);
   EXPECT_TRUE(call("printer_settings", json::object()).value.is_null());
   expect_error(call("open_cash_drawer", json::object()), base::errors::printer_not_set_up());
 }

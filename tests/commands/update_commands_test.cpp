@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "base/command_error.hpp"
+#include "closed_port.hpp"
 #include "command_probe.hpp"
 #include "commands/commands.hpp"
 #include "commands/update_info.hpp"
 #include "fixtures.hpp"
+#include "printer_fixtures.hpp"
 #include "shell/app_handle.hpp"
 #include "update/update.hpp"
 
@@ -58,7 +60,8 @@ class UpdateCommands : public ::testing::Test {
 
   // The finished updater for these settings, as start-up registers it; settings
   // it cannot be made from leave none.
-  void use(update::UpdaterSettings settings) {
+  void use(update::UpdaterSettings settings,
+           std::optional<update::NetworkBounds> bounds = std::nullopt) {
     auto updater =
         update::make_updater(std::move(settings), update::UpdaterEnvironment{
                                                       .before_exit = {},
@@ -66,6 +69,7 @@ class UpdateCommands : public ::testing::Test {
                                                       .temp_dir = temp.path(),
                                                       .arguments = std::vector<std::string>{},
                                                       .platform = std::nullopt,
+                                                      .bounds = bounds,
                                                   });
     app->manage(updater ? std::make_shared<update::Updater>(std::move(*updater)) : nullptr);
   }
@@ -158,12 +162,10 @@ TEST_F(UpdateCommands, TheHandlerRunsBothOnTheAsyncRuntime) {
 }
 
 TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
-  std::string refused;
-  {
-    UpdateServer gone;
-    refused = gone.base_url() + "/latest.json";
-  }
-  use({{refused}, key.pubkey_text(), update::InstallMode::passive});
+  const quillon::testing::ClosedPort closed;
+  use({{"https://127.0.0.1:" + std::to_string(closed.port()) + "/latest.json"},
+       key.pubkey_text(),
+       update::InstallMode::passive});
   Answer offline = settle(check_update_command);
   EXPECT_TRUE(offline.resolved);
   EXPECT_EQ(offline.value, nullptr);
@@ -266,6 +268,53 @@ TEST_F(UpdateCommands, InstallMakesItsOwnCheck) {
   EXPECT_FALSE(installed.resolved);
   EXPECT_EQ(installed.value, update_failed_answer);
   EXPECT_TRUE(temp_entries().empty());
+}
+
+// Checks left hanging by a service that never answers leave printing alone:
+// a few wait at once, the rest answer null at once without a request, a
+// receipt prints meanwhile, and the waiting ones end at the network bounds.
+TEST_F(UpdateCommands, HangingChecksLeavePrintingAlone) {
+  printer::testing::TestNamespace net;
+  if (!net.failure().empty()) GTEST_SKIP() << net.failure();
+  printer::testing::Sink printer_sink("0.0.0.0", net.name());
+  ASSERT_NE(printer_sink.port(), 0);
+  update::testing::HangingServer silent(update::testing::HangingServer::Stage::silent);
+  use({{silent.url("https", "/desktop/{{target}}/latest.json")},
+       key.pubkey_text(),
+       update::InstallMode::passive},
+      update::NetworkBounds{std::chrono::seconds(10), std::chrono::seconds(10)});
+
+  std::vector<std::unique_ptr<CommandProbe>> checks;
+  for (int i = 0; i < 10; ++i)
+    checks.push_back(std::make_unique<CommandProbe>(check_update_command, json::object(), app));
+  auto answered = [&] {
+    return std::count_if(checks.begin(), checks.end(),
+                         [](const auto& check) { return !check->answers().empty(); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (answered() < 6 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(answered(), 6) << "only the checks beyond the cap answer at once";
+
+  const json receipt = {{"lines", json::array({{{"kind", "text"}, {"text", "Thanks"}}})}};
+  const json printer = {{"connection", "network"},
+                        {"host", net.printer_ip()},
+                        {"port", printer_sink.port()},
+                        {"paperWidth", "80"}};
+  CommandProbe printed("print_receipt", json{{"receipt", receipt}, {"settings", printer}}, app);
+  auto answer = printed.first(guard);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(answer->resolved) << answer->value.dump();
+  EXPECT_TRUE(printer_sink.job(0).has_value());
+  EXPECT_EQ(answered(), 6) << "the print did not wait for the hanging checks";
+
+  for (const auto& check : checks) {
+    auto ended = check->first(guard);
+    ASSERT_TRUE(ended.has_value()) << "a hanging check ends at the connect bound";
+    EXPECT_TRUE(ended->resolved);
+    EXPECT_EQ(ended->value, nullptr);
+  }
+  EXPECT_EQ(silent.connections(), 4u);
 }
 
 }  // namespace

@@ -134,6 +134,12 @@ describe("updates in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" 
     sink.click("#install");
     const status = await withTimeout(program.exited, DEADLINE_MS, "the program's end");
     assert.deepEqual(status, { code: 0, signal: null }, program.stderr);
+    // The shell cleaned up before the installer took over: no navigation
+    // guard's folder is left in the runtime folder (the program's home here).
+    assert.deepEqual(
+      (await fsp.readdir(program.home)).filter((name) => name.startsWith("quillon-")),
+      [],
+    );
 
     const record = await installerRecord(program.tmp);
     assert.deepEqual(record.lines, [path.join(record.folder, INSTALLER_NAME), "/P", "/UPDATE", "/R", "/ARGS"]);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "closed_port.hpp"
 #include "printer/printer.hpp"
 #include "printer_fixtures.hpp"
 
@@ -15,29 +16,6 @@ namespace {
 using testing::Sink;
 using testing::TestNamespace;
 using Bytes = std::vector<std::uint8_t>;
-
-// A loopback port that nothing listens on.
-std::uint16_t closed_port(int family) {
-  const int fd = ::socket(family, SOCK_STREAM, 0);
-  sockaddr_storage storage{};
-  socklen_t size;
-  if (family == AF_INET6) {
-    auto* a = reinterpret_cast<sockaddr_in6*>(&storage);
-    a->sin6_family = AF_INET6;
-    a->sin6_addr = in6addr_loopback;
-    size = sizeof *a;
-  } else {
-    auto* a = reinterpret_cast<sockaddr_in*>(&storage);
-    a->sin_family = AF_INET;
-    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    size = sizeof *a;
-  }
-  ::bind(fd, reinterpret_cast<sockaddr*>(&storage), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size);
-  ::close(fd);
-  return ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
-                                  : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
-}
 
 std::string unreachable(std::string_view host_port) {
   return "Can't reach the printer at " + std::string(host_port) +
@@ -58,13 +36,15 @@ TEST(TcpTransport, DeliversEveryByteToALoopbackSink) {
 }
 
 TEST(TcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
-  const auto v4 = closed_port(AF_INET);
+  const quillon::testing::ClosedPort closed_v4;
+  const auto v4 = closed_v4.port();
   auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code, base::codes::printer_unreachable);
   EXPECT_EQ(result.error().message, unreachable("127.0.0.1:" + std::to_string(v4)));
 
-  const auto v6 = closed_port(AF_INET6);
+  const quillon::testing::ClosedPort closed_v6(asio::ip::address_v6::loopback());
+  const auto v6 = closed_v6.port();
   result = send_over_tcp("\t::1", v6, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message, unreachable("::1:" + std::to_string(v6)));

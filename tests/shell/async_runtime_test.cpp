@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace quillon::shell {
 namespace {
@@ -39,6 +40,32 @@ TEST(RunBlocking, ADoneThatThrowsRunsOnceMoreWithTheFallback) {
                                            -1);
   EXPECT_EQ(second.get(), -1);
   EXPECT_EQ(calls->load(), 2);
+}
+
+// The network pool hands the answer over to another thread (a worker's, where
+// the hand-over after a download runs), the fallback when the job throws.
+TEST(RunNetwork, AnswersOffTheNetworkThread) {
+  const std::pair<std::function<int()>, int> cases[] = {
+      {[] { return 7; }, 7},
+      {[]() -> int { throw std::runtime_error("connection reset"); }, -1},
+  };
+  for (const auto& [job, expected] : cases) {
+    auto job_thread = std::make_shared<std::thread::id>();
+    auto answer = std::make_shared<std::promise<std::pair<int, std::thread::id>>>();
+    auto result = answer->get_future();
+    AsyncRuntime::global().run_network<int>(
+        [job_thread, job] {
+          *job_thread = std::this_thread::get_id();
+          return job();
+        },
+        [answer](int value) {
+          answer->set_value({value, std::this_thread::get_id()});
+        },
+        -1);
+    const auto [value, thread] = result.get();
+    EXPECT_EQ(value, expected);
+    EXPECT_NE(thread, *job_thread);
+  }
 }
 
 }  // namespace

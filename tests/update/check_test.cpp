@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "closed_port.hpp"
 #include "fixtures.hpp"
 #include "update/update.hpp"
 
@@ -118,11 +123,9 @@ TEST(UpdateCheck, AnswersEachKindOfServiceReply) {
 }
 
 TEST(UpdateCheck, TriesTheEndpointsInOrder) {
-  std::string refused;
-  {
-    UpdateServer gone;
-    refused = endpoint(gone);
-  }
+  const quillon::testing::ClosedPort closed;
+  const std::string refused =
+      "https://127.0.0.1:" + std::to_string(closed.port()) + "/desktop/{{target}}/latest.json";
   const std::string good = release("0.2.0").dump();
   const std::string invalid = release("0.2").dump();
   struct Row {
@@ -228,6 +231,42 @@ TEST(UpdateDownload, FetchesAndVerifiesWithinABound) {
   fetched = fetch_update(update);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().cause, "the answer is larger than 512 MiB");
+}
+
+// A service that stops answering ends the check or the download at the
+// updater's bounds: a TLS handshake that never comes, an answer that never
+// starts, one that stops halfway.
+TEST(UpdateNetwork, AServiceThatStopsAnsweringEndsAtTheBounds) {
+  using Stage = testing::HangingServer::Stage;
+  const struct {
+    const char* what;
+    Stage stage;
+    const char* scheme;
+    bool download;
+  } cases[] = {
+      {"no handshake", Stage::silent, "https", false},
+      {"no answer", Stage::silent, "http", false},
+      {"half an answer", Stage::mid_answer, "http", false},
+      {"half a download", Stage::mid_answer, "http", true},
+  };
+  for (const auto& c : cases) {
+    testing::HangingServer server(c.stage);
+    AvailableUpdate update;
+    update.version = "0.2.0";
+    update.download_url = server.url(c.scheme, "/quillon.zip");
+    update.updater = updater_for({server.url(c.scheme, "/desktop/{{target}}/latest.json")});
+    update.updater.bounds = {std::chrono::milliseconds(500), std::chrono::seconds(1)};
+    // A request left waiting would outlive the test: it runs on a thread of its own.
+    auto ended = std::make_shared<std::promise<bool>>();
+    std::thread([ended, update, download = c.download] {
+      ended->set_value(download ? fetch_update(update).has_value()
+                                : check_for_update(update.updater).has_value());
+    }).detach();
+    auto outcome = ended->get_future();
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.what;
+    EXPECT_FALSE(outcome.get()) << c.what;
+    EXPECT_EQ(server.connections(), 1u) << c.what;
+  }
 }
 
 }  // namespace

@@ -76,6 +76,29 @@ class UpdateServer {
   std::thread thread_;
 };
 
+// A loopback server that takes every connection and then never finishes an
+// answer: `silent` sends nothing at all (a TLS client waits in its handshake,
+// a plain one for the status line), `mid_answer` sends the head and the first
+// bytes of a longer body. It holds the connections until it goes.
+class HangingServer {
+ public:
+  enum class Stage { silent, mid_answer };
+  explicit HangingServer(Stage stage);
+  ~HangingServer();
+
+  std::string url(std::string_view scheme, std::string_view path) const;
+  std::size_t connections() const;  // taken so far
+
+ private:
+  Stage stage_;
+  int listener_ = -1;
+  int stop_pipe_[2] = {-1, -1};
+  int port_ = 0;
+  mutable std::mutex mutex_;
+  std::vector<int> held_;
+  std::thread thread_;
+};
+
 // A minisign key made with libsodium; files written in minisign's format and
 // then base64-encoded, as the manifest and the settings carry them.
 class TestKey {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -55,6 +56,39 @@ const TestCa& test_ca() {
   return ca;
 }
 
+namespace {
+
+// A socket listening on 127.0.0.1, its port, and the pipe that stops its
+// accept loop.
+int listen_on_loopback(int backlog, int& port, int (&stop)[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, backlog) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      ::pipe2(stop, O_CLOEXEC) != 0) {
+    throw std::runtime_error("listen");
+  }
+  port = ntohs(addr.sin_port);
+  return listener;
+}
+
+// Hands every connection on until the stop pipe is written to.
+void accept_until_stopped(int listener, int stop, const std::function<void(int)>& take) {
+  while (true) {
+    pollfd fds[2] = {{listener, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) take(fd);
+  }
+}
+
+}  // namespace
+
 struct UpdateServer::SslCtx {
   SSL_CTX* ctx = nullptr;
   ~SslCtx() { SSL_CTX_free(ctx); }
@@ -73,18 +107,7 @@ UpdateServer::UpdateServer(bool tls) : tls_(tls) {
       throw std::runtime_error("server certificate");
     }
   }
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-      ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
-    throw std::runtime_error("listen");
-  }
-  port_ = ntohs(addr.sin_port);
+  listener_ = listen_on_loopback(16, port_, stop_pipe_);
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -112,17 +135,12 @@ std::vector<UpdateServer::Request> UpdateServer::requests() const {
 }
 
 void UpdateServer::serve() {
-  while (true) {
-    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+  accept_until_stopped(listener_, stop_pipe_[0], [this](int fd) {
     timeval timeout{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     handle(fd);
     ::close(fd);
-  }
+  });
 }
 
 void UpdateServer::handle(int fd) {
@@ -153,10 +171,16 @@ void UpdateServer::handle(int fd) {
     head.append(buf, static_cast<std::size_t>(n));
   }
   std::istringstream lines(head);
-  std::string line, method, path;
+  std::string line, method, path, version;
   std::getline(lines, line);
-  std::istringstream(line) >> method >> path;
+  std::istringstream(line) >> method >> path >> version;
   Request request{path, {}};
+  // Whatever sent no request line is no request; a stray client of another
+  // test (a TLS hello, a printer's bytes) is left unanswered.
+  if (path.empty() || !version.starts_with("HTTP/")) {
+    if (ssl) SSL_free(ssl);
+    return;
+  }
   while (std::getline(lines, line) && line != "\r") {
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
@@ -188,6 +212,40 @@ void UpdateServer::handle(int fd) {
     SSL_shutdown(ssl);
     SSL_free(ssl);
   }
+}
+
+HangingServer::HangingServer(Stage stage) : stage_(stage) {
+  ::signal(SIGPIPE, SIG_IGN);
+  listener_ = listen_on_loopback(64, port_, stop_pipe_);
+  thread_ = std::thread([this] {
+    accept_until_stopped(listener_, stop_pipe_[0], [this](int fd) {
+      if (stage_ == Stage::mid_answer) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n{\"version\"";
+        (void)!::write(fd, head.data(), head.size());
+      }
+      std::lock_guard lock(mutex_);
+      held_.push_back(fd);
+    });
+  });
+}
+
+HangingServer::~HangingServer() {
+  char byte = 1;
+  (void)!::write(stop_pipe_[1], &byte, 1);
+  thread_.join();
+  for (int fd : held_) ::close(fd);
+  ::close(listener_);
+  ::close(stop_pipe_[0]);
+  ::close(stop_pipe_[1]);
+}
+
+std::string HangingServer::url(std::string_view scheme, std::string_view path) const {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::size_t HangingServer::connections() const {
+  std::lock_guard lock(mutex_);
+  return held_.size();
 }
 
 }  // namespace quillon::update::testing

@@ -73,6 +73,15 @@
     };
     new MutationObserver(retry).observe(offline, { attributes: true, attributeFilter: ["hidden"] });
     retry();
+    // The launcher gives up on the hosted app after eight seconds, which a
+    // loaded machine can spend on this stage alone; the PC coming online
+    // makes it look again, now that the stand-in answers.
+    window.dispatchEvent(new Event("online"));
+    return;
+  }
+
+  if (stage === "guard" && location.protocol === "quillon:") {
+    await post("guarded", { url: location.href });
     return;
   }
 

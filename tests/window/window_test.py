@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The real window under Xvfb: the program built with the automation harness,
 a loopback stand-in for the hosted app on localhost:3000, and the driver script
-that plays the pages. Usage: window_test.py <quillon> <output-folder>"""
+that plays the pages. Usage:
+window_test.py <quillon> <output-folder> <navigation-guard-module> <stray-module>"""
 
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -20,6 +22,9 @@ HERE = Path(__file__).resolve().parent
 SESSION_BUS = HERE.parent / "fixtures" / "session-bus" / "session.conf"
 PROGRAM = sys.argv[1]
 OUTPUT = Path(sys.argv[2])
+GUARD_MODULE = Path(sys.argv[3])
+STRAY_MODULE = Path(sys.argv[4])
+GUARD_FAILURE = "Quillon could not start: the web view's navigation guard did not load"
 STORE_FAILURE = ("Failed to setup app: error encountered during setup hook: "
                  "This PC couldn't read or save the till's offline data.")
 # The last guard on every wait: long enough for a loaded two-core machine.
@@ -103,7 +108,7 @@ def make_handler(state):
                 return self.answer(200 if seen else 504, "ok" if seen else "not reported")
             if path == "/manifest.webmanifest":
                 # The launcher moves on only once the local page has reported.
-                state.wait(lambda: state.stage not in ("local", "return", "crash"))
+                state.wait(lambda: state.stage not in ("local", "return", "crash", "guard"))
                 return self.answer(200, "{}", "application/manifest+json")
             if path == "/redirect":
                 self.send_response(302)
@@ -175,6 +180,75 @@ def web_processes(root):
             except OSError:
                 pass
     return found
+
+
+def mapped_files(pids):
+    """The files mapped into these processes."""
+    files = set()
+    for pid in pids:
+        try:
+            for line in Path(f"/proc/{pid}/maps").read_text().splitlines():
+                fields = line.split(maxsplit=5)
+                if len(fields) == 6:
+                    files.add(fields[5])
+        except OSError:
+            pass
+    return files
+
+
+def installed_copy(temp, name, guard_bytes, extra=()):
+    """The program copied into a folder of its own, as an installation lays it
+    out: its web-process modules in webkit-extensions beside it."""
+    folder = temp / name
+    (folder / "webkit-extensions").mkdir(parents=True)
+    shutil.copy2(PROGRAM, folder / "quillon")
+    (folder / "webkit-extensions" / GUARD_MODULE.name).write_bytes(guard_bytes)
+    for module in extra:
+        shutil.copy2(module, folder / "webkit-extensions" / module.name)
+    return folder / "quillon"
+
+
+def guard_cases(env, state, temp):
+    """The navigation guard: only the program's own module goes into the web
+    processes, and without it nothing starts and no request leaves."""
+    runtime = temp / "runtime"
+    left = lambda: set(runtime.glob("quillon-*")) - before
+    before = set(runtime.glob("quillon-*"))
+
+    # A stray module beside the guard stays out of every web process.
+    program = installed_copy(temp, "with-stray", GUARD_MODULE.read_bytes(), [STRAY_MODULE])
+    state.set_stage("guard")
+    run = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        reported = state.wait(lambda: "guarded" in state.results or run.poll() is not None)
+        check(reported and run.poll() is None, f"the launcher with a stray module beside the guard (status {run.poll()})")
+        loaded = {Path(f).name for f in mapped_files(web_processes(run.pid))}
+        check(GUARD_MODULE.name in loaded and STRAY_MODULE.name not in loaded,
+              f"only the program's own module is loaded: {sorted(n for n in loaded if n.startswith('libquillon'))}")
+        run.send_signal(signal.SIGUSR2)
+        check(run.wait(DEADLINE) == 0, "the window with a stray module closes with 0")
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+    check(not left(), f"the guard's folder is gone: {left()}")
+
+    # A guard that does not load: start-up stops before any page asks for anything.
+    program = installed_copy(temp, "broken-guard", b"not a module")
+    state.set_stage("broken")
+    state.requests.clear()
+    run = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    # It stops, or something it sent arrives.
+    deadline = time.monotonic() + DEADLINE
+    while run.poll() is None and not state.requests and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if run.poll() is None:
+        run.kill()
+    err = run.communicate()[1]
+    check(run.returncode == 101, f"a guard that does not load exits 101 (got {run.returncode})")
+    check(GUARD_FAILURE + "\n" in err, f"a guard that does not load is reported: {err[-500:]!r}")
+    check(not state.requests, f"no request left without the guard: {state.requests}")
+    check(not left(), f"the guard's folder is gone after the failure: {left()}")
 
 
 def quillon_windows(display):
@@ -306,6 +380,8 @@ def main():
         check((temp / "out.txt").read_text() == "", "nothing on standard output")
         check(err == "", f"nothing on standard error: {err[:500]!r}")
 
+        guard_cases(env, state, temp)
+
         # 3. A store that cannot be opened: status 101, the report, no window.
         blocked = temp / "blocked"
         blocked.write_text("a file where the data folder should be")
@@ -337,6 +413,7 @@ def main():
         os.kill(dbus_pid, signal.SIGTERM)
         xvfb.terminate()
         xvfb.wait()
+        shutil.rmtree(temp, ignore_errors=True)
     if failures:
         print(f"{len(failures)} failure(s)")
         sys.exit(1)

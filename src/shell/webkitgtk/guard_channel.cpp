@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,9 +27,11 @@ struct GuardChannel::Connection {
   }
 };
 
-std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(Judge judge) {
+std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(
+    Judge judge, Guarded guarded, const std::filesystem::path& module) {
   std::unique_ptr<GuardChannel> channel(new GuardChannel);
   channel->judge_ = std::move(judge);
+  channel->guarded_ = std::move(guarded);
   // A folder only this user can enter; the runtime folder is emptied at logout.
   const char* runtime = g_get_user_runtime_dir();
   const std::string pattern =
@@ -37,7 +40,16 @@ std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(Jud
   if (!g_mkdtemp_full(folder.get(), 0700))
     return std::unexpected("the navigation guard has no folder");
   channel->folder_ = folder.get();
-  channel->path_ = channel->folder_ + "/navigation";
+  channel->socket_folder_ = channel->folder_ + "/channel";
+  channel->module_folder_ = channel->folder_ + "/extension";
+  channel->path_ = channel->socket_folder_ + "/navigation";
+  // The web processes load every module of their extensions folder: this one
+  // holds the program's own and nothing else.
+  channel->module_link_ = channel->module_folder_ + "/" + module.filename().string();
+  if (::mkdir(channel->socket_folder_.c_str(), 0700) != 0 ||
+      ::mkdir(channel->module_folder_.c_str(), 0700) != 0 ||
+      ::symlink(module.c_str(), channel->module_link_.c_str()) != 0)
+    return std::unexpected("the navigation guard has no folder");
   sockaddr_un address{};
   if (channel->path_.size() >= sizeof(address.sun_path))
     return std::unexpected("the navigation guard's folder name is too long");
@@ -61,8 +73,10 @@ GuardChannel::~GuardChannel() {
 }
 
 void GuardChannel::remove_files() const {
-  if (!path_.empty()) ::unlink(path_.c_str());
-  if (!folder_.empty()) ::rmdir(folder_.c_str());
+  for (const std::string* file : {&path_, &module_link_})
+    if (!file->empty()) ::unlink(file->c_str());
+  for (const std::string* folder : {&socket_folder_, &module_folder_, &folder_})
+    if (!folder->empty()) ::rmdir(folder->c_str());
 }
 
 gboolean GuardChannel::on_accept(gint fd, GIOCondition, gpointer data) {
@@ -91,10 +105,16 @@ gboolean GuardChannel::on_readable(gint fd, GIOCondition, gpointer data) {
     connection->pending.erase(0, end + 1);
     guint64 page = 0;
     const auto space = line.find(' ');
-    const auto [rest, error] =
-        std::from_chars(line.data(), line.data() + std::min(space, line.size()), page);
-    const bool read = error == std::errc() && space != std::string::npos;
-    const char answer = read && channel->judge_(page, line.substr(space + 1)) ? '1' : '0';
+    const auto number_end = line.data() + std::min(space, line.size());
+    const auto [rest, error] = std::from_chars(line.data(), number_end, page);
+    const bool read = error == std::errc() && rest == number_end;
+    char answer = '0';
+    if (read && space == std::string::npos) {
+      channel->guarded_(page);
+      answer = '1';
+    } else if (read) {
+      answer = channel->judge_(page, line.substr(space + 1)) ? '1' : '0';
+    }
     open = ::send(fd, &answer, 1, MSG_NOSIGNAL) == 1;
   }
   // A line no address needs: the peer is not the guard.

@@ -44,7 +44,7 @@ bool allowed_by_check(const WindowState& state, const base::Url& url) {
 // guard before any request leaves: only there is the frame known. Every other
 // address is decided at once, for any frame, since the window hands none of
 // them to the system; main-frame responses are checked once more.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   switch (type) {
@@ -53,8 +53,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = base::Url::parse(
           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      // The guard says so from a page's web process before that page asks
+      // for anything. Never heard from at the first navigation, it did not
+      // load: nothing may start without it.
+      const bool guarded = state->shell->guard_stands_in(view);
+      if (!guarded && state->shell->guarded_pages.empty()) {
+        state->shell->clean_up();
+        fail_fast("Quillon could not start: the web view's navigation guard did not load", 101);
+      }
       bool allowed = false;
-      if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
+      if (url && decided_by_guard(*url) && !guarded) {
+        record_verdict(*state, *url, false);  // no guard in this page's process: no way out
+      } else if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
         allowed = true;
       } else if (url) {
         allowed = allowed_by_check(*state, *url);

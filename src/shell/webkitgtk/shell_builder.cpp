@@ -27,12 +27,13 @@ using webkitgtk::WindowState;
 constexpr const char* guard_library = "libquillon-navigation-guard.so";
 
 // Next to the program when installed, else where the build put it.
-std::optional<std::filesystem::path> guard_folder() {
+std::optional<std::filesystem::path> guard_module() {
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
   for (const auto& folder : {program.parent_path() / "webkit-extensions",
                              std::filesystem::path(QLN_WEBKIT_EXTENSION_DIR)}) {
-    if (!error && std::filesystem::is_regular_file(folder / guard_library, error)) return folder;
+    if (!error && std::filesystem::is_regular_file(folder / guard_library, error))
+      return folder / guard_library;
     error.clear();
   }
   return std::nullopt;
@@ -130,17 +131,24 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
 
   impl->web_context.reset(webkit_web_context_new());
   // Before any web process starts: the guard and the channel it asks on.
-  const auto guard = guard_folder();
+  const auto guard = guard_module();
   if (!guard) return std::unexpected("the web view's navigation guard is missing");
-  auto channel = webkitgtk::GuardChannel::open([raw](guint64 page, const std::string& address) {
-    return raw->main_frame_allows(page, address);
-  });
+  auto channel = webkitgtk::GuardChannel::open(
+      [raw](guint64 page, const std::string& address) {
+        return raw->main_frame_allows(page, address);
+      },
+      [raw](guint64 page) { raw->guarded_pages.insert(page); }, *guard);
   if (!channel) return std::unexpected(channel.error());
   impl->guard = std::move(*channel);
-  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->c_str(), TRUE);
-  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), impl->guard->folder().c_str(),
-                                         FALSE);
-  webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(), guard->c_str());
+  app.set_clean_up_before_exit([raw] { raw->clean_up(); });
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->parent_path().c_str(),
+                                         TRUE);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(),
+                                         impl->guard->module_folder().c_str(), TRUE);
+  webkit_web_context_add_path_to_sandbox(impl->web_context.get(),
+                                         impl->guard->socket_folder().c_str(), FALSE);
+  webkit_web_context_set_web_process_extensions_directory(impl->web_context.get(),
+                                                          impl->guard->module_folder().c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
       impl->web_context.get(), g_variant_new_string(impl->guard->path().c_str()));
   const std::string scheme(context::local_scheme);
@@ -188,7 +196,7 @@ void Shell::run() {
       },
       impl_.get());
   g_main_loop_run(impl_->loop.get());
-  impl_->guard->remove_files();
+  impl_->clean_up();
   std::_Exit(0);
 }
 

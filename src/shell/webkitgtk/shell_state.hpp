@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/url.hpp"
@@ -40,12 +41,20 @@ struct Shell::Impl {
   webkitgtk::GPtr<WebKitWebContext> web_context;
   webkitgtk::GPtr<WebKitNetworkSession> session;
   std::unique_ptr<webkitgtk::GuardChannel> guard;
+  // Pages whose web process has the guard; a page ID is never reused.
+  std::set<guint64> guarded_pages;
   std::map<std::string, std::unique_ptr<webkitgtk::WindowState>, std::less<>> windows;
   webkitgtk::HarnessHooks harness;
 
   std::expected<void, base::StartupError> build_window(WindowSpec spec);
   void window_closed(const std::string& label);
   bool main_frame_allows(guint64 page, const std::string& address) const;
+  bool guard_stands_in(WebKitWebView* view) const {
+    return guarded_pages.contains(webkit_web_view_get_page_id(view));
+  }
+  void clean_up() const {
+    if (guard) guard->remove_files();
+  }
 };
 
 namespace webkitgtk {

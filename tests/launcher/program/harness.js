@@ -132,7 +132,14 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
     await fsp.mkdir(path.dirname(path.join(home, name)), { recursive: true });
     await fsp.writeFile(path.join(home, name), text);
   }
-  const child = spawn("dbus-run-session", [`--config-file=${SESSION_BUS}`, "--", PROGRAM], {
+  // The bus's socket in the home, not in /tmp: a bus ended with the program
+  // by SIGKILL leaves its socket behind.
+  const bus = path.join(home, "session-bus.conf");
+  const config = await fsp.readFile(SESSION_BUS, "utf8");
+  const listen = "<listen>unix:tmpdir=/tmp</listen>";
+  if (!config.includes(listen)) throw new Error(`${SESSION_BUS} no longer listens on ${listen}`);
+  await fsp.writeFile(bus, config.replace(listen, `<listen>unix:dir=${home}</listen>`));
+  const child = spawn("dbus-run-session", [`--config-file=${bus}`, "--", PROGRAM], {
     env: {
       PATH: process.env.PATH,
       HOME: home,

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "closed_port.hpp"
 #include "printer/printer.hpp"
 
 namespace quillon::printer {
@@ -55,13 +56,6 @@ class LoopbackSink {
   std::thread thread_;
 };
 
-// A loopback port that nothing listens on.
-std::uint16_t closed_port(const asio::ip::address& loopback) {
-  asio::io_context io;
-  tcp::acceptor probe(io, tcp::endpoint(loopback, 0));
-  return probe.local_endpoint().port();
-}
-
 TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
   LoopbackSink sink(2);
   // Large enough that it goes out in several partial sends.
@@ -77,12 +71,14 @@ TEST(WindowsTcpTransport, DeliversEveryByteToALoopbackSink) {
 }
 
 TEST(WindowsTcpTransport, RefusedConnectionIsUnreachableWithTheTrimmedHost) {
-  const auto v4 = closed_port(asio::ip::address_v4::loopback());
+  const quillon::testing::ClosedPort closed_v4;
+  const auto v4 = closed_v4.port();
   auto result = send_over_tcp(" 127.0.0.1 ", v4, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("127.0.0.1", v4));
 
-  const auto v6 = closed_port(asio::ip::address_v6::loopback());
+  const quillon::testing::ClosedPort closed_v6(asio::ip::address_v6::loopback());
+  const auto v6 = closed_v6.port();
   result = send_over_tcp("\t::1", v6, drawer_kick);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), base::errors::printer_unreachable("::1", v6));

@@ -1,9 +1,9 @@
-// Loaded into every web process of the window. Only here is it known which
-// frame a request is for: before the main frame's request for a web, mail or
-// telephone address leaves, the window answers whether the address belongs
-// in it. A refused request fails in place as "quillon-refused:{address}",
-// which tells the window to hand the address on; sub-frames never load mail
-// or telephone addresses and hand nothing on.
+// Loaded into every web process of the window, and the only module loaded
+// there. Only here is it known which frame a request is for: before the main
+// frame's request for a web, mail or telephone address leaves, the window
+// answers whether the address belongs in it. A refused request fails in place
+// as "quillon-refused:{address}", which tells the window to hand the address
+// on; sub-frames never load mail or telephone addresses and hand nothing on.
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -49,8 +49,7 @@ bool connect_channel() {
 }
 
 // Blocks until the window answers; no answer is a refusal.
-bool window_allows(guint64 page, const char* uri) {
-  const std::string question = std::to_string(page) + ' ' + uri + '\n';
+bool ask_window(const std::string& question) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!connect_channel()) return false;
     char answer = 0;
@@ -59,6 +58,10 @@ bool window_allows(guint64 page, const char* uri) {
     channel = -1;
   }
   return false;
+}
+
+bool window_allows(guint64 page, const char* uri) {
+  return ask_window(std::to_string(page) + ' ' + uri + '\n');
 }
 
 bool has_scheme(const char* uri, std::string_view scheme) {
@@ -89,6 +92,10 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
 
 void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  // The window lets no web, mail or telephone address into a page until it
+  // knows the guard stands in that page's process. Answered before the page
+  // loads anything, since this blocks until the window has read it.
+  ask_window(std::to_string(webkit_web_page_get_id(page)) + '\n');
 }
 
 }  // namespace
