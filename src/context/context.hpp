@@ -19,6 +19,7 @@
 
 #include "base/startup_error.hpp"
 #include "base/url.hpp"
+#include "build_settings.hpp"
 
 namespace quillon::context {
 
@@ -104,12 +105,14 @@ std::span<const ShellArea> shell_default_command_set();
 std::span<const std::string_view> opener_commands();
 std::span<const std::string_view> updater_commands();
 
-// The one origin this backend serves the compiled-in pages at. The web view
-// resolves every *.localhost name to loopback by itself, so a look-alike
-// (http://quillon.localhost, any port) is whatever else listens there.
-inline constexpr std::string_view local_scheme = "quillon";
-inline constexpr std::string_view local_host = "localhost";
-inline constexpr std::string_view local_origin = "quillon://localhost";
+// The one origin this system's backend serves the compiled-in pages at:
+// quillon://localhost on WebKitGTK, http://quillon.localhost on Windows. On
+// WebKitGTK, which resolves every *.localhost name to loopback by itself, a
+// look-alike (http://quillon.localhost, any port) is whatever else listens
+// there; on Windows another port or scheme of that host is not the pages'.
+inline constexpr std::string_view local_scheme = build::local_scheme;
+inline constexpr std::string_view local_host = build::local_host;
+inline constexpr std::string_view local_origin = build::local_origin;
 
 // Whether an address belongs to the compiled-in pages: exactly the local
 // origin's scheme and host, no port, no credentials.

@@ -1,6 +1,7 @@
 "use strict";
 // The whole till in the real program, as its users meet it: a cashier signs in
-// online on the shared till and the offline cache fills; the connection goes;
+// online on the shared till, the offline cache fills, and a PIN unlock keeps
+// her signed in; the connection goes;
 // the till sells offline (search, scanner, cash with change), prints to a
 // network printer saved on the way and kicks the drawer; the queued sales
 // survive a SIGKILL; the connection returns and the hosted pages sync them,
@@ -14,11 +15,9 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const { startHostedApp } = require("../fixtures/hosted-app/server.js");
-const { buildPages } = require("../fixtures/hosted-app/build-pages.js");
 const { receiptText } = require("../fixtures/printer-sink/escpos-text.js");
 const { builtTool } = require("./harness.js");
-const { PROGRAM, DEADLINE_MS, startSink, startXvfb, startProgram, startPrinterSink, screenshot, settledScreenshot } = require("./program/harness.js");
+const { PROGRAM, DEADLINE_MS, startProgram, startPrinterSink, since, state, cacheHolds, offlineNeeds, startRoad } = require("./program/harness.js");
 
 const ROOT = path.resolve(__dirname, "../..");
 const SHOTS = path.join(ROOT, "tests/output/road");
@@ -47,16 +46,11 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   let printer;
   let program;
   let home;
-  let shot = 0;
+  let snap;
+  let stop;
   const sales = [];
 
-  // Reports from now on only: the sink keeps every report of the run.
-  const from = () => {
-    const mark = sink.reports.length;
-    return (match) => sink.waitFor((r) => sink.reports.indexOf(r) >= mark && match(r));
-  };
-  const state = (match) => (r) => r.event === "state" && match(r);
-  const snap = (name) => settledScreenshot(sink, xvfb.display, `${String(++shot).padStart(2, "0")}-${name}`, SHOTS);
+  const from = () => since(sink);
   const cashier = () => hosted.dataSet.staff.find((s) => s.role === "cashier" && s.branchId === "b-ikeja");
   const product = (match) => hosted.dataSet.products.find((p) => p.status === "active" && match(p));
   const firstPack = (p) => p.packs.find((k) => k.canSell && k.price);
@@ -151,11 +145,7 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   }
 
   before(async () => {
-    fs.rmSync(SHOTS, { recursive: true, force: true });
-    buildPages(PAGES);
-    xvfb = await startXvfb();
-    hosted = await startHostedApp({ port: 3000, pages: PAGES, controlPort: 3099 });
-    sink = await startSink();
+    ({ xvfb, hosted, sink, snap, stop } = await startRoad(PAGES, SHOTS));
     printer = await startPrinterSink(PRINTER);
   });
 
@@ -165,16 +155,12 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     const short = (r) => JSON.stringify(r, (k, v) => (typeof v === "string" && v.length > 200 ? `${v.slice(0, 200)}…` : Array.isArray(v) && v.length > 30 ? `[${v.length} items]` : v));
     if (sink) fs.writeFileSync(path.join(SHOTS, "reports.jsonl"), `${sink.reports.map(short).join("\n")}\n`);
     if (hosted) fs.writeFileSync(path.join(SHOTS, "api-requests.jsonl"), `${hosted.api.requests.map(short).join("\n")}\n`);
-    if (xvfb) await screenshot(xvfb.display, "last", SHOTS).catch(() => {});
-    await program?.stop();
+    await stop?.(program);
     if (home) fs.rmSync(home, { recursive: true, force: true });
     await printer?.close();
-    await sink?.close();
-    await hosted?.close();
-    xvfb?.process.kill();
   });
 
-  test("1. the launcher opens the hosted app; the cashier signs in online; the offline cache fills", async () => {
+  test("1. the launcher opens the hosted app; the cashier signs in online; the offline cache fills; a PIN unlock keeps her signed in", async () => {
     const next = await startTill();
     await next(state((r) => r.url === `${HOSTED}/sign-in` && r.heading === "Sign In" && r.buttons.includes("Sign In")));
     const person = cashier();
@@ -188,13 +174,8 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     await atCounter(state((r) => r.url === `${HOSTED}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
 
     // what the offline till will need, cached through the store
-    const wanted = [`credential:${person.id}`, `session:${person.id}`, "prices:b-ikeja", "staff:b-ikeja", "till-state"];
-    for (;;) {
-      const next = from();
-      sink.send({ readKeys: "cache" });
-      const { keys } = await next((r) => r.event === "keys" && r.part === "cache");
-      if (wanted.every((key) => keys.includes(key))) break;
-    }
+    const wanted = offlineNeeds(person);
+    await cacheHolds(sink, wanted);
     const cache = storeFile(home, "cache").map((e) => e.value);
     const credential = cache.find((v) => v?.claims?.sub === person.id);
     assert.match(credential.claims.pin, /^\$argon2id\$v=19\$m=\d+,t=\d+,p=\d+\$/);
@@ -204,6 +185,17 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     const keys = storeFile(home, "cache").map((e) => e.key);
     for (const key of wanted) assert.ok(keys.includes(key), `${key} in ${keys}`);
     await snap("counter-online");
+
+    // The till locks and the cashier unlocks it with her PIN, online: her session
+    // stays signed in as she chose, so the hosted pages still sync after the
+    // restarts below (step 5).
+    const atLocked = from();
+    sink.send({ clickButton: "\u00b7 Switch" });
+    await atLocked(state((r) => r.url === `${HOSTED}/locked` && r.buttons.some((b) => b.includes(person.name))));
+    const unlocked = from();
+    for (const digit of person.pin) await sink.tap(digit);
+    await unlocked(state((r) => r.url === `${HOSTED}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
+    assert.ok(hosted.api.requests.some((r) => r.method === "POST" && r.path === "/session/switch-user"));
   });
 
   test("2. without a connection the restarted program offers the offline till; a wrong PIN, then the right one", async () => {

@@ -5,7 +5,7 @@
 // network (a sink on 192.168.1.50:9100 inside the test's network namespace),
 // byte for byte as the native encoder writes them.
 
-const { describe, test, before, after } = require("node:test");
+const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -60,14 +60,23 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
   before(async () => {
     xvfb = await startXvfb();
     hosted = await startHostedApp({ port: 3000, mode: "down" });
-    sink = await startSink();
     printer = await startPrinterSink(PRINTER);
   });
 
-  after(async () => {
+  // A sink per test: waits read every report from the start, and the first
+  // test's reports would answer the next test's waits before its program drew.
+  beforeEach(async () => {
+    sink = await startSink();
+  });
+
+  afterEach(async () => {
     await program?.stop();
-    await printer?.close();
+    program = undefined;
     await sink?.close();
+  });
+
+  after(async () => {
+    await printer?.close();
     await hosted?.close();
     xvfb?.process.kill();
   });
@@ -97,8 +106,6 @@ describe("an offline sale in the program", { skip: !PROGRAM && "QLN_PROGRAM is n
     for (const page of pages.filter((p) => p.guarded)) await open(page);
     await seed(seedOf(example, { locked: true }));
     await open(pages.find((p) => p.route === "/locked"));
-    await program.stop();
-    program = undefined;
   });
 
   test("cash at /pos/pay kicks the drawer and prints the receipt the encoder writes", async () => {

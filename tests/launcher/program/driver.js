@@ -12,6 +12,10 @@
   let doc = newDoc();
   // a document back from the back-forward cache is the newest again
   window.addEventListener("pageshow", (event) => event.persisted && (doc = newDoc()));
+  // Presses of a real pointer on this document (the driver's own taps are not trusted).
+  let pointers = 0;
+  for (const type of ["pointerdown", "mousedown", "touchstart"])
+    window.addEventListener(type, (event) => event.isTrusted && pointers++, true);
   // Plain requests: a keep-alive request or a beacon sent just before the page
   // moves on kept the web view from moving on.
   const post = (event, extra) =>
@@ -48,9 +52,17 @@
       // Table body rows, a text per cell (the lines within a cell joined by a space).
       rows: [...document.querySelectorAll("tbody tr")].map((tr) => [...tr.cells].map(cellText)),
       desktop: window.isQuillonDesktop === true,
+      // What has the keyboard's focus: its label, name or text.
+      focus: focusText(document.activeElement),
+      pointers,
       // A till page has drawn its page: a main region that is not waiting.
       drawn: Boolean(document.querySelector('#root main:not([aria-busy="true"])')) && !document.querySelector(".shell-wait"),
     };
+  };
+  const focusText = (el) => {
+    if (!el || el === document.body) return null;
+    const label = el.labels?.[0]?.textContent ?? el.getAttribute("aria-label");
+    return (label ?? el.textContent ?? "").trim();
   };
   const cellText = (cell) =>
     cell.children.length > 0 ? [...cell.children].map((e) => e.textContent.trim()).join(" ") : cell.textContent.trim();

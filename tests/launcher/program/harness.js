@@ -278,6 +278,68 @@ async function settledScreenshot(sink, display, name, dir) {
 }
 
 const showing = (panel) => (r) => r.event === "state" && r.panels?.length === 1 && r.panels[0] === panel;
+
+// For the tests that walk the road: a wait for reports from now on only (the
+// sink keeps every report of the run), a test of state reports, and numbered
+// settled screenshots in `dir`.
+const since = (sink) => {
+  const mark = sink.reports.length;
+  return (match) => sink.waitFor((r) => sink.reports.indexOf(r) >= mark && match(r));
+};
+const state = (match) => (r) => r.event === "state" && match(r);
+function numberedShots(sink, display, dir) {
+  let shot = 0;
+  return (name) => settledScreenshot(sink, display(), `${String(++shot).padStart(2, "0")}-${name}`, dir);
+}
+
+// Until the page's store holds every key of `wanted` in part `cache`.
+async function cacheHolds(sink, wanted) {
+  for (;;) {
+    const next = since(sink);
+    sink.send({ readKeys: "cache" });
+    const { keys } = await next((r) => r.event === "keys" && r.part === "cache");
+    if (wanted.every((key) => keys.includes(key))) return keys;
+  }
+}
+
+// The world the road suites run in: the stand-in hosted app on localhost:3000
+// (control on 3099) with the till pages built for it into `pages`, a display,
+// the driver's sink and numbered screenshots in `dir` (emptied first).
+// `stop` ends the program given and everything started here.
+async function startRoad(pages, dir) {
+  // loaded here: the stand-in's modules are only for the road suites
+  const { startHostedApp } = require("../../fixtures/hosted-app/server.js");
+  const { buildPages } = require("../../fixtures/hosted-app/build-pages.js");
+  await fsp.rm(dir, { recursive: true, force: true });
+  buildPages(pages);
+  const xvfb = await startXvfb();
+  let hosted;
+  let sink;
+  try {
+    hosted = await startHostedApp({ port: 3000, pages, controlPort: 3099 });
+    sink = await startSink();
+  } catch (error) {
+    await hosted?.close();
+    xvfb.process.kill();
+    throw error;
+  }
+  return {
+    xvfb,
+    hosted,
+    sink,
+    snap: numberedShots(sink, () => xvfb.display, dir),
+    async stop(program) {
+      await screenshot(xvfb.display, "last", dir).catch(() => {});
+      await program?.stop();
+      await sink.close();
+      await hosted.close();
+      xvfb.process.kill();
+    },
+  };
+}
+
+// What a till of the stand-in caches for this person at an online sign-in.
+const offlineNeeds = (person) => [`credential:${person.id}`, `session:${person.id}`, "prices:b-ikeja", "staff:b-ikeja", "till-state"];
 const atUrl = (url) => (r) => r.event === "state" && r.url === url;
 
 module.exports = {
@@ -292,4 +354,10 @@ module.exports = {
   settledScreenshot,
   showing,
   atUrl,
+  since,
+  state,
+  numberedShots,
+  cacheHolds,
+  offlineNeeds,
+  startRoad,
 };

@@ -29,6 +29,11 @@ export function refusedHashes(): [string, unknown][] {
     ['less memory than 8 per lane', good.replace(params, 'm=15,t=1,p=2')],
     ['a memory cost past what 32-bit memory holds', good.replace(params, 'm=4294967295,t=1,p=1')],
     ['a memory cost just past 4 GiB of blocks', good.replace(params, 'm=4194304,t=1,p=1')],
+    // beyond the till's bounds: refused before any hashing, so these answer at once
+    ['a hundred million passes', good.replace(params, 'm=64,t=100000000,p=1')],
+    ['eleven passes', good.replace(params, 'm=64,t=11,p=1')],
+    ['nine lanes', good.replace(params, 'm=72,t=1,p=9')],
+    ['a memory cost just past 256 MiB', good.replace(params, 'm=262145,t=1,p=1')],
     ['a short salt', `$argon2id$v=19$${params}$c2FsdA$${hash}`],
     ['not text', null],
   ];

@@ -4,6 +4,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { configure, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import type { Session } from '../src/lib/offline/records';
+import type { Auth } from '../src/lib/session';
 
 // A loaded two-core machine can take seconds over a first render and its requests.
 configure({ asyncUtilTimeout: 10_000 });
@@ -28,3 +29,14 @@ export const toastTexts = () =>
 
 export const findToast = (text: string) =>
   screen.findByText((_c, el) => el?.getAttribute('role') === 'status' && el.textContent === text);
+
+/** A component to render inside `AuthProvider`, and a reader of the `useAuth` value it last rendered with. */
+export async function authProbe(): Promise<{ Probe: () => null; auth: () => Auth }> {
+  const { useAuth } = await import('../src/lib/session');
+  let current: Auth | null = null;
+  function Probe() {
+    current = useAuth();
+    return null;
+  }
+  return { Probe, auth: () => current! };
+}

@@ -20,6 +20,8 @@ export interface Reply {
   headers?: Record<string, string>;
   /** Never answer (a network that drops packets). */
   hang?: boolean;
+  /** Cut the connection at once, as when the API cannot be reached. */
+  drop?: boolean;
   delayMs?: number;
   /** Sent one by one after the headers, one every chunkEveryMs (a slow line). */
   chunks?: string[];
@@ -34,11 +36,14 @@ export interface StandInApi {
   origin: string;
   seen: Seen[];
   on(method: string, path: string, handler: Handler | Reply): void;
+  /** How routes without a handler answer (404 "not_found" until set). */
+  otherwise(handler: Handler | Reply | null): void;
   close(): Promise<void>;
 }
 
 export async function startStandInApi(): Promise<StandInApi> {
   const routes = new Map<string, Handler>();
+  let fallback: Handler | null = null;
   const seen: Seen[] = [];
   const hanging = new Set<() => void>();
   const server: Server = createServer((req, res) => {
@@ -62,10 +67,14 @@ export async function startStandInApi(): Promise<StandInApi> {
         body,
       };
       seen.push(entry);
-      const handler = routes.get(`${entry.method} ${entry.path}`);
+      const handler = routes.get(`${entry.method} ${entry.path}`) ?? fallback;
       const reply: Reply = handler
         ? await handler(entry)
         : { status: 404, json: { code: 'not_found', message: 'No such route' } };
+      if (reply.drop) {
+        res.destroy();
+        return;
+      }
       if (reply.hang) {
         hanging.add(() => res.destroy());
         return;
@@ -101,6 +110,9 @@ export async function startStandInApi(): Promise<StandInApi> {
     on(method, path, handler) {
       routes.set(`${method} ${path}`, typeof handler === 'function' ? handler : () => handler);
     },
+    otherwise(handler) {
+      fallback = handler === null ? null : typeof handler === 'function' ? handler : () => handler;
+    },
     async close() {
       for (const drop of hanging) drop();
       server.closeAllConnections();
@@ -118,6 +130,7 @@ export function standInApiForSuite(): StandInApi {
   afterAll(() => api.close());
   beforeEach(() => {
     api.seen.length = 0;
+    api.otherwise(null);
     useStandIn(api);
   });
   return api;

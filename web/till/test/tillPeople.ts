@@ -70,6 +70,16 @@ export function cachedCredential(p: PersonSeed): OfflineCredential {
   };
 }
 
+/** The branch's till staff as the locked page lists them (`listTillStaff`, cached as "staff:{branch}"). */
+export const tillStaff = (people: PersonSeed[]) =>
+  people.map((p) => ({
+    id: p.id,
+    name: p.name,
+    initials: initials(p.name),
+    roleLabel: p.roleLabel ?? 'Cashier',
+    lastActiveAt: null,
+  }));
+
 /** Cache entries for the people, as the store's part "cache" holds them. */
 export function cacheEntries(people: PersonSeed[], withSession: (p: PersonSeed) => boolean = () => true) {
   const entries: Record<string, unknown> = {};

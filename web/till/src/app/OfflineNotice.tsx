@@ -7,6 +7,7 @@ export function OfflineNotice() {
       <div className="card offline-notice-card">
         <EmptyState
           icon="wifiOff"
+          heading="h1"
           title="Page not available offline"
           body="Available once the connection is back. Sales and dispensing keep working offline and sync later."
           action={

@@ -6,6 +6,7 @@ import { ToastProvider } from '../components/ui';
 import { installErrorReporter } from '../lib/api/errorReporter';
 import { AuthProvider, useAuth } from '../lib/session';
 import { StepUpDialog } from '../features/stepUp/StepUpDialog';
+import { HeadOfficeKeeper, InboxReset, StaffSignOutWatcher } from './hostedWatchers';
 import { createQueryClient } from './queryClient';
 
 /** When the session's branch changes from one branch to another, the branch's data is fetched afresh. */
@@ -24,9 +25,6 @@ function BranchChangeReset() {
   return null;
 }
 
-// The hosted inbox, head-office and staff sign-out watchers keep hosted data
-// that the compiled-in pages never load; they have nothing to do here.
-
 export function Providers({ children }: { children: ReactNode }) {
   const [queryClient] = useState(createQueryClient);
   useEffect(() => installErrorReporter(), []);
@@ -36,7 +34,10 @@ export function Providers({ children }: { children: ReactNode }) {
         <AuthProvider>
           {children}
           <StepUpDialog />
+          <InboxReset />
           <BranchChangeReset />
+          <HeadOfficeKeeper />
+          <StaffSignOutWatcher />
         </AuthProvider>
       </ToastProvider>
     </QueryClientProvider>

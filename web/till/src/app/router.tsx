@@ -1,9 +1,10 @@
 // The route tree: the root layout (page-error boundary, service-worker
-// attempt) around every page; guarded pages inside the session guard. Each
-// document carries its own page; the others load when the client router
-// goes to them.
+// attempt) around every page; guarded pages inside the session guard; the
+// not-found screen for any other address. Each document carries its own page;
+// the others load when the client router goes to them.
 import { useEffect, type ComponentType } from 'react';
 import { Outlet, useLocation, type LoaderFunction, type RouteObject } from 'react-router';
+import { NotFound } from './NotFound';
 import { RequireSession, ShellWait } from './RequireSession';
 import { RootErrorBoundary } from './RootError';
 import { pageModuleName, pageRoutes, type PageRoute } from './routes';
@@ -73,11 +74,14 @@ export function appRoutes(path: string, page: PageModule): RouteObject[] {
   return [
     {
       element: <RootLayout />,
-      children: pageRoutes.map((route) =>
-        route.path === path
-          ? { path: route.path, ...pageRoute(route, page) }
-          : { path: route.path, lazy: async () => pageRoute(route, await loadPage(route.path)) },
-      ),
+      children: [
+        ...pageRoutes.map((route) =>
+          route.path === path
+            ? { path: route.path, ...pageRoute(route, page) }
+            : { path: route.path, lazy: async () => pageRoute(route, await loadPage(route.path)) },
+        ),
+        { path: '*', element: <NotFound /> },
+      ],
     },
   ];
 }

@@ -116,6 +116,9 @@ describe('the standard layout', () => {
     expect(await page.getByRole('navigation', { name: 'Breadcrumb' }).textContent()).toBe('Dashboard');
     expect(await page.getByRole('link', { name: 'Dashboard' }).getAttribute('aria-current')).toBe('page');
     await shot(page, 'standard-dashboard');
+    await page.locator('.profile-button').click();
+    await page.getByRole('button', { name: 'Sign Out' }).waitFor();
+    await shot(page, 'standard-profile-menu');
     expect(till.errors).toEqual([]);
     await till.close();
   });

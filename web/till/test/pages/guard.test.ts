@@ -3,7 +3,7 @@
 // with no session or a locked one, with full document loads offline.
 import { describe, expect, it } from 'vitest';
 import { deviceRecordText, makeSession } from '../sessions';
-import { pagesForSuite } from './harness';
+import { pagesForSuite, shot } from './harness';
 
 const pages = pagesForSuite();
 const stored = (locked: unknown) => JSON.stringify({ session: makeSession(), locked });
@@ -23,6 +23,24 @@ describe('a guarded page', () => {
     expect(await till.page.evaluate(() => localStorage.getItem('qln-session') === null)).toBe(target === '/sign-in');
     expect(till.errors).toEqual([]);
     expect(till.violations).toEqual([]);
+    await till.close();
+  });
+});
+
+describe('an address no route answers', () => {
+  it('shows the framework’s not-found screen when the router is asked for it', async () => {
+    const till = await pages.open('/sign-in', { offline: true });
+    const { page } = till;
+    await page.getByRole('heading', { name: 'Sign In' }).waitFor();
+    await page.evaluate(() => {
+      history.pushState(null, '', '/no-such-page');
+      window.dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await page.getByRole('heading', { name: 'This page could not be found.' }).waitFor();
+    expect(await page.getByRole('heading', { name: '404' }).count()).toBe(1);
+    await expect.poll(() => page.title(), { timeout: 30_000 }).toBe('404: This page could not be found.');
+    await shot(page, 'not-found');
+    expect(till.errors).toEqual([]);
     await till.close();
   });
 });

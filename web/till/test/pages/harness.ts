@@ -142,7 +142,11 @@ export function pagesForSuite(): Pages {
           const url = route.request().url();
           try {
             if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
-              const response = await route.fetch({ url: options.api.origin + url.slice(PAGES_API_ORIGIN.length) });
+              // no limit of its own: a stand-in set to hang hangs until the page gives up
+              const response = await route.fetch({
+                url: options.api.origin + url.slice(PAGES_API_ORIGIN.length),
+                timeout: 0,
+              });
               return await route.fulfill({ response });
             }
             return await route.abort('internetdisconnected');

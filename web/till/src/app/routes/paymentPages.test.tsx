@@ -21,7 +21,7 @@ const queued: QueuedSale = {
 function drawnStates(): string[] {
   const states: string[] = [];
   const note = () => {
-    const page = document.querySelector('main.receipt-page');
+    const page = document.querySelector('.receipt-page');
     if (page) states.push(page.getAttribute('aria-busy') === 'true' ? 'placeholder' : (page.textContent ?? ''));
   };
   new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });

@@ -1,6 +1,6 @@
 // The signed-in frame: the counter layout for /pos and below, the standard
 // layout elsewhere; and what the frame runs for the session.
-import { useEffect, useMemo, useRef, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { Button } from '../ui';
 import { isSharedTillFor, useDevice } from '../../lib/device/device';
@@ -34,13 +34,19 @@ function useOfflineCacheRefresh(session: Session, active: boolean): void {
   }, [active, online, userId]);
 }
 
-export function useSignOut(): () => Promise<void> {
+/** Signs out and opens the sign-in page; `busy` while the server is told. */
+export function useSignOut(): { signOut: () => Promise<void>; busy: boolean } {
   const { signOut } = useAuth();
   const router = useOfflineRouter();
-  return async () => {
-    clearReturnTo();
-    await signOut();
-    router.replace('/sign-in');
+  const [busy, setBusy] = useState(false);
+  return {
+    busy,
+    signOut: async () => {
+      setBusy(true);
+      clearReturnTo();
+      await signOut();
+      router.replace('/sign-in');
+    },
   };
 }
 
@@ -48,7 +54,7 @@ export function AppShell({ session, children }: { session: Session; children: Re
   const { pathname } = useLocation();
   const device = useDevice();
   const seams = useFrameSeams();
-  const signOut = useSignOut();
+  const { signOut, busy: signingOut } = useSignOut();
   const branchId = session.branch?.id ?? null;
   const sharedForUser = !session.platform && isSharedTillFor(device, session.user.branchIds);
   const tillsBranch = sharedForUser && branchId !== null && device.branchId === branchId;
@@ -72,7 +78,7 @@ export function AppShell({ session, children }: { session: Session; children: Re
     <>
       <NavList items={items} path={pathname} />
       <div className="drawer-foot">
-        <Button variant="ghost" icon="logout" full onClick={() => void signOut()}>
+        <Button variant="ghost" icon="logout" full loading={signingOut} onClick={() => void signOut()}>
           Sign Out
         </Button>
       </div>
@@ -103,6 +109,7 @@ export function AppShell({ session, children }: { session: Session; children: Re
             banners={banners}
             switchUser={switchPerson}
             signOut={signOut}
+            signingOut={signingOut}
           >
             {children}
           </StandardLayout>

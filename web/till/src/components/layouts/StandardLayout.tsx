@@ -1,7 +1,7 @@
 // The standard layout: side menu, top bar with breadcrumbs, banners, page and
 // the bottom quick links.
 import { useState, type ReactNode } from 'react';
-import { Icon, Popover } from '../ui';
+import { Button, Icon, Popover } from '../ui';
 import { currentItem, type NavItem } from '../../lib/navigation/menus';
 import type { Session } from '../../lib/offline/records';
 import { useOfflineRouter } from '../../lib/online';
@@ -16,6 +16,7 @@ export function StandardLayout({
   banners,
   switchUser,
   signOut,
+  signingOut = false,
   children,
 }: {
   session: Session;
@@ -24,6 +25,7 @@ export function StandardLayout({
   banners: ReactNode;
   switchUser: (() => void) | null;
   signOut: () => Promise<void>;
+  signingOut?: boolean;
   children: ReactNode;
 }) {
   const router = useOfflineRouter();
@@ -74,9 +76,9 @@ export function StandardLayout({
                     Switch User
                   </button>
                 )}
-                <button type="button" className="btn btn-ghost btn-md btn-full" onClick={() => void signOut()}>
+                <Button variant="ghost" full loading={signingOut} onClick={() => void signOut()}>
                   Sign Out
-                </button>
+                </Button>
               </div>
             </Popover>
           </div>

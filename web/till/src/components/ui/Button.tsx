@@ -1,4 +1,4 @@
-import type { ComponentPropsWithRef } from 'react';
+import { useLayoutEffect, useRef, type ComponentPropsWithRef, type Ref } from 'react';
 import { Icon, type IconName } from './Icon';
 
 export type ButtonVariant = 'primary' | 'secondary' | 'ghost' | 'danger' | 'dark';
@@ -18,6 +18,26 @@ export function Spinner({ size = 16 }: { size?: number }) {
   return <span className="spinner" aria-hidden="true" style={{ width: size, height: size }} />;
 }
 
+function setRef<T>(ref: Ref<T> | undefined, value: T | null) {
+  if (typeof ref === 'function') ref(value);
+  else if (ref) ref.current = value;
+}
+
+// A busy button is disabled, and the page takes the focus from it: once it is
+// done it takes the focus back, so the keyboard goes on from where it was.
+function useFocusThroughBusy(button: { current: HTMLButtonElement | null }, busy: boolean) {
+  const hadFocus = useRef(false);
+  useLayoutEffect(() => {
+    if (busy) {
+      hadFocus.current = document.activeElement === button.current;
+    } else if (hadFocus.current) {
+      hadFocus.current = false;
+      const now = document.activeElement;
+      if (now === null || now === document.body) button.current?.focus();
+    }
+  }, [busy, button]);
+}
+
 export function Button({
   variant = 'primary',
   size = 'md',
@@ -28,11 +48,18 @@ export function Button({
   className,
   type = 'button',
   children,
+  ref,
   ...rest
 }: ButtonProps) {
+  const own = useRef<HTMLButtonElement | null>(null);
+  useFocusThroughBusy(own, loading === true);
   return (
     <button
       {...rest}
+      ref={(el) => {
+        own.current = el;
+        setRef(ref, el);
+      }}
       type={type}
       className={join('btn', `btn-${variant}`, `btn-${size}`, full && 'btn-full', className)}
       disabled={disabled || loading}

@@ -7,7 +7,10 @@ export function EmptyState({
   title,
   body,
   action,
+  heading: Heading = 'h2',
 }: {
+  /** the title's level: h1 when the empty state is the whole page */
+  heading?: 'h1' | 'h2';
   icon?: IconName;
   art?: ReactNode;
   title: ReactNode;
@@ -22,7 +25,7 @@ export function EmptyState({
             <Icon name={icon} size={32} />
           </span>
         ))}
-      <h2 className="empty-state-title">{title}</h2>
+      <Heading className="empty-state-title">{title}</Heading>
       {body && <p className="empty-state-body">{body}</p>}
       {action && <div className="empty-state-action">{action}</div>}
     </div>

@@ -1,6 +1,6 @@
 // A scrim with one modal panel: a press on the scrim or Escape closes it,
 // and Tab stays inside the panel.
-import type { CSSProperties, ReactNode, RefObject } from 'react';
+import { useEffect, useRef, type CSSProperties, type ReactNode, type RefObject } from 'react';
 import { trapTab } from './focus';
 
 export interface ModalLayerProps {
@@ -14,6 +14,9 @@ export interface ModalLayerProps {
   children: ReactNode;
 }
 
+// The open layers, the newest last: Escape closes only the newest.
+const layers: object[] = [];
+
 export function ModalLayer({
   panel,
   onClose,
@@ -24,6 +27,26 @@ export function ModalLayer({
   style,
   children,
 }: ModalLayerProps) {
+  const close = useRef(onClose);
+  useEffect(() => {
+    close.current = onClose;
+  });
+  // On the window, not the panel: Escape closes the layer wherever the focus
+  // is, also when the control that had it was disabled or removed.
+  useEffect(() => {
+    const layer = {};
+    layers.push(layer);
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || layers.at(-1) !== layer) return;
+      event.preventDefault();
+      close.current();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown);
+      layers.splice(layers.indexOf(layer), 1);
+    };
+  }, []);
   return (
     <div
       className={scrimClassName}
@@ -43,12 +66,7 @@ export function ModalLayer({
         aria-label={label}
         aria-labelledby={labelledBy}
         style={style}
-        onKeyDown={(e) => {
-          if (e.key === 'Escape') {
-            e.stopPropagation();
-            onClose();
-          } else if (panel.current) trapTab(panel.current, e);
-        }}
+        onKeyDown={(e) => panel.current && trapTab(panel.current, e)}
       >
         {children}
       </div>

@@ -34,7 +34,10 @@ export function Popover({
       if (wrap.current && !wrap.current.contains(e.target as Node)) closeAndReturn();
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') closeAndReturn();
+      if (e.key !== 'Escape') return;
+      // taken: a dialog around the popover stays open
+      e.preventDefault();
+      closeAndReturn();
     };
     document.addEventListener('pointerdown', onPointer);
     document.addEventListener('keydown', onKey);

@@ -8,6 +8,7 @@ import { Icon, ICON_NAMES } from './Icon';
 import { LoadError } from './LoadError';
 import { Logo } from './Logo';
 import { pagerItems } from './Pager';
+import { Popover } from './Popover';
 import { TextField } from './TextField';
 
 afterEach(cleanup);
@@ -122,14 +123,19 @@ describe('TextField', () => {
   });
 });
 
-function DialogHarness() {
+function DialogHarness({ inner }: { inner?: boolean }) {
   const [open, setOpen] = useState(false);
+  const [innerOpen, setInnerOpen] = useState(inner === true);
   return (
     <>
       <button onClick={() => setOpen(true)}>Open</button>
       <Dialog open={open} onClose={() => setOpen(false)} title="Choose" footer={<button>OK</button>}>
         <input aria-label="Amount" />
+        <Popover label="Details">
+          <p>More</p>
+        </Popover>
       </Dialog>
+      <Dialog open={open && innerOpen} onClose={() => setInnerOpen(false)} title="Confirm" />
     </>
   );
 }
@@ -149,6 +155,22 @@ describe('Dialog', () => {
       expect(screen.queryByRole('dialog')).toBeNull();
       expect(document.activeElement).toBe(opener);
     }
+  });
+
+  it('closes on Escape wherever the focus went, the newest layer first, an open popover before its dialog', () => {
+    render(<DialogHarness inner />);
+    fireEvent.click(screen.getByRole('button', { name: 'Open' }));
+    // the control that had the focus went away: the focus is on the page
+    act(() => (document.activeElement as HTMLElement).blur());
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Confirm' })).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Choose' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Details' }));
+    fireEvent.keyDown(screen.getByText('More'), { key: 'Escape' });
+    expect(screen.queryByText('More')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Choose' })).toBeTruthy();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
   });
 
   it('keeps a press inside open', () => {

@@ -7,7 +7,7 @@ import { offlinePeople, signInOffline, type OfflinePerson } from '../../lib/sess
 import { useDevice } from '../../lib/device/device';
 import { reachableRoleHome } from '../../lib/navigation/roleHome';
 import { useOfflineRouter, useOnline } from '../../lib/online';
-import { authRules, useAuth } from '../../lib/session';
+import { authRules, usePinAttempts, useAuth } from '../../lib/session';
 import './signIn.css';
 
 const KEYS: PadKey[] = [
@@ -18,6 +18,8 @@ const KEYS: PadKey[] = [
 ];
 const { codeAttempts, offlinePinDays } = authRules;
 
+// The count of wrong PINs is the till's, kept across page loads and shared
+// with the locked till (lib/session/pinAttempts).
 export const attemptsText = (failures: number) => {
   const left = codeAttempts - failures;
   if (left <= 0) return 'Too many attempts. Wait for the connection, then sign in with your password.';
@@ -33,8 +35,8 @@ export function OfflineSignIn() {
   const [people, setPeople] = useState<OfflinePerson[] | null>(null);
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
-  const failures = useRef(0);
-  const [usedUp, setUsedUp] = useState(false);
+  const attempts = usePinAttempts(device.tillId);
+  const waiting = attempts.waiting;
   // a right PIN opens the role home itself; the guard must not open it again
   const leaving = useRef(false);
   const chosen = people?.find((p) => p.session.user.id === chosenId) ?? null;
@@ -60,15 +62,16 @@ export function OfflineSignIn() {
     setChecking(true);
     const signedIn = await signInOffline(chosen, pin).catch(() => null);
     if (!signedIn) {
-      failures.current += 1;
+      const { failures, waitUntil } = attempts.fail();
       setChecking(false);
       entry.clear();
-      entry.setError(attemptsText(failures.current));
-      if (failures.current >= codeAttempts) setUsedUp(true);
+      // during a wait the page says so itself, and stops saying it once the wait is over
+      entry.setError(waitUntil > 0 ? null : attemptsText(failures));
       return;
     }
     leaving.current = true;
-    update(signedIn);
+    attempts.clear();
+    update(signedIn, true);
     toast({
       tone: 'success',
       title: `Signed in offline as ${signedIn.user.name}`,
@@ -78,7 +81,7 @@ export function OfflineSignIn() {
   }
 
   const entry = usePinEntry({
-    blocked: !chosen || checking || usedUp,
+    blocked: !chosen || checking || waiting,
     // the fourth digit submits, so "Sign In" never finds four digits waiting
     onSubmit: (pin) => void submit(pin),
   });
@@ -86,8 +89,7 @@ export function OfflineSignIn() {
   function choose(person: OfflinePerson) {
     setChosenId(person.session.user.id);
     entry.clear();
-    // once the attempts are used up the pad stays dead, and says why
-    if (!usedUp) entry.setError(null);
+    entry.setError(null);
   }
 
   const branch = device.branchName || 'this branch';
@@ -142,8 +144,8 @@ export function OfflineSignIn() {
           entered={entry.digits.length}
           keys={KEYS}
           onKey={entry.press}
-          disabled={!chosen || checking || usedUp}
-          error={entry.error}
+          disabled={!chosen || checking || waiting}
+          error={waiting ? attemptsText(attempts.failures) : entry.error}
         >
           {chosen ? (
             <div className="pin-who">

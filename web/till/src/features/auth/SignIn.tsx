@@ -129,7 +129,13 @@ export function SignIn() {
         </div>
       ) : (
         <form className="signin-form" onSubmit={submit} noValidate>
-          <TextField label="Email or phone number" autoComplete="username" value={email} onValueChange={setEmail} />
+          <TextField
+            label="Email or phone number"
+            autoComplete="username"
+            autoFocus
+            value={email}
+            onValueChange={setEmail}
+          />
           <TextField
             label="Password"
             type="password"

@@ -13,6 +13,7 @@ const bayo: PersonSeed = {
   roleLabel: 'Pharmacist',
   pin: '2468',
 };
+const TOO_MANY = 'Too many attempts. Wait for the connection, then sign in with your password.';
 const offlineTill = () => ({
   offline: true,
   store: { cache: cacheEntries([ada, bayo]) },
@@ -40,11 +41,15 @@ describe('signing in on a till with no connection', () => {
     expect(till.errors).toEqual([]);
   });
 
-  it('allows five wrong PINs per visit, then not even another person; a right PIN opens the counter', async () => {
-    const till = await pages.open('/sign-in/offline', offlineTill());
+  it('refuses PIN entry after five wrong, even for another person and after a reload, until the wait is over', async () => {
+    const till = await pages.open('/offline', offlineTill());
     const { page } = till;
+    await page.clock.install();
+    await till.goto('/sign-in/offline');
     const people = page.locator('.person');
     await page.getByRole('button', { name: /Ada/ }).waitFor();
+    // from here the page's time moves only when the test says
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 5_000);
     expect(await people.allInnerTexts()).toEqual(['AO\nAda\nCashier', 'BM\nBayo\nPharmacist']);
     await expect.poll(() => page.getByRole('button', { name: '1' }).isDisabled()).toBe(true);
     await page.getByRole('button', { name: /Ada/ }).click();
@@ -57,7 +62,7 @@ describe('signing in on a till with no connection', () => {
       'Incorrect PIN. 3 attempts remaining.',
       'Incorrect PIN. 2 attempts remaining.',
       'Incorrect PIN. 1 attempt remaining.',
-      'Too many attempts. Wait for the connection, then sign in with your password.',
+      TOO_MANY,
     ];
     await page.keyboard.type('00');
     for (const [i, text] of texts.entries()) {
@@ -69,19 +74,39 @@ describe('signing in on a till with no connection', () => {
       await page.getByText(text).waitFor();
       await page.getByText('0 of 4 digits entered').waitFor();
     }
+    // choosing another person keeps the pad dead and says why
     await page.getByRole('button', { name: /Bayo/ }).click();
     await page.keyboard.type('2468');
     await page.getByRole('button', { name: '2', exact: true }).click({ force: true });
     expect(await page.getByText('0 of 4 digits entered').count()).toBe(1);
+    expect(await page.getByText(TOO_MANY).count()).toBe(1);
     expect(page.url()).toMatch(/\/sign-in\/offline$/);
 
+    // the count is the till's, not the visit's
     await till.goto('/sign-in/offline');
     await page.getByRole('button', { name: /Bayo/ }).click();
+    await page.getByText(TOO_MANY).waitFor();
+    await shot(page, 'sign-in-offline-wait');
+    await page.keyboard.type('2468');
+    expect(await page.getByRole('button', { name: '2', exact: true }).isDisabled()).toBe(true);
+    expect(page.url()).toMatch(/\/sign-in\/offline$/);
+
+    // the wait ends by itself
+    await page.clock.runFor(30_000);
+    await expect
+      .poll(() => page.getByRole('button', { name: '2', exact: true }).isEnabled(), { timeout: 30_000 })
+      .toBe(true);
+    expect(await page.getByText(TOO_MANY).count()).toBe(0);
     await page.keyboard.type('2468');
     await page.waitForURL('**/pos');
     const stored = await page.evaluate(() => JSON.parse(sessionStorage.getItem('qln-session') ?? 'null'));
-    expect(stored).toMatchObject({ locked: false, session: { user: { id: 'u-bayo' }, needsStepUp: true } });
+    expect(stored).toMatchObject({
+      locked: false,
+      offlinePin: true,
+      session: { user: { id: 'u-bayo' }, needsStepUp: true },
+    });
     expect(await page.evaluate(() => localStorage.getItem('qln-session'))).toBeNull();
+    expect(await page.evaluate(() => localStorage.getItem('qln-pin-attempts'))).toBeNull();
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
   });

@@ -8,6 +8,7 @@ import { Icon, modalOver, Pill, whenNoModalOver } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
+import { carriedScan, dropCarriedScan } from '../../lib/catalogue/carriedScan';
 import type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
@@ -108,14 +109,22 @@ export function ProductSearch({
   counter = false,
   inputRef,
   shortcut,
+  takesCarriedScan,
   onUnknownBarcode,
   onReference,
   addon,
 }: ProductSearchProps) {
   const sessionBranch = useAuth().session?.branch?.id;
   const offlineBranch = branchId ?? sessionBranch ?? '';
-  const [text, setText] = useState('');
-  const [wantsList, setWantsList] = useState(false);
+  // A scan carried from the receipt page: a barcode is taken as the field
+  // opens, any other text waits in the field for its Enter.
+  const [carried] = useState(() => {
+    const text = takesCarriedScan ? carriedScan() : null;
+    return { text, gtin: text === null ? null : parseGs1(text).gtin };
+  });
+  const carriedTaken = useRef(false);
+  const [text, setText] = useState(carried.gtin === null ? (carried.text ?? '') : '');
+  const [wantsList, setWantsList] = useState(carried.text !== null && carried.gtin === null);
   const [active, setActive] = useState(0);
   const [barcodeNote, setBarcodeNote] = useState<string | null>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -191,6 +200,10 @@ export function ProductSearch({
   // on an empty field, and a second Enter finds nothing to add.
   function takeScan(gtin: string) {
     finish();
+    queueScan(gtin);
+  }
+
+  function queueScan(gtin: string) {
     const answer = lookUpBarcode(gtin);
     const next = scans.current.then(async () => {
       const answers = await answer;
@@ -204,6 +217,15 @@ export function ProductSearch({
       }),
     );
   }
+
+  useEffect(() => {
+    if (!takesCarriedScan || carriedTaken.current) return;
+    carriedTaken.current = true;
+    dropCarriedScan();
+    if (carried.gtin !== null) queueScan(carried.gtin);
+    // once, when the field first shows
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   function enter() {
     // Under an open dialog the field takes nothing: a scan there must not change the sale.

@@ -229,6 +229,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   return (
     <div className="pos-counter">
+      <h1 className="visually-hidden">Point of Sale</h1>
       <div className="pos-counter-main">
         <div className="pos-search">
           <Search
@@ -237,6 +238,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             inputRef={search}
             placeholder="Scan a barcode, or enter a product name"
             shortcut="F2"
+            takesCarriedScan
             controlledNeedsRx
             pomLocked={!onDuty}
             onPick={pick}

@@ -23,14 +23,14 @@ function GatePage({ card, retry, tillName }: { card: GateCard; retry: () => void
   const { session } = useAuth();
   const { TillStatusChip } = useCounterSlots();
   return (
-    <main className="pos-gate">
+    <div className="pos-gate">
       <header className="pos-gate-head">
         <h1>Point of Sale</h1>
         {session?.branch && <span className="pos-gate-branch">{session.branch.name}</span>}
         {TillStatusChip && <TillStatusChip />}
       </header>
       <GateBody card={card} retry={retry} tillName={tillName} />
-    </main>
+    </div>
   );
 }
 

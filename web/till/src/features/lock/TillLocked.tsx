@@ -12,7 +12,7 @@ import { offlineCache } from '../../lib/offline/offlineCache';
 import type { Session, TillStaffMember } from '../../lib/offline/records';
 import { reachableRoleHome } from '../../lib/navigation/roleHome';
 import { useOfflineRouter, useOnline } from '../../lib/online';
-import { authRules, takeReturnTo, useAuth } from '../../lib/session';
+import { authRules, normaliseSession, takeReturnTo, useAuth, usePinAttempts, waitText } from '../../lib/session';
 import { clockTime, useClockText } from '../../utils/format/timeText';
 import './tillLocked.css';
 
@@ -36,17 +36,28 @@ async function tillStaff(branchId: string): Promise<TillStaffMember[]> {
 
 const sameDay = (a: Date, b: Date) => a.toDateString() === b.toDateString();
 
-/** A new session from the PIN, or a message; a failure never yields a session. */
-async function checkPin(online: boolean, person: { id: string; name: string }, pin: string): Promise<Session | string> {
+type Check =
+  | { session: Session; offlinePin: boolean }
+  | { message: string }
+  // a PIN checked here against the cached credential and found wrong
+  | { wrongPin: true };
+
+const waitMessage = (ms: number) => `Too many attempts. Try again in ${waitText(ms)}.`;
+
+/** A new session from the PIN, or why not; a failure never yields a session. */
+async function checkPin(online: boolean, person: { id: string; name: string }, pin: string): Promise<Check> {
   if (online) {
-    const session = await api.switchUser(person.id, pin);
-    return session && typeof session === 'object' && session.user ? session : 'Action failed. Try again.';
+    const session = normaliseSession(await api.switchUser(person.id, pin));
+    return session ? { session, offlinePin: false } : { message: 'Action failed. Try again.' };
   }
   const cached = (await offlinePeople()).find((p) => p.session.user.id === person.id);
   if (!cached) {
-    return `${person.name} hasn’t signed in on this tablet while online in the last ${offlinePinDays} days, so can’t sign in offline.`;
+    return {
+      message: `${person.name} hasn’t signed in on this tablet while online in the last ${offlinePinDays} days, so can’t sign in offline.`,
+    };
   }
-  return (await signInOffline(cached, pin)) ?? 'Incorrect PIN.';
+  const session = await signInOffline(cached, pin);
+  return session ? { session, offlinePin: true } : { wrongPin: true };
 }
 
 export function TillLocked() {
@@ -60,6 +71,10 @@ export function TillLocked() {
   const qualifies = !!session && isSharedTillFor(device, session.user.branchIds ?? []);
   const [tappedId, setTappedId] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
+  // signing out for "Sign In with Password"
+  const [leaving, setLeaving] = useState(false);
+  // wrong PINs checked on this till, shared with the offline sign-in
+  const attempts = usePinAttempts(device.tillId);
 
   useEffect(() => {
     if (!ready) return;
@@ -86,25 +101,29 @@ export function TillLocked() {
   async function submit(pin: string) {
     if (!chosen) return;
     setChecking(true);
-    let result: Session | string;
+    let result: Check;
     try {
       result = await checkPin(online, chosen, pin);
     } catch (error) {
-      result = error instanceof Error && error.message ? error.message : 'Action failed. Try again.';
+      result = { message: error instanceof Error && error.message ? error.message : 'Action failed. Try again.' };
     }
     setChecking(false);
-    if (typeof result === 'string') {
+    if (!('session' in result)) {
       entry.clear();
-      entry.setError(result);
+      // during a wait the page says how long itself, until the wait is over
+      if ('message' in result) entry.setError(result.message);
+      else entry.setError(attempts.fail().waitUntil > 0 ? null : 'Incorrect PIN.');
       return;
     }
-    update(result);
-    toast({ tone: 'success', title: `Signed in as ${result.user.name}` });
-    router.replace(takeReturnTo(result.user.id, result.branch?.id ?? null) ?? reachableRoleHome(result, device));
+    const { session: next, offlinePin } = result;
+    attempts.clear();
+    update(next, offlinePin);
+    toast({ tone: 'success', title: `Signed in as ${next.user.name}` });
+    router.replace(takeReturnTo(next.user.id, next.branch?.id ?? null) ?? reachableRoleHome(next, device));
   }
 
   const entry = usePinEntry({
-    blocked: !chosen || checking,
+    blocked: !chosen || checking || attempts.waiting,
     onSubmit: (pin) => void submit(pin),
     onAction: (key) => {
       if (key === 'fingerprint') entry.setError('Fingerprint not set up on this till. Enter your PIN.');
@@ -173,8 +192,8 @@ export function TillLocked() {
             entered={entry.digits.length}
             keys={KEYS}
             onKey={entry.press}
-            disabled={!chosen || checking}
-            error={entry.error}
+            disabled={!chosen || checking || attempts.waiting}
+            error={attempts.waiting ? waitMessage(attempts.waitLeftMs) : entry.error}
           >
             <div className="pin-who">
               {staff.isPending || !chosen ? (
@@ -193,7 +212,10 @@ export function TillLocked() {
           <button
             type="button"
             className="locked-link"
+            disabled={leaving}
+            aria-busy={leaving || undefined}
             onClick={async () => {
+              setLeaving(true);
               await signOut();
               window.location.assign('/sign-in');
             }}

@@ -1,22 +1,14 @@
 // @vitest-environment node
 // The locked till with no connection, on the built pages in Chromium.
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
-import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../../../test/tillPeople';
+import { cacheEntries, cachedSession, TILL, tillStaff, type PersonSeed } from '../../../test/tillPeople';
 
 const pages = pagesForSuite();
 const owner: PersonSeed = { id: 'u-owner', name: 'Ngozi Eze', roleLabel: 'Cashier', pin: '4821' };
 const other: PersonSeed = { id: 'u-other', name: 'Tunde Bello', roleLabel: 'Cashier', pin: '1111' };
-const staff = [owner, other].map((p) => ({
-  id: p.id,
-  name: p.name,
-  initials: p.name
-    .split(' ')
-    .map((w) => w[0])
-    .join(''),
-  roleLabel: p.roleLabel,
-  lastActiveAt: null,
-}));
+const staff = tillStaff([owner, other]);
 
 function lockedTill(extra: Record<string, string> = {}) {
   return {
@@ -28,6 +20,22 @@ function lockedTill(extra: Record<string, string> = {}) {
       ...extra,
     },
   };
+}
+
+/**
+ * Waits for the locator on a page whose clock is paused, letting its
+ * zero-delay timers run (the query cache hands its answers on with them).
+ */
+async function shows(page: Page, locator: Locator): Promise<void> {
+  await expect
+    .poll(
+      async () => {
+        await page.clock.runFor(5);
+        return locator.isVisible();
+      },
+      { timeout: 60_000 },
+    )
+    .toBe(true);
 }
 
 function unlockedTill() {
@@ -64,6 +72,64 @@ describe('the locked till offline', () => {
     });
     expect(await page.evaluate(() => localStorage.getItem('orbel.returnTo'))).toBeNull();
     expect(till.violations).toEqual([]);
+    expect(till.errors).toEqual([]);
+  });
+
+  it('counts wrong PINs with the offline sign-in, waits after five, and ends the wait by itself', async () => {
+    const till = await pages.open('/offline', lockedTill());
+    const { page } = till;
+    await page.clock.install();
+    await till.goto('/locked');
+    await page.getByRole('button', { name: /Tunde Bello/ }).waitFor();
+    // from here the page's time moves only when the test says
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 5_000);
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.type('0000');
+      await page.getByText('Incorrect PIN.', { exact: true }).waitFor();
+      await page.getByText('0 of 4 digits entered').waitFor();
+    }
+
+    // one more on the offline sign-in page of the same till
+    const stored = await page.evaluate(() => localStorage.getItem('qln-session'));
+    await page.evaluate(() => localStorage.removeItem('qln-session'));
+    await till.goto('/sign-in/offline');
+    await page.getByRole('button', { name: /Tunde/ }).click();
+    await page.keyboard.type('0000');
+    await page.getByText('Incorrect PIN. 1 attempt remaining.').waitFor();
+
+    await page.evaluate((text) => localStorage.setItem('qln-session', text!), stored);
+    await till.goto('/locked');
+    await shows(page, page.getByRole('button', { name: /Tunde Bello/ }));
+    await page.keyboard.type('0000');
+    await page.getByText('Too many attempts. Try again in 30 seconds.').waitFor();
+    await shot(page, 'locked-wait');
+    await page.keyboard.type('4821');
+    expect(await page.getByText('0 of 4 digits entered').count()).toBe(1);
+    expect(await page.getByRole('button', { name: '4', exact: true }).isDisabled()).toBe(true);
+
+    await page.clock.runFor(20_000);
+    await till.goto('/locked');
+    await shows(page, page.getByText('Too many attempts. Try again in 10 seconds.'));
+    await page.clock.runFor(10_000);
+    await expect
+      .poll(() => page.getByRole('button', { name: '4', exact: true }).isEnabled(), { timeout: 30_000 })
+      .toBe(true);
+    expect(await page.getByText(/Too many attempts/).count()).toBe(0);
+    // the next wrong PIN waits twice as long
+    await page.keyboard.type('0000');
+    await page.getByText('Too many attempts. Try again in 60 seconds.').waitFor();
+    await page.clock.runFor(60_000);
+    await expect
+      .poll(() => page.getByRole('button', { name: '4', exact: true }).isEnabled(), { timeout: 30_000 })
+      .toBe(true);
+    await page.keyboard.type('4821');
+    await page.waitForURL('**/pos');
+    expect(await page.evaluate(() => localStorage.getItem('qln-pin-attempts'))).toBeNull();
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
+      locked: false,
+      offlinePin: true,
+      session: { user: { id: owner.id } },
+    });
     expect(till.errors).toEqual([]);
   });
 

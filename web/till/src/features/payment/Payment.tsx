@@ -167,7 +167,7 @@ function PaymentFor({ session }: { session: Session }) {
 
   if (!hasSaleItems(cart)) {
     return (
-      <main className="pay-page pay-empty">
+      <div className="pay-page pay-empty">
         <EmptyState
           icon="inbox"
           title="No items to pay for."
@@ -178,7 +178,7 @@ function PaymentFor({ session }: { session: Session }) {
             </Button>
           }
         />
-      </main>
+      </div>
     );
   }
 
@@ -190,7 +190,7 @@ function PaymentFor({ session }: { session: Session }) {
   const discount = discountAmount(cart);
 
   return (
-    <main className="pay-page">
+    <div className="pay-page">
       <form className="pay-main" onSubmit={submit} noValidate>
         <header className="pay-head">
           <h1>Take payment</h1>
@@ -243,6 +243,6 @@ function PaymentFor({ session }: { session: Session }) {
           Back to Sale
         </Button>
       </aside>
-    </main>
+    </div>
   );
 }

@@ -14,6 +14,7 @@ import type { QueuedSale, SalePayment } from '../../lib/offline/queueRecords';
 import { localReceiptTime } from '../../utils/format/timeText';
 import { offlineReceipt, saleReceipt, type ServerSale } from './printedReceipts';
 import { paymentLabel, saleChange, saleDiscount, screenAmount, METHOD_LABELS } from './receiptText';
+import { useNextSaleScan } from './useNextSaleScan';
 import './receipt.css';
 
 export interface ReceiptProps {
@@ -49,6 +50,7 @@ type Router = ReturnType<typeof useOfflineRouter>;
 
 export function Receipt(props: ReceiptProps) {
   const router = useOfflineRouter();
+  useNextSaleScan(() => router.push('/pos'));
   return isServerNumber(props.id) ? (
     <SaleView {...props} router={router} />
   ) : (
@@ -68,9 +70,10 @@ function Received({ children }: { children: ReactNode }) {
   );
 }
 
+// Focused on arrival: Enter starts the next sale.
 function NewSale({ router }: { router: Router }) {
   return (
-    <Button size="lg" full onClick={() => router.push('/pos')}>
+    <Button size="lg" full autoFocus onClick={() => router.push('/pos')}>
       New Sale
     </Button>
   );
@@ -115,16 +118,16 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
 
   if (sale === undefined)
     return (
-      <main className="receipt-page" aria-busy="true">
+      <div className="receipt-page" aria-busy="true">
         <Skeleton height={200} />
-      </main>
+      </div>
     );
   if (sale === null)
     return (
-      <main className="receipt-page receipt-missing">
+      <div className="receipt-page receipt-missing">
         <p className="receipt-missing-text">Sale not found on this till.</p>
         <NewSale router={router} />
-      </main>
+      </div>
     );
   if (synced) return null;
 
@@ -132,7 +135,7 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
   const change = saleChange(offline.payments);
   const discount = saleDiscount(sale);
   return (
-    <main className="receipt-page">
+    <div className="receipt-page">
       <section className="receipt-left">
         <Received>
           {screenAmount(summary.totalKobo)} · {paymentsText(offline.payments, screenAmount)}.{' '}
@@ -168,7 +171,7 @@ function QueuedSaleView({ id, printButton, router, loaded }: ReceiptProps & { ro
         {change > 0 && <Row left="Change" right={screenAmount(change)} />}
         <p className="receipt-foot">Served on {device.tillName} · offline. Thank you. Keep this receipt for returns.</p>
       </section>
-    </main>
+    </div>
   );
 }
 
@@ -186,18 +189,18 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
 
   if (query.isPending)
     return (
-      <main className="receipt-page" aria-busy="true">
+      <div className="receipt-page" aria-busy="true">
         <Skeleton height={200} />
-      </main>
+      </div>
     );
   if (query.isError)
     return (
-      <main className="receipt-page receipt-missing">
+      <div className="receipt-page receipt-missing">
         <a href="/pos" onClick={(e) => (e.preventDefault(), router.push('/pos'))}>
           Point of Sale
         </a>
         <LoadError error={query.error} onRetry={() => void query.refetch()} />
-      </main>
+      </div>
     );
 
   const sale = query.data;
@@ -214,7 +217,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
     }
   }
   return (
-    <main className="receipt-page">
+    <div className="receipt-page">
       <section className="receipt-left">
         <Received>
           {screenAmount(sale.totalKobo)} · {paymentsText(sale.payments, screenAmount)}.{' '}
@@ -244,7 +247,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
       <section className="receipt-paper" aria-label="Receipt">
         <PaperLines lines={screenLines(sale)} />
       </section>
-    </main>
+    </div>
   );
 }
 

@@ -27,15 +27,44 @@ export const api = {
       ...post({ email: email.trim(), password, keepSignedIn: keep }),
       device: true,
       noRefresh: true,
+      safeToRepeat: true,
     }),
   finishTwoStepSetup: (ticket: string, code: string) =>
     apiRequest<Loose & { session: Session }>('/auth/two-step/setup', {
       ...post({ ticket, code }),
       device: true,
       noRefresh: true,
+      safeToRepeat: true,
+    }),
+  // The hosted application's invitation, two-step and device-approval steps;
+  // each answers the session it signs in, or where the sign-in stands.
+  acceptInvite: (token: string, password: string, keep: boolean) =>
+    apiRequest<Loose & { session: Session }>('/auth/invites/accept', {
+      ...post({ token, password, keepSignedIn: keep }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
+  confirmTwoStep: (ticket: string, code: string) =>
+    apiRequest<Loose & { session: Session }>('/auth/two-step/verify', {
+      ...post({ ticket, code }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
+  finishHeldSignIn: (ticket: string) =>
+    apiRequest<Loose & { status: string }>('/auth/device-approval/finish', {
+      ...post({ ticket }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
     }),
   signOut: (reason?: string) =>
-    apiRequest<void>('/auth/sign-out', { ...post(reason !== undefined ? { reason } : undefined), noRefresh: true }),
+    apiRequest<void>('/auth/sign-out', {
+      ...post(reason !== undefined ? { reason } : undefined),
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
   getOfflineCredential: () =>
     apiRequest<Omit<OfflineCredential, 'claims'>>('/session/offline-credential', { method: 'POST', device: true }),
   getPriceList: (since?: string) =>
@@ -44,7 +73,12 @@ export const api = {
     apiRequest<TillStaffMember[]>(`/branches/${seg(branchId)}/till-staff`, { device: true }),
   getCurrentShift: () => apiRequest<TillState>('/tills/current/shift', { device: true }),
   switchUser: (userId: string, pin: string) =>
-    apiRequest<Session>('/session/switch-user', { ...post({ userId, pin }), device: true, noRefresh: true }),
+    apiRequest<Session>('/session/switch-user', {
+      ...post({ userId, pin }),
+      device: true,
+      noRefresh: true,
+      safeToRepeat: true,
+    }),
   searchProducts: (query: Record<string, unknown>) => apiRequest<Loose>('/products', { query }),
   pickBatches: async (lines: { packId: string; qty: number }[]) =>
     (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
@@ -67,11 +101,12 @@ export const api = {
   },
   listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
   resolveClash: (id: string, resolution: string, note?: string) =>
-    apiRequest<void>(
-      `/sync/clashes/${seg(id)}/resolve`,
-      post(note !== undefined ? { resolution, note } : { resolution }),
-    ),
-  stepUp: (code: string) => apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true }),
+    apiRequest<void>(`/sync/clashes/${seg(id)}/resolve`, {
+      ...post(note !== undefined ? { resolution, note } : { resolution }),
+      safeToRepeat: true,
+    }),
+  stepUp: (code: string) =>
+    apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
 
   getProductStock: (productId: string, branchId: string) =>
     apiRequest<Loose>(`/products/${seg(productId)}/stock`, { query: { branchId } }),

@@ -4,6 +4,7 @@ import { deviceToken, registerTestDevice, standInApiForSuite } from '../../../te
 const server = standInApiForSuite();
 
 const load = () => import('./index');
+type Api = Awaited<ReturnType<typeof load>>['api'];
 const refreshes = () => server.seen.filter((s) => s.path === '/auth/refresh').length;
 
 describe('apiBase', () => {
@@ -145,6 +146,24 @@ describe('time limits', () => {
     const { api, setRequestTimeout } = await load();
     setRequestTimeout(150);
     await expect(settled(api.getPriceList())).rejects.toMatchObject({ code: 'offline' });
+  });
+
+  it.each<[string, (api: Api) => Promise<unknown>]>([
+    ['POST /auth/sign-in', (api) => api.signIn('ada@example.ng', 'secret', false)],
+    ['POST /auth/sign-out', (api) => api.signOut()],
+    ['POST /auth/two-step/setup', (api) => api.finishTwoStepSetup('t1', '123456')],
+    ['POST /session/switch-user', (api) => api.switchUser('u-ada', '1357')],
+    ['POST /session/step-up', (api) => api.stepUp('123456')],
+    ['POST /sync/clashes/c1/resolve', (api) => api.resolveClash('c1', 'found_stock')],
+    ['POST /auth/invites/accept', (api) => api.acceptInvite('inv-1', 'secret', false)],
+    ['POST /auth/two-step/verify', (api) => api.confirmTwoStep('t1', '123456')],
+    ['POST /auth/device-approval/finish', (api) => api.finishHeldSignIn('held-1')],
+  ])('gives up on %s when it hangs, as a page waits for it', async (route, call) => {
+    const [method, path] = route.split(' ');
+    server.on(method, path, { hang: true });
+    const { api, setRequestTimeout } = await load();
+    setRequestTimeout(150);
+    await expect(settled(call(api))).rejects.toMatchObject({ code: 'offline' });
   });
 
   it('gives up on a refresh that hangs and keeps the first answer', async () => {

@@ -26,9 +26,12 @@ interface Answer {
 
 // Without a limit a request on a network that drops packets can hang for
 // minutes, and the offline fall-backs that wait for it never run. Requests
-// with side effects keep no limit, so a slow sale is never recorded twice.
-// The limit is on the wait for the answer to start and then on each pause
-// in its body, so a large answer on a slow line still arrives.
+// whose work would be done twice if the page went on as offline keep no
+// limit, so a slow sale is never recorded twice; the session's own calls
+// (sign-in, sign-out, switch of person, codes) are safe to send again and
+// are limited like reads, so "Sign Out" never looks dead. The limit is on
+// the wait for the answer to start and then on each pause in its body, so
+// a large answer on a slow line still arrives.
 let requestTimeoutMs = 15000;
 export function setRequestTimeout(ms: number): void {
   requestTimeoutMs = ms;

@@ -17,6 +17,8 @@ export interface ProductSearchProps {
   inputRef?: Ref<HTMLInputElement>;
   /** a key hint shown at the end of the field */
   shortcut?: string;
+  /** enters, once it shows, a scan carried from the page before (`carryScan`) as if typed with Enter */
+  takesCarriedScan?: boolean;
   onUnknownBarcode?: (gtin: string) => void;
   onReference?: (reference: string) => void;
   addon?: ReactNode;

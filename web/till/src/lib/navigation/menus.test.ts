@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeSession } from '../../../test/sessions';
-import { currentItem, menuFor, menuSections, type BusinessFacts } from './menus';
+import { currentItem, menuFor, menuHoldsRoute, menuSections, type BusinessFacts } from './menus';
 
 const labels = (role: string, permissions: string[], facts?: BusinessFacts | null) =>
   menuFor(makeSession({ user: { role }, permissions }), facts).map((i) => i.label);
@@ -86,6 +86,42 @@ describe('the community menu with no business facts', () => {
     const got = labels('cashier', ['sell', 'receive_stock', 'record_cd', 'manage_recalls', 'approve_count']);
     expect(got).not.toContain('Inventory');
     expect(got).not.toContain('Temperature Log');
+  });
+});
+
+describe('the menu by branch kind and role', () => {
+  const branch = (kind: string) => ({ id: 'b1', name: 'B', live: true, kind, pharmacistOnDuty: true });
+  const menu = (changes: Parameters<typeof makeSession>[0]) => menuFor(makeSession(changes)).map((i) => i.label);
+
+  it.each([
+    [
+      'a hospital branch lists its compliance items and settings',
+      {
+        user: { role: 'hospital_pharmacist' },
+        permissions: ['record_cd', 'manage_recalls'],
+        branch: branch('hospital'),
+      },
+      ['Controlled Drugs', 'Temperature Log', 'Recalls'],
+    ],
+    [
+      'a warehouse lists its compliance items, no settings',
+      { user: { role: 'warehouse_staff' }, permissions: ['witness_cd'], branch: branch('warehouse') },
+      ['Controlled Drugs', 'Temperature Log'],
+    ],
+    [
+      'a superintendent of a community branch, only settings',
+      { user: { role: 'superintendent' }, permissions: ['sell'], branch: branch('community') },
+      ['Business', 'Staff', 'Roles', 'Branches', 'Price Lists', 'Plan and Billing'],
+    ],
+    ['an area manager, nothing', { user: { role: 'area_manager' }, permissions: ['sell'], branch: null }, []],
+    ['the maker’s staff, nothing', { platform: { role: 'support' }, permissions: ['sell'] }, []],
+  ])('%s', (_label, changes, expected) => {
+    expect(menu(changes)).toEqual(expected);
+  });
+
+  it('sends a pharmacist of a hospital branch to the dashboard: its menu holds no counter', () => {
+    const session = makeSession({ user: { role: 'pharmacist' }, branch: branch('hospital') });
+    expect(menuHoldsRoute(session, '/pos')).toBe(false);
   });
 });
 

@@ -262,10 +262,23 @@ export function menuKind(session: Session): MenuKind {
   return 'community';
 }
 
-// The other kinds' menus hold hosted pages only; the compiled-in frame lists
-// the community menu for every kind it can show.
+const COMPLIANCE_ITEMS = COMMUNITY_MENU.filter((item) => item.group === 'Compliance');
+
+// The other menus lead to hosted pages; what the till knows of them is that
+// the hospital and warehouse menus end with the three compliance items. The
+// rest of their items, and the menus of a superintendent, of area and
+// regional managers and of the maker's staff, are the hosted application's.
+export const MAIN_MENUS: Readonly<Record<MenuKind, readonly NavItem[]>> = {
+  community: COMMUNITY_MENU,
+  hospital: COMPLIANCE_ITEMS,
+  warehouse: COMPLIANCE_ITEMS,
+  superintendent: [],
+  area: [],
+  platform: [],
+};
+
 export function mainMenu(session: Session): readonly NavItem[] {
-  return menuKind(session) === 'platform' ? [] : COMMUNITY_MENU;
+  return MAIN_MENUS[menuKind(session)];
 }
 
 /** The main menu and then the settings menu, each filtered for the session. */

@@ -1,5 +1,7 @@
 // The session provider: one current session for every page, kept in the web
-// view's storage and refreshed from the server while the page is online.
+// view's storage and kept fresh from the server. The server's answer never
+// changes who is signed in: an answer for another user is dropped, and a
+// PIN sign-in against the cached credential is not the server's to refresh.
 import {
   createContext,
   useCallback,
@@ -11,10 +13,11 @@ import {
   type ReactNode,
 } from 'react';
 import { api } from '../api/api';
-import { ApiError } from '../api/apiError';
-import { tillStore } from '../desktop/tillStore';
+import { ApiError, UNEXPECTED_MESSAGE } from '../api/apiError';
+import { headOfficeCache } from '../offline/hostedCache';
 import type { Session } from '../offline/records';
-import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
+import { clearPinFailures } from './pinAttempts';
+import { endSession, normaliseSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
 import { twoStepSetup } from './twoStepSetup';
 
 export const REFRESH_EVERY_MS = 300_000;
@@ -32,13 +35,26 @@ export interface Auth {
   locked: boolean;
   pending: PendingSignIn | null;
   signIn(email: string, password: string, keep: boolean): Promise<Record<string, unknown> & { status: string }>;
-  /** Stores the session unlocked, in the storage already in use (session storage when none). */
-  update(session: Session): void;
+  /**
+   * Stores the session unlocked, in the storage already in use (session
+   * storage when none). `offlinePin` marks a PIN sign-in against the cached
+   * credential; left out, the mark stays as stored for the same user.
+   */
+  update(session: Session, offlinePin?: boolean): void;
   lock(): void;
   signOut(reason?: string): Promise<void>;
   endSession(details: unknown): void;
+  /** Accepts an invitation with the password chosen for it; stores the session it answers. */
+  acceptInvite(token: string, password: string, keep?: boolean): Promise<Session>;
+  /** Sends the code of the pending two-step sign-in; stores the session it answers. */
+  confirmTwoStep(code: string): Promise<Session>;
   /** Confirms the pending authenticator set-up with its first code; stores the session it answers. */
   finishSetup(code: string): Promise<Session>;
+  /**
+   * Asks whether the sign-in held for the device's approval may finish; with
+   * status "ok" stores the session it answers and drops the ticket.
+   */
+  finishHeld(): Promise<Record<string, unknown> & { status: string }>;
   cancelPending(): void;
 }
 
@@ -47,29 +63,38 @@ const AuthContext = createContext<Auth | null>(null);
 const noSubscribe = () => () => {};
 const serverHeld = () => null;
 
-async function dropHeadOfficeCache(): Promise<void> {
-  try {
-    const keys = await tillStore.keys('cache');
-    await Promise.all(keys.filter((k) => k.startsWith('head-office:')).map((k) => tillStore.delete('cache', k)));
-  } catch {
-    // the pages never stop for a storage failure
-  }
+/** Stores a session the server answered, unlocked and not marked as a PIN sign-in. */
+function storeAnswered(answer: unknown, keep: boolean): Session {
+  const session = normaliseSession(answer);
+  if (!session) throw new ApiError('server', UNEXPECTED_MESSAGE);
+  sessionStore.set({ session, locked: false, keep });
+  return session;
 }
 
+const ticketOf = (pending: PendingSignIn | null, status: string) =>
+  pending?.answer.status === status && typeof pending.answer.ticket === 'string' && pending.answer.ticket !== ''
+    ? pending.answer.ticket
+    : null;
+
 function useKeepFresh(held: HeldSession | null): void {
-  const active = !!held && !held.locked;
+  const active = !!held && !held.locked && !held.offlinePin;
   const userId = held?.session.user.id;
   useEffect(() => {
     if (!active) return;
     let stopped = false;
     const reload = () => {
       api.getSession().then(
-        (session) => {
+        (answer) => {
           const now = sessionStore.get();
-          if (!stopped && now && !now.locked) sessionStore.set({ ...now, session });
+          const session = normaliseSession(answer);
+          // Only the same person's session is brought up to date; a lock, a
+          // PIN sign-in or another person since the request keeps theirs.
+          if (stopped || !now || now.locked || now.offlinePin || !session) return;
+          if (session.user.id === now.session.user.id) sessionStore.set({ ...now, session });
         },
         (error: unknown) => {
-          if (error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
+          // an answer about the person before does not end the next one's session
+          if (!stopped && error instanceof ApiError && error.code === 'unauthenticated') endSession(error.details);
         },
       );
     };
@@ -104,7 +129,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const answer = await api.signIn(email, password, keep);
     if (answer.status === 'ok') {
       setPending(null);
-      sessionStore.set({ session: answer.session as Session, locked: false, keep });
+      storeAnswered(answer.session, keep);
+      clearPinFailures();
     } else if (answer.status === 'device_approval_required') {
       sessionNotes.deviceTicket(answer.ticket, keep);
     } else {
@@ -113,8 +139,10 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     return answer;
   }, []);
 
-  const update = useCallback((session: Session) => {
-    sessionStore.set({ session, locked: false, keep: sessionStore.get()?.keep ?? false });
+  const update = useCallback((session: Session, offlinePin?: boolean) => {
+    const now = sessionStore.get();
+    const marked = offlinePin ?? (now?.offlinePin === true && now.session.user.id === session.user.id);
+    sessionStore.set({ session, locked: false, keep: now?.keep ?? false, ...(marked && { offlinePin: true }) });
   }, []);
 
   const lock = useCallback(() => {
@@ -124,9 +152,26 @@ export function AuthProvider({ children }: { children: ReactNode }) {
 
   const signOut = useCallback(async (reason?: string) => {
     await api.signOut(reason).catch(() => {});
-    await dropHeadOfficeCache();
+    await headOfficeCache.dropAll();
     sessionStore.set(null);
   }, []);
+
+  const acceptInvite = useCallback(async (token: string, password: string, keep = false) => {
+    const answer = await api.acceptInvite(token, password, keep);
+    setPending(null);
+    return storeAnswered(answer.session, keep);
+  }, []);
+
+  const confirmTwoStep = useCallback(
+    async (code: string) => {
+      const ticket = ticketOf(pending, 'two_step_required');
+      if (!pending || !ticket) throw new Error('No two-step sign-in is waiting');
+      const answer = await api.confirmTwoStep(ticket, code);
+      setPending(null);
+      return storeAnswered(answer.session, pending.keep);
+    },
+    [pending],
+  );
 
   const finishSetup = useCallback(
     async (code: string) => {
@@ -134,11 +179,21 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       if (!pending || !setup) throw new Error('No two-step set-up is waiting');
       const answer = await api.finishTwoStepSetup(setup.ticket, code);
       setPending(null);
-      sessionStore.set({ session: answer.session, locked: false, keep: pending.keep });
-      return answer.session;
+      return storeAnswered(answer.session, pending.keep);
     },
     [pending],
   );
+
+  const finishHeld = useCallback(async () => {
+    const held = sessionNotes.readDeviceTicket();
+    if (!held) throw new Error('No sign-in is waiting for approval');
+    const answer = await api.finishHeldSignIn(held.ticket);
+    if (answer.status === 'ok') {
+      storeAnswered(answer.session, held.keep);
+      sessionNotes.clearDeviceTicket();
+    }
+    return answer;
+  }, []);
 
   const cancelPending = useCallback(() => setPending(null), []);
 
@@ -153,10 +208,26 @@ export function AuthProvider({ children }: { children: ReactNode }) {
       lock,
       signOut,
       endSession,
+      acceptInvite,
+      confirmTwoStep,
       finishSetup,
+      finishHeld,
       cancelPending,
     }),
-    [ready, held, pending, signIn, update, lock, signOut, finishSetup, cancelPending],
+    [
+      ready,
+      held,
+      pending,
+      signIn,
+      update,
+      lock,
+      signOut,
+      acceptInvite,
+      confirmTwoStep,
+      finishSetup,
+      finishHeld,
+      cancelPending,
+    ],
   );
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
 }

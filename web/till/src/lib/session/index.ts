@@ -3,6 +3,17 @@ export { AuthProvider, useAuth, type Auth, type PendingSignIn } from './AuthProv
 export { afterSignInPath } from './afterSignInPath';
 export { authRules } from './authRules';
 export { codeFailureMessage } from './codeFailure';
+export {
+  clearPinFailures,
+  readPinAttempts,
+  recordPinFailure,
+  usePinAttempts,
+  waitAfter,
+  waitText,
+  PIN_ATTEMPTS_KEY,
+  type PinAttempts,
+  type PinAttemptsState,
+} from './pinAttempts';
 export { clearReturnTo, neverRemembered, saveReturnTo, takeReturnTo, RETURN_TO_KEY } from './returnTo';
 export { sessionRedirect, type GuardState } from './sessionRedirect';
 export {

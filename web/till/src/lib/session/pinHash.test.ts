@@ -21,6 +21,13 @@ describe('pinMatches against the reference argon2 tool', () => {
   it.each(refusedHashes())('counts %s as a wrong PIN', async (_label, encoded) => {
     expect(await pinMatches(PIN, encoded)).toBe(false);
   });
+
+  it.each([
+    { variant: 'id', memoryKib: 64, iterations: 10, parallelism: 8 },
+    { variant: 'd', memoryKib: 256 * 1024, iterations: 1, parallelism: 1 },
+  ] as const)('takes a hash at the till’s bounds, m=$memoryKib t=$iterations p=$parallelism', async (settings) => {
+    expect(await pinMatches(PIN, referenceHash(PIN, settings))).toBe(true);
+  });
 });
 
 describe('parsePinHash and sameBytes', () => {

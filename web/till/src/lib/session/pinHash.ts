@@ -1,5 +1,6 @@
 // Checks a typed PIN against the Argon2 hash in an offline credential. Any
-// hash this page cannot read or compute is a wrong PIN, never an error.
+// hash this page cannot read or compute is a wrong PIN, never an error, and
+// so is one whose work would hold the page longer than a till can wait.
 import { argon2d, argon2i, argon2id } from 'hash-wasm';
 
 const hashers = { i: argon2i, d: argon2d, id: argon2id } as const;
@@ -17,10 +18,19 @@ export interface PinHash {
 const ENCODED = /^\$argon2(id|i|d)\$v=19\$m=(\d{1,10}),t=(\d{1,10}),p=(\d{1,8})\$([A-Za-z0-9+/]+)\$([A-Za-z0-9+/]+)$/;
 const MAX_U32 = 0xffff_ffff;
 const MAX_LANES = 0xff_ffff;
-// The verifier's WebAssembly memory is 32-bit: the blocks plus one spare block
-// and its own working pages must fit in 4 GiB, or it cannot even be asked.
-const WASM_PAGES_KIB = 4 * 1024 * 1024;
-const MAX_MEMORY_KIB = WASM_PAGES_KIB - 1024 - 1;
+
+// The verifier runs on the page's one thread: a credential asking for more
+// work than this (well above what any server gives a 4-digit PIN) would
+// freeze the sign-in and the locked till, so it is never hashed.
+export const TILL_BOUNDS = { memoryKib: 256 * 1024, iterations: 10, parallelism: 8 } as const;
+
+export function withinTillBounds(hash: Pick<PinHash, 'memoryKib' | 'iterations' | 'parallelism'>): boolean {
+  return (
+    hash.memoryKib <= TILL_BOUNDS.memoryKib &&
+    hash.iterations <= TILL_BOUNDS.iterations &&
+    hash.parallelism <= TILL_BOUNDS.parallelism
+  );
+}
 
 /** Standard base64 without "=" padding, and only in its one canonical spelling. */
 function fromBase64(text: string): Uint8Array | null {
@@ -63,7 +73,7 @@ export function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
 export async function pinMatches(pin: string, encoded: unknown): Promise<boolean> {
   if (typeof encoded !== 'string') return false;
   const parsed = parsePinHash(encoded);
-  if (!parsed || parsed.memoryKib > MAX_MEMORY_KIB) return false;
+  if (!parsed || !withinTillBounds(parsed)) return false;
   try {
     const computed = await hashers[parsed.variant]({
       password: new TextEncoder().encode(pin),

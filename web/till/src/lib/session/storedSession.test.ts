@@ -68,6 +68,16 @@ describe('reading the stored session', () => {
     expect(readStoredSession()?.locked).toBe(expected);
   });
 
+  it.each([
+    ['absent', undefined, undefined],
+    ['true', true, true],
+    ['false', false, undefined],
+    ['of the wrong type', 'yes', true],
+  ])('reads the offline-PIN mark %s', (_name, offlinePin, expected) => {
+    localStorage.setItem(SESSION_KEY, text({ session: good, locked: false, offlinePin }));
+    expect(readStoredSession()?.offlinePin).toBe(expected);
+  });
+
   it('brings a session of the wrong shape to one the pages can use', () => {
     localStorage.setItem(
       SESSION_KEY,
@@ -102,6 +112,13 @@ describe('writing the stored session', () => {
     writeStoredSession(null);
     expect(sessionStorage.getItem(SESSION_KEY)).toBeNull();
     sessionStorage.clear();
+  });
+
+  it('marks a PIN sign-in and leaves the mark out otherwise', () => {
+    writeStoredSession({ session: good, locked: false, keep: true, offlinePin: true });
+    expect(JSON.parse(localStorage.getItem(SESSION_KEY)!)).toEqual({ session: good, locked: false, offlinePin: true });
+    writeStoredSession({ session: good, locked: false, keep: true, offlinePin: false });
+    expect(JSON.parse(localStorage.getItem(SESSION_KEY)!)).toEqual({ session: good, locked: false });
   });
 });
 

@@ -10,6 +10,11 @@ export const DEVICE_REMOVED_KEY = 'qln-device-removed';
 export interface StoredSession {
   session: Session;
   locked: boolean;
+  /**
+   * Signed in on this till by a PIN checked against the cached credential:
+   * the server knows nothing of it, so its answers never replace it.
+   */
+  offlinePin?: boolean;
 }
 
 /** A stored session with the storage it lives in (`keep` true for local storage). */
@@ -87,7 +92,9 @@ function readOne(text: string, keep: boolean): Read {
   if (!session) return { removeAndGoOn: true };
   // A lock flag of the wrong type counts as locked: the next person must use a PIN.
   const locked = isObject(parsed) && parsed.locked !== false;
-  return { found: { session, locked, keep } };
+  // Any mark counts: the server's answer must never replace a PIN sign-in.
+  const offlinePin = isObject(parsed) && parsed.offlinePin !== undefined && parsed.offlinePin !== false;
+  return { found: { session, locked, keep, ...(offlinePin && { offlinePin }) } };
 }
 
 /** Reads local storage, then session storage (one pass; no caching here). */
@@ -128,10 +135,9 @@ export function writeStoredSession(value: HeldSession | null): void {
   }
   if (!value) return;
   try {
-    (value.keep ? local : session)?.setItem(
-      SESSION_KEY,
-      JSON.stringify({ session: value.session, locked: value.locked }),
-    );
+    const stored: StoredSession = { session: value.session, locked: value.locked };
+    if (value.offlinePin) stored.offlinePin = true;
+    (value.keep ? local : session)?.setItem(SESSION_KEY, JSON.stringify(stored));
   } catch {
     // the session then lives in page memory only
   }
@@ -172,6 +178,22 @@ export const sessionNotes = {
     setNote('localStorage', DEVICE_TICKET_KEY, JSON.stringify({ ticket, keep })),
   deviceRemoved: (removedBy: string | null, device: string | null) =>
     setNote('sessionStorage', DEVICE_REMOVED_KEY, JSON.stringify({ removedBy, device })),
+  readDeviceTicket(): { ticket: string; keep: boolean } | null {
+    try {
+      const note: unknown = JSON.parse(globalThis.localStorage?.getItem(DEVICE_TICKET_KEY) ?? 'null');
+      if (!isObject(note) || typeof note.ticket !== 'string' || note.ticket === '') return null;
+      return { ticket: note.ticket, keep: note.keep === true };
+    } catch {
+      return null;
+    }
+  },
+  clearDeviceTicket(): void {
+    try {
+      globalThis.localStorage?.removeItem(DEVICE_TICKET_KEY);
+    } catch {
+      // ignored
+    }
+  },
   readDeviceRemoved(): { removedBy: string | null; device: string | null } | null {
     try {
       const raw = globalThis.sessionStorage?.getItem(DEVICE_REMOVED_KEY);

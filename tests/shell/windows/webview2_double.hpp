@@ -1,0 +1,595 @@
+#pragma once
+// A stand-in for the WebView2 environment, controller and web view: the COM
+// interfaces the backend uses, with the events it hooks, driven by the test.
+// A navigation meets the navigation events first; one that goes ahead meets
+// the resource filters, and what no handler answered "leaves" (is recorded
+// as a network request). Methods the backend never calls answer E_NOTIMPL.
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/webview2/sdk.hpp"
+
+namespace quillon::testing::webview2 {
+
+using shell::webview2::ComPtr;
+
+#define QLN_NOT_USED(name, ...) \
+  HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
+
+inline HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
+  if (!out) return E_POINTER;
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (!*out) return E_OUTOFMEMORY;
+  std::copy(text.c_str(), text.c_str() + text.size() + 1, *out);
+  return S_OK;
+}
+
+// IUnknown for one interface chain; `Also` are the bases it answers for too.
+template <class Interface, class... Also>
+class Unknown : public Interface {
+ public:
+  virtual ~Unknown() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface) ||
+        ((iid == __uuidof(Also)) || ...)) {
+      *out = static_cast<Interface*>(this);
+      AddRef();
+      return S_OK;
+    }
+    asked.push_back(iid);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  // Interfaces asked for and refused.
+  std::vector<IID> asked;
+
+ private:
+  std::atomic<ULONG> refs_{0};
+};
+
+template <class T, class... A>
+ComPtr<T> make(A&&... args) {
+  return ComPtr<T>(new T(std::forward<A>(args)...));
+}
+
+template <class Handler>
+class Event {
+ public:
+  HRESULT add(Handler* handler, EventRegistrationToken* token) {
+    if (!handler || !token) return E_POINTER;
+    token->value = ++next_;
+    handlers_.emplace(token->value, handler);
+    return S_OK;
+  }
+  HRESULT remove(EventRegistrationToken token) {
+    handlers_.erase(token.value);
+    return S_OK;
+  }
+  template <class... A>
+  void fire(A... args) {
+    auto handlers = handlers_;
+    for (auto& [token, handler] : handlers) handler->Invoke(args...);
+  }
+  std::size_t size() const { return handlers_.size(); }
+
+ private:
+  std::map<INT64, ComPtr<Handler>> handlers_;
+  INT64 next_ = 0;
+};
+
+// "*" matches any run of characters, as the web view's filters do.
+inline bool wildcard_match(std::wstring_view pattern, std::wstring_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() == L'*')
+    return wildcard_match(pattern.substr(1), text) ||
+           (!text.empty() && wildcard_match(pattern, text.substr(1)));
+  return !text.empty() && pattern.front() == text.front() &&
+         wildcard_match(pattern.substr(1), text.substr(1));
+}
+
+class Settings final
+    : public Unknown<ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
+ public:
+  std::map<std::string, BOOL> values;
+
+#define QLN_FLAG(name)                                         \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL* value) override { \
+    if (!value) return E_POINTER;                              \
+    *value = values.contains(#name) ? values[#name] : TRUE;    \
+    return S_OK;                                               \
+  }                                                            \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {  \
+    values[#name] = value;                                     \
+    return S_OK;                                               \
+  }
+  QLN_FLAG(IsScriptEnabled)
+  QLN_FLAG(IsWebMessageEnabled)
+  QLN_FLAG(AreDefaultScriptDialogsEnabled)
+  QLN_FLAG(IsStatusBarEnabled)
+  QLN_FLAG(AreDevToolsEnabled)
+  QLN_FLAG(AreDefaultContextMenusEnabled)
+  QLN_FLAG(AreHostObjectsAllowed)
+  QLN_FLAG(IsZoomControlEnabled)
+  QLN_FLAG(IsBuiltInErrorPageEnabled)
+  QLN_FLAG(AreBrowserAcceleratorKeysEnabled)
+#undef QLN_FLAG
+  QLN_NOT_USED(get_UserAgent, LPWSTR*)
+  QLN_NOT_USED(put_UserAgent, LPCWSTR)
+};
+
+class Request final : public Unknown<ICoreWebView2WebResourceRequest> {
+ public:
+  explicit Request(std::wstring uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return copy_out(uri_, uri); }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return copy_out(L"GET", method); }
+  QLN_NOT_USED(put_Uri, LPCWSTR)
+  QLN_NOT_USED(put_Method, LPCWSTR)
+  QLN_NOT_USED(get_Content, IStream**)
+  QLN_NOT_USED(put_Content, IStream*)
+  QLN_NOT_USED(get_Headers, ICoreWebView2HttpRequestHeaders**)
+
+ private:
+  std::wstring uri_;
+};
+
+class Response final : public Unknown<ICoreWebView2WebResourceResponse> {
+ public:
+  Response(std::string body, int status, std::wstring reason, std::wstring headers)
+      : body(std::move(body)),
+        status(status),
+        reason(std::move(reason)),
+        headers(std::move(headers)) {}
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* code) override {
+    if (!code) return E_POINTER;
+    *code = status;
+    return S_OK;
+  }
+  QLN_NOT_USED(get_Content, IStream**)
+  QLN_NOT_USED(put_Content, IStream*)
+  QLN_NOT_USED(get_Headers, ICoreWebView2HttpResponseHeaders**)
+  QLN_NOT_USED(put_StatusCode, int)
+  QLN_NOT_USED(get_ReasonPhrase, LPWSTR*)
+  QLN_NOT_USED(put_ReasonPhrase, LPCWSTR)
+
+  // The header's value, or none; lines "Name: value" joined by CR LF.
+  std::optional<std::wstring> header(std::wstring_view name) const {
+    std::wstring_view rest = headers;
+    while (!rest.empty()) {
+      const auto end = rest.find(L"\r\n");
+      const auto line = rest.substr(0, end);
+      const auto colon = line.find(L": ");
+      if (colon != line.npos && line.substr(0, colon) == name)
+        return std::wstring(line.substr(colon + 2));
+      if (end == rest.npos) break;
+      rest.remove_prefix(end + 2);
+    }
+    return std::nullopt;
+  }
+
+  std::string body;
+  int status;
+  std::wstring reason;
+  std::wstring headers;
+};
+
+class ResourceArgs final : public Unknown<ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  ResourceArgs(std::wstring uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+      : request(make<Request>(std::move(uri))), context(context) {}
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
+    if (!out) return E_POINTER;
+    return request.CopyTo(out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** out) override {
+    if (!out) return E_POINTER;
+    return response.CopyTo(out);
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+    response = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) override {
+    if (!out) return E_POINTER;
+    *out = context;
+    return S_OK;
+  }
+  QLN_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+
+  ComPtr<Request> request;
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+};
+
+class NavigationArgs final : public Unknown<ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  explicit NavigationArgs(std::wstring uri) : uri(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return copy_out(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  QLN_NOT_USED(get_IsUserInitiated, BOOL*)
+  QLN_NOT_USED(get_IsRedirected, BOOL*)
+  QLN_NOT_USED(get_RequestHeaders, ICoreWebView2HttpRequestHeaders**)
+  QLN_NOT_USED(get_NavigationId, UINT64*)
+
+  std::wstring uri;
+  BOOL cancel = FALSE;
+};
+
+class MessageArgs final : public Unknown<ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  MessageArgs(std::wstring source, std::optional<std::wstring> text)
+      : source(std::move(source)), text(std::move(text)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return copy_out(source, out); }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
+    if (!text) return E_INVALIDARG;  // the page posted something else than a string
+    return copy_out(*text, out);
+  }
+  QLN_NOT_USED(get_WebMessageAsJson, LPWSTR*)
+
+  std::wstring source;
+  std::optional<std::wstring> text;
+};
+
+class NewWindowArgs final : public Unknown<ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return copy_out(uri, out); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = handled;
+    return S_OK;
+  }
+  QLN_NOT_USED(put_NewWindow, ICoreWebView2*)
+  QLN_NOT_USED(get_NewWindow, ICoreWebView2**)
+  QLN_NOT_USED(get_IsUserInitiated, BOOL*)
+  QLN_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+  QLN_NOT_USED(get_WindowFeatures, ICoreWebView2WindowFeatures**)
+
+  std::wstring uri;
+  BOOL handled = FALSE;
+};
+
+class WebView final : public Unknown<ICoreWebView2> {
+ public:
+  WebView() : settings(make<Settings>()) {}
+
+  // --- driven by the test
+  enum class Outcome { refused, served, left };
+  struct Load {
+    Outcome outcome = Outcome::refused;
+    ComPtr<Response> response;  // when served
+  };
+
+  // A navigation of the top-level document, as a link or the page's script makes it.
+  Load navigate(const std::wstring& uri) {
+    auto args = make<NavigationArgs>(uri);
+    navigation_starting.fire(static_cast<ICoreWebView2*>(this), args.Get());
+    if (args->cancel) return {};
+    Load load = request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    source = uri;
+    content_loading.fire(static_cast<ICoreWebView2*>(this),
+                         static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+    return load;
+  }
+  // A navigation of a sub-frame's document.
+  Load navigate_frame(const std::wstring& uri) {
+    auto args = make<NavigationArgs>(uri);
+    frame_navigation_starting.fire(static_cast<ICoreWebView2*>(this), args.Get());
+    if (args->cancel) return {};
+    return request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  }
+  // Any request of the page (a script, an image, a fetch).
+  Load request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    bool filtered = false;
+    for (const auto& [pattern, kinds] : filters)
+      filtered =
+          filtered || ((kinds == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || kinds == context) &&
+                       wildcard_match(pattern, uri));
+    if (filtered) {
+      auto args = make<ResourceArgs>(uri, context);
+      web_resource_requested.fire(static_cast<ICoreWebView2*>(this), args.Get());
+      if (args->response) {
+        // Every response is made by the double's environment.
+        return {Outcome::served, ComPtr<Response>(static_cast<Response*>(args->response.Get()))};
+      }
+    }
+    network.push_back(uri);
+    return {Outcome::left, nullptr};
+  }
+  // window.open or a link with target="_blank"; true when a new window would open.
+  bool open_window(const std::wstring& uri) {
+    auto args = make<NewWindowArgs>(uri);
+    new_window_requested.fire(static_cast<ICoreWebView2*>(this), args.Get());
+    return !args->handled;
+  }
+  // window.chrome.webview.postMessage in the top-level document at `from`.
+  void post(const std::wstring& from, std::optional<std::wstring> text) {
+    auto args = make<MessageArgs>(from, std::move(text));
+    web_message_received.fire(static_cast<ICoreWebView2*>(this), args.Get());
+  }
+  // The same call in a sub-frame: it reaches only the frame's own channel
+  // (ICoreWebView2Frame), which a host opens through ICoreWebView2_4 and later.
+  void post_from_frame(const std::wstring& from, std::wstring text) {
+    auto args = make<MessageArgs>(from, std::move(text));
+    frame_messages.fire(static_cast<ICoreWebView2*>(this), args.Get());
+  }
+
+  // --- what the backend did
+  ComPtr<Settings> settings;
+  std::vector<std::wstring> scripts;
+  std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
+  std::vector<std::wstring> posted;
+  std::vector<std::wstring> network;  // requests that left for the network
+  std::wstring source = L"about:blank";
+  // Completes AddScriptToExecuteOnDocumentCreated with this result.
+  HRESULT script_result = S_OK;
+
+  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
+  Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
+  Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
+  Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
+  Event<ICoreWebView2WebMessageReceivedEventHandler> frame_messages;
+  Event<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  Event<ICoreWebView2ContentLoadingEventHandler> content_loading;
+
+  // --- ICoreWebView2
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+    if (!out) return E_POINTER;
+    *out = settings.Get();
+    settings->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return copy_out(source, out); }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    navigate(uri);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                   EventRegistrationToken* t) override {
+    return navigation_starting.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken t) override {
+    return navigation_starting.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(
+      ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) override {
+    return frame_navigation_starting.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameNavigationStarting(EventRegistrationToken t) override {
+    return frame_navigation_starting.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                   EventRegistrationToken* t) override {
+    return new_window_requested.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken t) override {
+    return new_window_requested.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                   EventRegistrationToken* t) override {
+    return web_message_received.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken t) override {
+    return web_message_received.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
+      ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
+    return web_resource_requested.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken t) override {
+    return web_resource_requested.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+      const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    filters.emplace_back(uri, context);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* done) override {
+    if (SUCCEEDED(script_result)) scripts.emplace_back(script);
+    if (done) done->Invoke(script_result, SUCCEEDED(script_result) ? L"script" : nullptr);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
+    posted.emplace_back(text);
+    return S_OK;
+  }
+  QLN_NOT_USED(NavigateToString, LPCWSTR)
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                               EventRegistrationToken* t) override {
+    return content_loading.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken t) override {
+    return content_loading.remove(t);
+  }
+  QLN_NOT_USED(add_SourceChanged, ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_SourceChanged, EventRegistrationToken)
+  QLN_NOT_USED(add_HistoryChanged, ICoreWebView2HistoryChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_HistoryChanged, EventRegistrationToken)
+  QLN_NOT_USED(add_NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_NavigationCompleted, EventRegistrationToken)
+  QLN_NOT_USED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_FrameNavigationCompleted, EventRegistrationToken)
+  QLN_NOT_USED(add_ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_ScriptDialogOpening, EventRegistrationToken)
+  QLN_NOT_USED(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_PermissionRequested, EventRegistrationToken)
+  QLN_NOT_USED(add_ProcessFailed, ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_ProcessFailed, EventRegistrationToken)
+  QLN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
+  QLN_NOT_USED(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
+  QLN_NOT_USED(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
+               ICoreWebView2CapturePreviewCompletedHandler*)
+  QLN_NOT_USED(Reload)
+  QLN_NOT_USED(PostWebMessageAsJson, LPCWSTR)
+  QLN_NOT_USED(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR,
+               ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+  QLN_NOT_USED(get_BrowserProcessId, UINT32*)
+  QLN_NOT_USED(get_CanGoBack, BOOL*)
+  QLN_NOT_USED(get_CanGoForward, BOOL*)
+  QLN_NOT_USED(GoBack)
+  QLN_NOT_USED(GoForward)
+  QLN_NOT_USED(GetDevToolsProtocolEventReceiver, LPCWSTR,
+               ICoreWebView2DevToolsProtocolEventReceiver**)
+  QLN_NOT_USED(Stop)
+  QLN_NOT_USED(add_DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_DocumentTitleChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_DocumentTitle, LPWSTR*)
+  QLN_NOT_USED(AddHostObjectToScript, LPCWSTR, VARIANT*)
+  QLN_NOT_USED(RemoveHostObjectFromScript, LPCWSTR)
+  QLN_NOT_USED(OpenDevToolsWindow)
+  QLN_NOT_USED(add_ContainsFullScreenElementChanged,
+               ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_ContainsFullScreenElementChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_ContainsFullScreenElement, BOOL*)
+  QLN_NOT_USED(RemoveWebResourceRequestedFilter, const LPCWSTR,
+               const COREWEBVIEW2_WEB_RESOURCE_CONTEXT)
+  QLN_NOT_USED(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_WindowCloseRequested, EventRegistrationToken)
+};
+
+// Runs `task` later, from the message loop, as the web view's completions come.
+inline void later(std::function<void()> task) {
+  static std::deque<std::function<void()>> queue;
+  queue.push_back(std::move(task));
+  SetTimer(nullptr, 0, 0, [](HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (queue.empty()) return;
+    auto next = std::move(queue.front());
+    queue.pop_front();
+    next();
+  });
+}
+
+class Controller final : public Unknown<ICoreWebView2Controller> {
+ public:
+  explicit Controller(HWND parent) : parent(parent), view(make<WebView>()) {}
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
+    if (!out) return E_POINTER;
+    *out = view.Get();
+    view->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    bounds = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Bounds(RECT* out) override {
+    if (!out) return E_POINTER;
+    *out = bounds;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    visible = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = visible;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    closed = true;
+    return S_OK;
+  }
+  QLN_NOT_USED(get_ZoomFactor, double*)
+  QLN_NOT_USED(put_ZoomFactor, double)
+  QLN_NOT_USED(add_ZoomFactorChanged, ICoreWebView2ZoomFactorChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_ZoomFactorChanged, EventRegistrationToken)
+  QLN_NOT_USED(SetBoundsAndZoomFactor, RECT, double)
+  QLN_NOT_USED(add_MoveFocusRequested, ICoreWebView2MoveFocusRequestedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_MoveFocusRequested, EventRegistrationToken)
+  QLN_NOT_USED(add_GotFocus, ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_GotFocus, EventRegistrationToken)
+  QLN_NOT_USED(add_LostFocus, ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_LostFocus, EventRegistrationToken)
+  QLN_NOT_USED(add_AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_AcceleratorKeyPressed, EventRegistrationToken)
+  QLN_NOT_USED(get_ParentWindow, HWND*)
+  QLN_NOT_USED(put_ParentWindow, HWND)
+  QLN_NOT_USED(NotifyParentWindowPositionChanged)
+
+  HWND parent;
+  ComPtr<WebView> view;
+  RECT bounds{};
+  BOOL visible = FALSE;
+  bool closed = false;
+};
+
+class Environment final : public Unknown<ICoreWebView2Environment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* done) override {
+    if (!done) return E_POINTER;
+    auto controller = make<Controller>(parent);
+    controllers.push_back(controller);
+    // Completed later, from the message loop, as the real one is.
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
+    later([handler, controller] { handler->Invoke(S_OK, controller.Get()); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** out) override {
+    if (!out) return E_POINTER;
+    std::string body;
+    if (content) {
+      char buffer[4096];
+      ULONG read = 0;
+      while (SUCCEEDED(content->Read(buffer, sizeof buffer, &read)) && read > 0)
+        body.append(buffer, read);
+    }
+    auto response =
+        make<Response>(std::move(body), status, reason ? reason : L"", headers ? headers : L"");
+    *out = response.Detach();
+    return S_OK;
+  }
+  QLN_NOT_USED(get_BrowserVersionString, LPWSTR*)
+  QLN_NOT_USED(add_NewBrowserVersionAvailable, ICoreWebView2NewBrowserVersionAvailableEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
+
+  std::vector<ComPtr<Controller>> controllers;
+};
+
+#undef QLN_NOT_USED
+
+}  // namespace quillon::testing::webview2

@@ -1,0 +1,132 @@
+// @vitest-environment node
+// A cashier's hands on the built pages in Chromium: where the focus lands, what
+// Enter and Escape do, and that the next customer's first scan on "Payment
+// Received" is not lost.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { counterSeed, readCart, searchField } from '../counterSeed';
+import { pagesForSuite, shot, type OpenPage } from './harness';
+
+const pages = pagesForSuite();
+// A poll's last guard, long enough for a loaded two-core machine.
+const UNTIL = { timeout: 120_000 };
+
+/** The name of what has the focus: its label, or its text. */
+const focused = (page: Page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return null;
+    const label = el instanceof HTMLInputElement ? el.labels?.[0]?.textContent : el.getAttribute('aria-label');
+    return (label ?? el.textContent ?? '').trim();
+  });
+
+/** A sale of one Paracetamol card paid in cash by keyboard alone: the counter, F8, Enter. */
+async function paidByKeyboard(): Promise<OpenPage> {
+  const till = await pages.open('/pos', { offline: true, ...counterSeed() });
+  const { page } = till;
+  await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+  await page.keyboard.type('para');
+  await page
+    .getByRole('option')
+    .first()
+    .filter({ hasText: /^Paracetamol/ })
+    .waitFor();
+  await page.keyboard.press('Enter');
+  await page.getByText('1 item · 1 unit').waitFor();
+  await page.keyboard.press('F8');
+  await page.waitForURL('**/pos/pay?method=cash');
+  await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
+  await page.keyboard.press('Enter');
+  await page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
+  await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
+  return till;
+}
+
+describe('Payment Received by keyboard and scanner', () => {
+  it('has the focus on New Sale: Enter starts the next sale', async () => {
+    const { page } = await paidByKeyboard();
+    await expect.poll(() => focused(page), UNTIL).toBe('New Sale');
+    await shot(page, 'receipt-new-sale-focused');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/pos$/);
+    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+    expect((await readCart(page)).lines).toEqual([]);
+  });
+
+  it('starts the next sale with the item a scanner reads there', async () => {
+    const { page } = await paidByKeyboard();
+    await expect.poll(() => focused(page), UNTIL).toBe('New Sale');
+    // the scanner's burst: every key at once, then its Enter
+    await page.keyboard.type('05012345678900');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/pos$/);
+    await expect
+      .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
+      .toEqual([['ctz-box', 1]]);
+    await expect.poll(() => searchField(page).inputValue(), UNTIL).toBe('');
+    await shot(page, 'counter-after-scan-on-receipt');
+    // carried once: a reload of the counter does not add it again
+    await page.reload();
+    await searchField(page).waitFor();
+    expect((await readCart(page)).lines.map((l) => [l.packId, l.qty])).toEqual([['ctz-box', 1]]);
+  });
+
+  it('keeps a typed name for the counter, in its search', async () => {
+    const { page } = await paidByKeyboard();
+    await page.keyboard.type('cetiri');
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/pos$/);
+    await expect.poll(() => searchField(page).inputValue(), UNTIL).toBe('cetiri');
+    await page
+      .getByRole('option')
+      .first()
+      .filter({ hasText: /^Cetirizine/ })
+      .waitFor();
+    expect((await readCart(page)).lines).toEqual([]);
+  });
+});
+
+describe('where the focus starts, and Escape', () => {
+  it('the sign-in page has the focus on its first field, online and offline', async () => {
+    for (const offline of [false, true]) {
+      const till = await pages.open('/sign-in', { offline });
+      const email = till.page.getByLabel('Email or phone number');
+      await expect.poll(() => email.evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+      await till.close();
+    }
+  });
+
+  it('closes the printer dialog, also when its focused control went away, and gives the focus back', async () => {
+    const till = await paidByKeyboard();
+    const { page } = till;
+    till.shell.printer = { installed: [], saved: null, printed: [] };
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused(page)).toBe('Print Receipt');
+    await page.keyboard.press('Enter');
+    const dialog = page.getByRole('dialog', { name: 'Receipt Printer' });
+    await dialog.waitFor();
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('Print Receipt');
+
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  });
+
+  it('closes the menu drawer and gives the focus back to its button', async () => {
+    const till = await pages.open('/pos', { offline: true, ...counterSeed() });
+    const { page } = till;
+    await searchField(page).waitFor();
+    await page.getByRole('button', { name: 'Open the full menu' }).focus();
+    await page.keyboard.press('Enter');
+    const drawer = page.getByRole('dialog', { name: 'Menu' });
+    await drawer.waitFor();
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+    expect(await focused(page)).toBe('Open the full menu');
+  });
+});
