@@ -1,6 +1,6 @@
-// Any command name with any payload (JSON of any depth, or raw bytes) through
-// dispatch_command, the way the shell hands a page's call over: a call it
-// takes is answered exactly once, with valid JSON text.
+// Any command name with any payload (JSON nested up to the bridge's limit, or
+// raw bytes) through dispatch_command, the way the shell hands a page's call
+// over: a call it takes is answered exactly once, with valid JSON text.
 //
 // The printing commands would reach whatever address or printer the input
 // names, so the harness first moves into a network namespace of its own (only
@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "base/json_depth.hpp"
+#include "base/url.hpp"
 #include "commands/commands.hpp"
 #include "platform/files.hpp"
 #include "require.hpp"
@@ -91,7 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     json value = json::parse(input.ConsumeRemainingBytesAsString(), nullptr, false);
     if (value.is_discarded()) return -1;
-    payload = nest(std::move(value), depth, objects);
+    value = nest(std::move(value), depth, objects);
+    // The bridge refuses, unread, what nests deeper than the program writes.
+    if (!quillon::base::json_within_depth(value)) return -1;
+    payload = std::move(value);
   }
 
   struct Answers {
@@ -103,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (answers->count++ == 0) answers->first.set_value(std::move(text));
   });
   auto answered = answers->first.get_future();
-  const bool taken = quillon::commands::dispatch_command(quillon::shell::CommandCall{
-      std::move(name), std::move(payload), {"main", "quillon://localhost/"}, responder, g_app});
+  const bool taken = quillon::commands::dispatch_command(
+      quillon::shell::CommandCall{std::move(name),
+                                  std::move(payload),
+                                  {"main", *quillon::base::Url::parse("quillon://localhost/")},
+                                  responder,
+                                  g_app});
   if (!taken) {
     QLN_REQUIRE(!responder.answered());
     return 0;
