@@ -10,4 +10,4 @@
 // the signed-in frame's (components/layouts).
 export { ProductSearch, type ProductSearchProps, type PickSource } from './ProductSearch';
 export { TillStatusChip } from './TillStatusChip';
-export { DutyLine, DutyLock } from './DutyNotice';
+export { DutyLine, DutyLock } from './NoPharmacistNotices';
