@@ -4,7 +4,7 @@
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
 import { DutyLine } from '../features/cart';
-import { useIdleLock } from '../features/lock/idleLock';
+import { useIdleLock } from '../features/lock';
 import { useAutoSync } from '../features/sync';
 
 export const frameSeams: Partial<FrameSeams> = {
