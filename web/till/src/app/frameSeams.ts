@@ -3,7 +3,7 @@
 // from the counter. A seam left out does nothing.
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
-import { DutyLine } from '../features/cart';
+import { DutyLine } from '../features/search';
 import { useIdleLock } from '../features/lock';
 import { useAutoSync } from '../features/sync';
 

@@ -4,7 +4,7 @@
 import { useState } from 'react';
 import { Button, Icon, Popover } from '../../components/ui';
 import { useDuty } from '../../components/layouts';
-import './cart.css';
+import './search.css';
 
 export function DutyLine({ onSwitchUser }: { onSwitchUser?: () => void }) {
   const { show, canSignOn, signOn } = useDuty();

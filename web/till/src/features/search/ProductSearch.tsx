@@ -15,7 +15,7 @@ import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
 import { priceText } from '../../utils/format/money';
 import { elsewhereText, nameWithStrength, scheduleShort } from '../../utils/format/productLabels';
-import './cart.css';
+import './search.css';
 
 export type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 
