@@ -1,7 +1,7 @@
 // "Payment method": a radio group of tiles whose arrow keys move the choice and
 // the focus, wrapping. The page gives the methods it offers.
-import { useRef, type KeyboardEvent } from 'react';
 import { Icon, type IconName } from './Icon';
+import { useRovingChoice } from './useRovingChoice';
 
 export interface PaymentMethodOption<T extends string> {
   value: T;
@@ -23,18 +23,14 @@ export function PaymentMethodChoice<T extends string>({
   onChange: (value: T) => void;
   iconSize: number;
 } & ({ 'aria-label': string } | { 'aria-labelledby': string })) {
-  const group = useRef<HTMLDivElement>(null);
-  function keyDown(event: KeyboardEvent) {
-    const step = STEP[event.key];
-    if (!step) return;
-    event.preventDefault();
-    const at = options.findIndex((m) => m.value === value);
-    const next = options[(at + step + options.length) % options.length];
-    onChange(next.value);
-    group.current?.querySelector<HTMLElement>(`[data-value="${next.value}"]`)?.focus();
-  }
+  const roving = useRovingChoice(
+    options.map((m) => m.value),
+    value,
+    onChange,
+    STEP,
+  );
   return (
-    <div ref={group} className="pay-methods" role="radiogroup" {...named} onKeyDown={keyDown}>
+    <div {...roving} className="pay-methods" role="radiogroup" {...named}>
       {options.map((m) => (
         <button
           key={m.value}
