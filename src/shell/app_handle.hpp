@@ -1,8 +1,8 @@
 #pragma once
 // The application handle that commands are given: shared state registered at
 // set-up, the per-user folders, run-time grants, the window builder, and the
-// way to end the process. The shell's backend fills it in; tests build one
-// directly.
+// way to end the process. Tests build one directly.
+// A backend sets the window builder; the steps of backend.hpp set the rest.
 
 #include <expected>
 #include <filesystem>

@@ -4,6 +4,7 @@
 // updater's requests, so that an update waiting on the network never holds a
 // worker or a printer job's thread. Created on first use and kept until the
 // process ends.
+// A backend provides nothing here.
 
 #include <cstddef>
 #include <functional>

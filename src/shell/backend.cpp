@@ -38,9 +38,11 @@ std::expected<std::shared_ptr<Bridge>, base::StartupError> start_bridge(
 
 void run_setup_step(const SetupStep& setup, const std::shared_ptr<AppHandle>& app) {
   if (!setup) return;
-  if (auto done = setup(app); !done)
+  if (auto done = setup(app); !done) {
+    app->clean_up_before_exit();
     fail_fast("Failed to setup app: error encountered during setup hook: " + done.error().message,
               101);
+  }
 }
 
 }  // namespace quillon::shell

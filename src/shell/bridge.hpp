@@ -3,6 +3,8 @@
 // relay, checks the command authority for the calling window and top-level
 // document, routes the call to a plug-in or the command handler, and writes
 // the answer the relay hands back to the page.
+// A backend provides nothing here: it hands each relay message to
+// `Bridge::handle` and delivers the answer on its UI thread.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // A page's command call as the shell hands it to the program: no web view in
 // sight, so the handler and its tests run without a window.
+// A backend provides nothing here.
 
 #include <atomic>
 #include <cstdint>

@@ -3,6 +3,8 @@
 // talks, through DOM events carrying JSON text, to the relay, which lives in
 // an isolated world of the top frame only and alone can reach the native
 // message handler. Sub-frames get neither, so they hold no way in.
+// A backend provides nothing here: it injects both at document start into
+// the top frame only, and registers `message_handler` in `relay_world`.
 
 #include <string_view>
 

@@ -5,6 +5,8 @@
 // view showing local pages (served from the context's assets) or the hosted
 // app; pages reach commands through the bridge, behind the command authority.
 // Nothing here names the web view; the backend lives beside this header.
+// A backend defines `Builder::build`, `Shell::Impl` and `Shell`'s members
+// (backend.hpp says what else it provides).
 
 #include <expected>
 #include <functional>

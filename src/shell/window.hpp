@@ -1,6 +1,8 @@
 #pragma once
 // What a window is built from: its label, first local page, title, sizes, the
 // scripts its top frame runs at document start, and its navigation hook.
+// A backend provides the window builder that honours every field
+// (`AppHandle::set_build_window`).
 
 #include <functional>
 #include <optional>

@@ -64,6 +64,15 @@
     localStorage.setItem("window-test", "kept");
     await painted();
     await post("local", result);
+    // The stand-in holds the launcher's check until this report; on a loaded
+    // machine the launcher may give up first and show the offline panel.
+    // Then try again, as the user would, so the window goes on to the hosted app.
+    const offline = document.getElementById("offline");
+    const retry = () => {
+      if (!offline.hidden) document.getElementById("retry").click();
+    };
+    new MutationObserver(retry).observe(offline, { attributes: true, attributeFilter: ["hidden"] });
+    retry();
     // The launcher gives up on the hosted app after eight seconds, which a
     // loaded machine can spend on this stage alone; the PC coming online
     // makes it look again, now that the stand-in answers.
