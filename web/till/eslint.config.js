@@ -1,6 +1,7 @@
 // Lint rules of the till pages. The boundary rule keeps the layout: a feature
 // never imports another feature, and imports point down
-// (app -> features -> components, lib, utils).
+// (app -> features -> components, lib, utils). A route module takes a feature
+// through its index, never a file inside it.
 import js from '@eslint/js';
 import boundaries from 'eslint-plugin-boundaries';
 import reactHooks from 'eslint-plugin-react-hooks';
@@ -53,6 +54,22 @@ export default tseslint.config(
             from: { element: { type: from } },
             allow: { to: { element: { types: to } } },
           })),
+        },
+      ],
+    },
+  },
+  {
+    files: ['src/app/**/*.{ts,tsx}'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '(^|/)features/[^/]+/',
+              message: 'Import a feature through its index.ts, not a file inside it.',
+            },
+          ],
         },
       ],
     },

@@ -22,6 +22,8 @@ function chunkOf(id: string): string | undefined {
   return undefined;
 }
 
+const FEATURE_INDEX = /\/src\/features\/[^/]+\/index\.ts$/;
+
 export default defineConfig({
   base: '/',
   esbuild: { jsx: 'automatic' },
@@ -32,6 +34,9 @@ export default defineConfig({
     assetsInlineLimit: 0,
     rollupOptions: {
       input: pageEntries(pageRoutes),
+      // A feature's index only passes names on: what a page takes none of
+      // through it (another page of the feature, its libraries) stays out.
+      treeshake: { moduleSideEffects: (id) => !FEATURE_INDEX.test(id) },
       output: { manualChunks: chunkOf },
       onwarn(warning, warn) {
         // the libraries' "use client" markers mean nothing to a page bundle

@@ -1,6 +1,6 @@
 // "/pos": the counter, with the search, till chip, sync chip and the customer
 // and whole-sale pieces of their features.
-import { ProductSearch, TillStatusChip } from '../features/cart';
+import { ProductSearch, TillStatusChip } from '../features/search';
 import { CounterSlotsProvider, PointOfSale, type CounterSlots } from '../features/counter';
 import {
   collectHold,

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { ToastProvider } from '../components/ui';
 import { installErrorReporter } from '../lib/api/errorReporter';
 import { AuthProvider, useAuth } from '../lib/session';
-import { StepUpDialog } from '../features/stepUp/StepUpDialog';
+import { StepUpDialog } from '../features/stepUp';
 import { HeadOfficeKeeper, InboxReset, StaffSignOutWatcher } from './hostedWatchers';
 import { createQueryClient } from './queryClient';
 

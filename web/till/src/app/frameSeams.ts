@@ -3,8 +3,8 @@
 // from the counter. A seam left out does nothing.
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
-import { DutyLine } from '../features/cart';
-import { useIdleLock } from '../features/lock/idleLock';
+import { DutyLine } from '../features/search';
+import { useIdleLock } from '../features/lock';
 import { useAutoSync } from '../features/sync';
 
 export const frameSeams: Partial<FrameSeams> = {

@@ -5,7 +5,7 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { DutyContext } from '../../src/components/layouts/duty';
-import { DutyLine, ProductSearch, TillStatusChip } from '../../src/features/cart';
+import { DutyLine, ProductSearch, TillStatusChip } from '../../src/features/search';
 import type { SearchResult } from '../../src/lib/catalogue';
 import { AuthProvider, sessionStore } from '../../src/lib/session';
 import { installFakeShell } from '../fakeShell';

@@ -1,2 +1,2 @@
 // "/locked": the locked till, unlocked by PIN.
-export { TillLocked as Page } from '../../features/lock/TillLocked';
+export { TillLocked as Page } from '../../features/lock';

@@ -1,2 +1,2 @@
 // "/sign-in/offline": the PIN sign-in.
-export { OfflineSignIn as Page } from '../../features/auth/OfflineSignIn';
+export { OfflineSignIn as Page } from '../../features/auth';

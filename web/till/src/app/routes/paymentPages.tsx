@@ -1,8 +1,8 @@
 // The routes of the offline road's end: taking payment and the receipt with its print button.
 import { useLoaderData, type LoaderFunctionArgs } from 'react-router';
-import { Payment } from '../../features/payment/Payment';
-import { PrintReceiptButton } from '../../features/printer/PrintReceiptButton';
-import { readQueuedSale, receiptIdOf, ReceiptFromQuery, type LoadedSale } from '../../features/receipt/Receipt';
+import { Payment } from '../../features/payment';
+import { PrintReceiptButton } from '../../features/printer';
+import { readQueuedSale, receiptIdOf, ReceiptFromQuery, type LoadedSale } from '../../features/receipt';
 
 export const PayPage = Payment;
 

@@ -1,4 +1,6 @@
-import { useRef, type KeyboardEvent } from 'react';
+import { useRovingChoice } from './useRovingChoice';
+
+const ACROSS = { ArrowRight: 1, ArrowLeft: -1 };
 
 export interface Tab<T extends string> {
   value: T;
@@ -16,18 +18,14 @@ export function Tabs<T extends string>({
   onChange: (value: T) => void;
   label?: string;
 }) {
-  const list = useRef<HTMLDivElement>(null);
-  function keyDown(event: KeyboardEvent) {
-    const step = event.key === 'ArrowRight' ? 1 : event.key === 'ArrowLeft' ? -1 : 0;
-    if (step === 0) return;
-    event.preventDefault();
-    const at = tabs.findIndex((t) => t.value === value);
-    const next = tabs[(at + step + tabs.length) % tabs.length];
-    onChange(next.value);
-    list.current?.querySelector<HTMLElement>(`[data-value="${CSS.escape(next.value)}"]`)?.focus();
-  }
+  const roving = useRovingChoice(
+    tabs.map((t) => t.value),
+    value,
+    onChange,
+    ACROSS,
+  );
   return (
-    <div ref={list} className="tabs" role="tablist" aria-label={label} onKeyDown={keyDown}>
+    <div {...roving} className="tabs" role="tablist" aria-label={label}>
       {tabs.map((tab) => (
         <button
           key={tab.value}

@@ -12,6 +12,7 @@ export { Icon, ICON_NAMES, type IconName } from './Icon';
 export { LOAD_ERROR_TEXTS, LoadError } from './LoadError';
 export { Logo } from './Logo';
 export { Pager, pagerItems } from './Pager';
+export { PaymentMethodChoice, type PaymentMethodOption } from './PaymentMethodChoice';
 export { Popover } from './Popover';
 export { SearchBox, type SearchShortcut } from './SearchBox';
 export { Select, type SelectOption } from './Select';

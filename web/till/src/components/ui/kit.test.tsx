@@ -8,7 +8,9 @@ import { Icon, ICON_NAMES } from './Icon';
 import { LoadError } from './LoadError';
 import { Logo } from './Logo';
 import { pagerItems } from './Pager';
+import { PaymentMethodChoice } from './PaymentMethodChoice';
 import { Popover } from './Popover';
+import { Tabs } from './Tabs';
 import { TextField } from './TextField';
 
 afterEach(cleanup);
@@ -179,5 +181,73 @@ describe('Dialog', () => {
     fireEvent.mouseDown(screen.getByLabelText('Amount'));
     expect(screen.getByRole('dialog')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Close' })).toBeTruthy();
+  });
+});
+
+describe('the arrow keys of a choice', () => {
+  const methods = [
+    { value: 'cash', label: 'Cash', icon: 'cash' },
+    { value: 'card', label: 'Card', icon: 'card' },
+    { value: 'split', label: 'Split', icon: 'split' },
+  ] as const;
+  function Methods() {
+    const [value, setValue] = useState<string>('cash');
+    return (
+      <PaymentMethodChoice
+        options={methods}
+        value={value}
+        onChange={setValue}
+        iconSize={20}
+        aria-label="Payment method"
+      />
+    );
+  }
+  function Sections() {
+    const [value, setValue] = useState('cash');
+    const tabs = methods.map(({ value, label }) => ({ value, label }));
+    return <Tabs tabs={tabs} value={value} onChange={setValue} label="Sections" />;
+  }
+  it.each([
+    {
+      choice: 'payment method',
+      view: <Methods />,
+      role: 'radio' as const,
+      state: 'aria-checked',
+      keys: ['ArrowLeft'],
+      at: 'Split',
+    },
+    {
+      choice: 'payment method',
+      view: <Methods />,
+      role: 'radio' as const,
+      state: 'aria-checked',
+      keys: ['ArrowDown', 'ArrowUp', 'ArrowUp'],
+      at: 'Split',
+    },
+    {
+      choice: 'tab',
+      view: <Sections />,
+      role: 'tab' as const,
+      state: 'aria-selected',
+      keys: ['ArrowRight', 'ArrowRight', 'ArrowRight'],
+      at: 'Cash',
+    },
+    {
+      choice: 'tab',
+      view: <Sections />,
+      role: 'tab' as const,
+      state: 'aria-selected',
+      keys: ['ArrowDown'],
+      at: 'Cash',
+    },
+  ])('a $choice after $keys wraps to $at, chosen and focused', ({ view, role, state, keys, at }) => {
+    render(view);
+    const first = screen.getByRole(role, { name: 'Cash' });
+    first.focus();
+    for (const key of keys) fireEvent.keyDown(document.activeElement ?? first, { key });
+    const chosen = screen.getByRole(role, { name: at });
+    expect(chosen.getAttribute(state)).toBe('true');
+    expect(document.activeElement).toBe(chosen);
+    expect(screen.getAllByRole(role).filter((b) => b.tabIndex === 0)).toEqual([chosen]);
   });
 });

@@ -1,6 +1,6 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { Alert, Button, Dialog, modalOver, Popover, useToast, type ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import {
@@ -14,7 +14,6 @@ import {
   unavailableLines,
   unitCount,
   useCart,
-  type CartLine,
 } from '../../lib/cart';
 import type { SearchResult } from '../../lib/catalogue';
 import type { Session, TillState } from '../../lib/offline/records';
@@ -22,8 +21,9 @@ import { useOfflineRouter, useOnline } from '../../lib/online';
 import { pharmacistOnDuty } from '../../lib/till';
 import { errorText, firstName } from '../../utils/format/counterFormat';
 import { shortBranchName } from '../../utils/format/productLabels';
-import { decideAdd, POM_LOCKED_BODY, pomLockedTitle } from './addRules';
+import { decideAdd, decideQuickPick, quickAddedItem, type AddDecision } from './addRules';
 import { BatchChooser } from './BatchChooser';
+import { counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
 import { clearSaleText, firstTwoWords } from './counterTexts';
 import { useCounterSlots } from './CounterSlots';
 import { DiscountDialog } from './DiscountDialog';
@@ -31,7 +31,6 @@ import { NotInStockDialog } from './NotInStockDialog';
 import { type PaymentMethod } from './PaymentMethods';
 import { QuickAddDialog, type QuickAdded } from './QuickAddDialog';
 import { QuickPickTiles, useQuickPicks, type QuickPick } from './QuickPicks';
-import type { AgainFrom, CustomerHold } from './ReferralDialog';
 import { NotInStockRow, SaleLines } from './SaleLines';
 import { SalePanel, TotalBar } from './SalePanel';
 import { undoLeftText } from './onlineTexts';
@@ -39,22 +38,6 @@ import { useSalePicks } from './useSalePicks';
 import { useCounterParameter } from './useCounterParameter';
 import { useSalesSettings } from './useSalesSettings';
 import { useSendAgain } from './useSendAgain';
-
-/** The counter's own dialogs, one at a time. */
-type CounterDialog =
-  | { kind: 'none' }
-  | { kind: 'customer' }
-  | { kind: 'clear' }
-  | { kind: 'discount' }
-  | { kind: 'batch'; key: string }
-  | { kind: 'missing'; find: { packId: string } | { key: string } }
-  | { kind: 'quick-add'; gtin: string };
-const NONE: CounterDialog = { kind: 'none' };
-
-interface Referred {
-  hold: CustomerHold;
-  line: CartLine;
-}
 
 export function Counter({ session, till }: { session: Session; till: TillState }) {
   const branchId = session.branch?.id ?? '';
@@ -68,10 +51,10 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const search = useRef<HTMLInputElement>(null);
   const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
   const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [dialog, setDialog] = useState<CounterDialog>(NONE);
-  const closeDialog = useCallback(() => setDialog(NONE), []);
-  const [againFrom, setAgainFrom] = useState<AgainFrom | null>(null);
-  const [referred, setReferred] = useState<Referred | null>(null);
+  const [{ dialog, againFrom, referred }, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const setDialog = (next: typeof dialog) => dispatch({ type: 'open', dialog: next });
+  const closeDialog = useCallback(() => dispatch({ type: 'close' }), []);
+  const undoOver = useCallback(() => dispatch({ type: 'undo-over' }), []);
   const picks = useSalePicks(cart, branchId);
   const quickPicks = useQuickPicks(branchId, online);
   const styles = departmentStyles(useSalesSettings(online).data);
@@ -91,7 +74,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const takePayment = useCallback(() => {
     if (!canPay) return;
     if (discountOk) router.push(`/pos/pay?method=${method}`);
-    else setDialog({ kind: 'discount' });
+    else dispatch({ type: 'open', dialog: { kind: 'discount' } });
   }, [canPay, discountOk, method, router]);
   const pay = useRef(takePayment);
   useEffect(() => {
@@ -115,8 +98,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     return () => window.removeEventListener('keydown', keyDown);
   }, []);
 
-  const pick = (product: SearchResult, source: 'search' | 'scan') => {
-    const decision = decideAdd(product, onDuty);
+  const addDecided = (decision: AddDecision, source: 'search' | 'scan' | 'quick') => {
     if (decision.kind === 'refuse') {
       toast({ tone: 'danger', title: decision.refusal.title, body: decision.refusal.body });
       if (decision.refusal.refocus) refocus();
@@ -127,6 +109,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     if (decision.unavailable) setDialog({ kind: 'missing', find: { packId: decision.item.packId } });
     else refocus();
   };
+  const pick = (product: SearchResult, source: 'search' | 'scan') => addDecided(decideAdd(product, onDuty), source);
 
   const collected = (notice: ToastInput | null) => {
     if (notice) toast(notice);
@@ -142,7 +125,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       : undefined;
 
   useSendAgain(
-    setAgainFrom,
+    (from) => dispatch({ type: 'sent-again', from }),
     (product) => pick(product, 'search'),
     (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
   );
@@ -155,42 +138,12 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const addQuickPick = (p: QuickPick, close: () => void) => {
     close();
-    if (p.schedule === 'pom' && !onDuty) {
-      toast({ tone: 'danger', title: pomLockedTitle(p.name), body: POM_LOCKED_BODY });
-    } else {
-      const unavailable = p.availableUnits < p.packUnits;
-      add({
-        productId: p.productId,
-        packId: p.packId,
-        name: `${p.name} ${p.form}`.trim(),
-        packName: p.packName,
-        packUnits: p.packUnits,
-        unitPriceKobo: p.unitPriceKobo,
-        department: p.department,
-        schedule: p.schedule,
-        ...(unavailable ? { unavailable: true as const } : {}),
-      });
-      saleTiming.added('quick');
-      if (unavailable) {
-        setDialog({ kind: 'missing', find: { packId: p.packId } });
-        return;
-      }
-    }
-    refocus();
+    addDecided(decideQuickPick(p, onDuty), 'quick');
   };
 
   const quickAdded = (a: QuickAdded) => {
     closeDialog();
-    add({
-      productId: a.productId,
-      packId: a.packId,
-      name: a.name,
-      packName: a.packName,
-      packUnits: 1,
-      unitPriceKobo: a.priceKobo,
-      detailsToFinish: true,
-      department: a.department,
-    });
+    add(quickAddedItem(a));
     saleTiming.added('scan');
     toast({
       tone: 'success',
@@ -277,7 +230,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           </Alert>
         )}
         {picks.failure && <Alert tone="danger">{errorText(picks.failure)}</Alert>}
-        {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={() => setReferred(null)} />}
+        {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={undoOver} />}
         <NotInStockRow
           lines={unavailableLines(cart)}
           onFind={(line) => setDialog({ kind: 'missing', find: { key: line.key } })}
@@ -445,9 +398,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           refocus();
         }}
         onHeld={(line, hold) => {
-          closeDialog();
+          dispatch({ type: 'held', referred: { hold, line } });
           remove(line.key);
-          setReferred({ hold, line });
           void queryClient.invalidateQueries({ queryKey: ['customer-holds', 'sent', branchId] });
           refocus();
         }}

@@ -17,7 +17,7 @@ import {
   searchField,
   TILL_STATE,
 } from '../../../test/counterSeed';
-import { counterLine, heldLine, heldSale, prescription } from '../customers/testRecords';
+import { counterLine, heldLine, heldSale, prescription } from '../../../test/customerRecords';
 
 const pages = pagesForSuite();
 let api: StandInApi;

@@ -1,8 +1,11 @@
-// What picking a product at the counter does: the rules that may refuse it,
-// and the line it becomes.
+// What adding to the sale at the counter does, by search or scan, quick pick or
+// quick add: the rules that may refuse it (prescription only without a
+// pharmacist on duty, controlled drugs, no price) and the line it becomes.
 import type { CartItem } from '../../lib/cart';
 import type { SearchResult } from '../../lib/catalogue';
 import { elsewhereText, nameWithStrength } from '../../utils/format/productLabels';
+import type { QuickAdded } from './QuickAddDialog';
+import type { QuickPick } from './QuickPicks';
 
 export type Picked = Pick<
   SearchResult,
@@ -65,3 +68,38 @@ export function decideAdd(product: Picked, onDuty: boolean): AddDecision {
   }
   return { kind: 'add', unavailable: false, item: product.detailsToFinish ? { ...item, detailsToFinish: true } : item };
 }
+
+/** A quick pick: refused while no pharmacist is on duty if prescription only, else its line. */
+export function decideQuickPick(p: QuickPick, onDuty: boolean): AddDecision {
+  if (p.schedule === 'pom' && !onDuty) {
+    return { kind: 'refuse', refusal: { title: pomLockedTitle(p.name), body: POM_LOCKED_BODY, refocus: true } };
+  }
+  const unavailable = p.availableUnits < p.packUnits;
+  return {
+    kind: 'add',
+    unavailable,
+    item: {
+      productId: p.productId,
+      packId: p.packId,
+      name: `${p.name} ${p.form}`.trim(),
+      packName: p.packName,
+      packUnits: p.packUnits,
+      unitPriceKobo: p.unitPriceKobo,
+      department: p.department,
+      schedule: p.schedule,
+      ...(unavailable ? { unavailable: true as const } : {}),
+    },
+  };
+}
+
+/** A product made at the counter by quick add: one unit a pack, its details to finish later. */
+export const quickAddedItem = (a: QuickAdded): CartItem => ({
+  productId: a.productId,
+  packId: a.packId,
+  name: a.name,
+  packName: a.packName,
+  packUnits: 1,
+  unitPriceKobo: a.priceKobo,
+  detailsToFinish: true,
+  department: a.department,
+});

@@ -2,7 +2,8 @@
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../../lib/api/apiError';
 import { amountToPay, discountAllowed, type Cart, type CartLine } from '../../lib/cart';
-import { decideAdd, type Picked } from './addRules';
+import { decideAdd, decideQuickPick, type Picked } from './addRules';
+import type { QuickPick } from './QuickPicks';
 import {
   batchText,
   checkerName,
@@ -158,6 +159,30 @@ describe('adding a product', () => {
       unavailable: false,
       item: { detailsToFinish: true },
     });
+  });
+  const quick: QuickPick = {
+    productId: 'p9',
+    packId: 'pk9',
+    name: 'Amoxicillin 250mg',
+    form: 'capsule',
+    packName: 'Card',
+    packUnits: 10,
+    unitPriceKobo: 1_000,
+    department: 'medicines',
+    schedule: 'pom',
+    availableUnits: 30,
+  };
+  it.each([
+    ['refuses prescription only with nobody on duty', quick, false, { kind: 'refuse' }],
+    ['adds prescription only with a pharmacist on duty', quick, true, { kind: 'add', unavailable: false }],
+    [
+      'adds below one pack as not in stock',
+      { ...quick, schedule: 'otc' as const, availableUnits: 4 },
+      false,
+      { kind: 'add', unavailable: true, item: { unavailable: true, name: 'Amoxicillin 250mg capsule' } },
+    ],
+  ])('a quick pick: %s', (_n, p, onDuty, decision) => {
+    expect(decideQuickPick(p, onDuty)).toMatchObject(decision);
   });
 });
 

@@ -4,6 +4,7 @@
 import { useQuery } from '@tanstack/react-query';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
+import { askOrOffline } from '../../lib/api/offlineFallback';
 import { pickRequest, picksByLine, type Cart, type CartLine } from '../../lib/cart';
 import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OutOfStock } from './counterTexts';
@@ -13,14 +14,11 @@ export function useSalePicks(cart: Cart, branchId: string) {
   const key = wanted.map((w) => `${w.packId}:${w.qty}`).join(',');
   const query = useQuery({
     queryKey: ['sale-picks', key],
-    queryFn: async (): Promise<LinePicks[]> => {
-      try {
-        return (await api.pickBatches(wanted)) as unknown as LinePicks[];
-      } catch (error) {
-        if (error instanceof ApiError && error.code === 'offline') return pickOffline(branchId, wanted);
-        throw error;
-      }
-    },
+    queryFn: () =>
+      askOrOffline(
+        async () => (await api.pickBatches(wanted)) as unknown as LinePicks[],
+        () => pickOffline(branchId, wanted),
+      ),
     enabled: wanted.length > 0,
     retry: false,
     staleTime: Infinity,

@@ -4,7 +4,7 @@ import type { Cart } from '../../lib/cart';
 import { clockTime } from '../../utils/format/timeText';
 import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
 import { heldCartOf, resumedCart } from './heldSaleCarts';
-import { counterLine as line, heldSale as held, prescription } from './testRecords';
+import { counterLine as line, heldSale as held, prescription } from '../../../test/customerRecords';
 
 const server = standInApiForSuite();
 

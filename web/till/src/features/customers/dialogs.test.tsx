@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { findToast, renderWithProviders, toastTexts } from '../../../test/providers';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
-import { counterLine, heldLine, heldSale, prescription as rx } from './testRecords';
+import { counterLine, heldLine, heldSale, prescription as rx } from '../../../test/customerRecords';
 
 const server = standInApiForSuite();
 afterEach(cleanup);

@@ -5,7 +5,7 @@ import { Icon, LoadError, Logo, Skeleton, useToast } from '../../components/ui';
 import { DIGIT_KEYS, PinPad, type PadKey } from '../../components/ui/PinPad';
 import { usePinEntry } from '../../components/ui/usePinEntry';
 import { api } from '../../lib/api/api';
-import { ApiError } from '../../lib/api/apiError';
+import { askOrOffline } from '../../lib/api/offlineFallback';
 import { offlinePeople, signInOffline } from '../../lib/session/offlineSignIn';
 import { isSharedTillFor, useDevice } from '../../lib/device/device';
 import { offlineCache } from '../../lib/offline/offlineCache';
@@ -24,15 +24,11 @@ const KEYS: PadKey[] = [
 ];
 const { idleLockMinutes, offlinePinDays } = authRules;
 
-async function tillStaff(branchId: string): Promise<TillStaffMember[]> {
-  try {
-    return await api.listTillStaff(branchId);
-  } catch (error) {
-    if (error instanceof ApiError && error.code === 'offline')
-      return (await offlineCache.tillStaff.get(branchId)) ?? [];
-    throw error;
-  }
-}
+const tillStaff = (branchId: string): Promise<TillStaffMember[]> =>
+  askOrOffline(
+    () => api.listTillStaff(branchId),
+    async () => (await offlineCache.tillStaff.get(branchId)) ?? [],
+  );
 
 const sameDay = (a: Date, b: Date) => a.toDateString() === b.toDateString();
 

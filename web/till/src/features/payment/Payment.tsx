@@ -26,7 +26,7 @@ import type { Session } from '../../lib/offline/records';
 import { useOfflineRouter } from '../../lib/online';
 import { useAuth } from '../../lib/session';
 import { payText } from '../../utils/format/money';
-import { DutyErrorNotice, notOnDutyText } from './DutyNotice';
+import { DutyErrorNotice, notOnDutyText } from './DutyErrorNotice';
 import { openDrawerAfterSale } from './openDrawerAfterSale';
 import { paidTotal, paymentProblem, toSalePayments, type PaymentMode, type PaymentRow } from './paymentModel';
 import { PaymentRows } from './PaymentRows';

@@ -1,6 +1,5 @@
 // The payment method choice and the rows that take the money.
-import { useRef, type KeyboardEvent } from 'react';
-import { Button, Icon, TextField, type IconName } from '../../components/ui';
+import { Button, PaymentMethodChoice, TextField, type IconName } from '../../components/ui';
 import { amountInputText, payText, wholeNairaText } from '../../utils/format/money';
 import {
   MAX_PAYMENT_ROWS,
@@ -22,34 +21,15 @@ const METHODS: readonly PaymentMethod[] = ['cash', 'transfer', 'card'];
 const moneyText = (text: string) => text.replace(/[^\d.,]/g, '');
 
 function MethodChoice({ state }: { state: PaymentState }) {
-  const group = useRef<HTMLDivElement>(null);
   const modes = PAYMENT_MODES.filter((m) => m !== 'split' || state.allowSplit);
-  function keyDown(event: KeyboardEvent) {
-    const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[event.key];
-    if (!step) return;
-    event.preventDefault();
-    const next = modes[(modes.indexOf(state.mode) + step + modes.length) % modes.length];
-    state.setMode(next);
-    group.current?.querySelector<HTMLElement>(`[data-mode="${next}"]`)?.focus();
-  }
   return (
-    <div ref={group} className="pay-methods" role="radiogroup" aria-label="Payment method" onKeyDown={keyDown}>
-      {modes.map((mode) => (
-        <button
-          key={mode}
-          type="button"
-          role="radio"
-          data-mode={mode}
-          aria-checked={state.mode === mode}
-          tabIndex={state.mode === mode ? 0 : -1}
-          className="pay-method"
-          onClick={() => state.setMode(mode)}
-        >
-          <Icon name={MODE_ICONS[mode]} size={22} />
-          {MODE_LABELS[mode]}
-        </button>
-      ))}
-    </div>
+    <PaymentMethodChoice
+      options={modes.map((mode) => ({ value: mode, label: MODE_LABELS[mode], icon: MODE_ICONS[mode] }))}
+      value={state.mode}
+      onChange={state.setMode}
+      iconSize={22}
+      aria-label="Payment method"
+    />
   );
 }
 

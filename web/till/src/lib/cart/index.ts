@@ -4,7 +4,7 @@
 // sale timing, the department colours) is here in lib/cart; the price-list
 // search, batch picking and barcode reading are in lib/catalogue; the till
 // state, duty and placement rules are in lib/till. The components (search box,
-// till chip, duty notices) are in features/cart, and a route module hands them
+// till chip, duty notices) are in features/search, and a route module hands them
 // to the pages that show them.
 export * from './cart';
 export { readCart, isDiscount, isHeldLine } from './readCart';

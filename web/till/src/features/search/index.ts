@@ -1,4 +1,4 @@
-// The counter's cart pieces that draw: the product search box, the till chip
+// The counter's search and what stands beside it: the product search box, the till chip
 // and the duty notices.
 //
 // Where things live: this feature is the only one that imports these
@@ -10,4 +10,4 @@
 // the signed-in frame's (components/layouts).
 export { ProductSearch, type ProductSearchProps, type PickSource } from './ProductSearch';
 export { TillStatusChip } from './TillStatusChip';
-export { DutyLine, DutyLock } from './DutyNotice';
+export { DutyLine, DutyLock } from './NoPharmacistNotices';

@@ -172,7 +172,7 @@ describe('TillStatusChip', () => {
 
 describe('duty notices', () => {
   async function renderDuty(duty: { show: boolean; canSignOn: boolean }, onSwitchUser?: () => void) {
-    const { DutyLine, DutyLock } = await import('./DutyNotice');
+    const { DutyLine, DutyLock } = await import('./NoPharmacistNotices');
     const { DutyContext } = await import('../../components/layouts/duty');
     const signOn = vi.fn();
     render(

@@ -1,9 +1,10 @@
-// The notices shown while no pharmacist is on duty; the signed-in frame's
-// duty context says when, and whether this user can sign on.
+// The notices shown while no pharmacist is on duty: the frame's line and the
+// page's lock panel. The signed-in frame's duty context says when, and whether
+// this user can sign on.
 import { useState } from 'react';
 import { Button, Icon, Popover } from '../../components/ui';
 import { useDuty } from '../../components/layouts';
-import './cart.css';
+import './search.css';
 
 export function DutyLine({ onSwitchUser }: { onSwitchUser?: () => void }) {
   const { show, canSignOn, signOn } = useDuty();

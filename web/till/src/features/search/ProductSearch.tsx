@@ -7,6 +7,7 @@ import { flushSync } from 'react-dom';
 import { Icon, modalOver, Pill, whenNoModalOver } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
+import { askOrOffline } from '../../lib/api/offlineFallback';
 import { parseGs1, searchOffline, type SearchResult } from '../../lib/catalogue';
 import { carriedScan, dropCarriedScan } from '../../lib/catalogue/carriedScan';
 import type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
@@ -14,7 +15,7 @@ import { useAuth } from '../../lib/session';
 import { stockText, unitName } from '../../utils/format/counterFormat';
 import { priceText } from '../../utils/format/money';
 import { elsewhereText, nameWithStrength, scheduleShort } from '../../utils/format/productLabels';
-import './cart.css';
+import './search.css';
 
 export type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchField';
 
@@ -22,16 +23,11 @@ const REFERENCE = /^(?:SH-[a-z0-9]+-\d+|TO-\d+)$/i;
 const CLOSE_AFTER_BLUR_MS = 150;
 
 const asResults = (answer: unknown): SearchResult[] => (Array.isArray(answer) ? (answer as SearchResult[]) : []);
-const isOffline = (error: unknown) => error instanceof ApiError && error.code === 'offline';
-
-async function search(search: string, branchId: string | undefined, offlineBranch: string, limit: number) {
-  try {
-    return asResults(await api.searchProducts({ search, branchId, limit }));
-  } catch (error) {
-    if (isOffline(error)) return searchOffline(offlineBranch, search, limit);
-    throw error;
-  }
-}
+const search = (search: string, branchId: string | undefined, offlineBranch: string, limit: number) =>
+  askOrOffline(
+    async () => asResults(await api.searchProducts({ search, branchId, limit })),
+    () => searchOffline(offlineBranch, search, limit),
+  );
 
 function setRef<T>(ref: Ref<T> | undefined, value: T | null) {
   if (typeof ref === 'function') ref(value);

@@ -1,7 +1,7 @@
 // Records the customer tests share.
-import type { CartLine, CartPrescription } from '../../lib/cart';
-import type { HeldSale } from './customerTexts';
-import type { HeldLine } from './heldSaleCarts';
+import type { CartLine, CartPrescription } from '../src/lib/cart';
+import type { HeldSale } from '../src/features/customers/customerTexts';
+import type { HeldLine } from '../src/features/customers/heldSaleCarts';
 
 export const heldLine: HeldLine = {
   productId: 'p1',

@@ -4,7 +4,7 @@ import { useAuth } from '../../lib/session';
 import { useTillState } from '../../lib/till';
 import { koboText } from '../../utils/format/money';
 import { shiftText } from '../../utils/format/timeText';
-import './cart.css';
+import './search.css';
 
 export function TillStatusChip() {
   const { session } = useAuth();
