@@ -16,6 +16,19 @@ const OUTPUT_DIR = path.resolve(__dirname, "../../output/launcher");
 const HOSTED_ROOT = "http://localhost:3000/";
 // The last guard on every wait: long enough for a loaded two-core machine.
 const DEADLINE_MS = 120000;
+// The newest program's log of the window's navigation verdicts: a wait that
+// times out says which navigations the window refused meanwhile.
+let navigationLog = null;
+const refusedNavigations = () => {
+  try {
+    return require("node:fs")
+      .readFileSync(navigationLog, "utf8")
+      .split("\n")
+      .filter((line) => line.startsWith("refused "));
+  } catch {
+    return [];
+  }
+};
 
 // Where the page driver reports and fetches its commands (clicks, window events).
 function startSink() {
@@ -93,7 +106,11 @@ function startSink() {
             };
             const timer = setTimeout(() => {
               waiters.delete(check);
-              fail(new Error(`no such report; seen: ${JSON.stringify(reports.slice(-5))}`));
+              fail(
+                new Error(
+                  `no such report; seen: ${JSON.stringify(reports.slice(-5))}; refused navigations: ${JSON.stringify(refusedNavigations())}`,
+                ),
+              );
             }, timeout);
             waiters.add(check);
             check();
@@ -126,6 +143,7 @@ function startXvfb() {
 // first run's `stop`.
 async function startProgram(display, env = {}, files = {}, { home: earlier } = {}) {
   const home = earlier ?? (await fsp.mkdtemp(path.join(os.tmpdir(), "qln-program-")));
+  navigationLog = path.join(home, "navigation.log");
   const tmp = path.join(home, "tmp");
   await fsp.mkdir(tmp, { recursive: true });
   for (const [name, text] of Object.entries(files)) {
@@ -155,6 +173,7 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
       NO_AT_BRIDGE: "1",
       WEBKIT_A11Y_BUS_ADDRESS: "",
       QLN_TEST_DRIVER: DRIVER,
+      QLN_TEST_NAVIGATION_LOG: navigationLog,
       ...env,
     },
     stdio: ["ignore", "ignore", "pipe"],
