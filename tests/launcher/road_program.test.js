@@ -301,7 +301,17 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
     await snap("open-full-app");
     const atHosted = from();
     sink.send({ clickText: "Open Full App" });
-    await atHosted(state((r) => r.url === `${HOSTED}/pos`));
+    // Step 1's unlock is the hosted pages' web storage, which the web view writes
+    // to disk a moment later: closed within it, the till opens locked again, and
+    // the cashier unlocks it with her PIN as she did there.
+    const opened = await atHosted(
+      state((r) => r.url === `${HOSTED}/pos` || (r.url === `${HOSTED}/locked` && r.buttons.some((b) => b.includes(cashier().name)))),
+    );
+    if (opened.url === `${HOSTED}/locked`) {
+      const unlocked = from();
+      for (const digit of cashier().pin) await sink.tap(digit);
+      await unlocked(state((r) => r.url === `${HOSTED}/pos`));
+    }
 
     const synced = await queueUntil((values) => values.length === 2 && values.every((q) => q.result));
     const recorded = (await standIn("sales")).filter((s) => s.source === "offline");
