@@ -11,32 +11,9 @@
 
 namespace quillon::commands {
 
-struct SavePrinterSettingsArgs {
-  printer::PrinterSettings settings;
-};
-struct PrintReceiptArgs {
-  escpos::Receipt receipt;
-  std::optional<printer::PrinterSettings> settings;  // none: the saved printer
-};
-struct OpenCashDrawerArgs {
-  std::optional<printer::PrinterSettings> settings;  // none: the saved printer
-};
-
-ArgResult<SavePrinterSettingsArgs> read_save_printer_settings_args(const shell::CommandCall& call);
-ArgResult<PrintReceiptArgs> read_print_receipt_args(const shell::CommandCall& call);
-ArgResult<OpenCashDrawerArgs> read_open_cash_drawer_args(const shell::CommandCall& call);
-
 // The saved settings in the file's member order, or null.
 void printer_settings_body(const Dependencies& deps, NoArgs args,
                            const shell::Responder& responder);
-void save_printer_settings_body(const Dependencies& deps, SavePrinterSettingsArgs args,
-                                const shell::Responder& responder);
-void list_printers_body(const Dependencies& deps, NoArgs args, const shell::Responder& responder);
-void print_receipt_body(const Dependencies& deps, PrintReceiptArgs args,
-                        const shell::Responder& responder);
-void open_cash_drawer_body(const Dependencies& deps, OpenCashDrawerArgs args,
-                           const shell::Responder& responder);
-
 inline constexpr Command<NoArgs> printer_settings{
     .own = &context::own::printer_settings,
     .thread = Thread::ui,
@@ -44,6 +21,14 @@ inline constexpr Command<NoArgs> printer_settings{
     .read = read_no_args,
     .body = printer_settings_body,
 };
+
+// Validates the connection, then writes printer.json in the settings folder.
+struct SavePrinterSettingsArgs {
+  printer::PrinterSettings settings;
+};
+ArgResult<SavePrinterSettingsArgs> read_save_printer_settings_args(const shell::CommandCall& call);
+void save_printer_settings_body(const Dependencies& deps, SavePrinterSettingsArgs args,
+                                const shell::Responder& responder);
 inline constexpr Command<SavePrinterSettingsArgs> save_printer_settings{
     .own = &context::own::save_printer_settings,
     .thread = Thread::ui,
@@ -51,6 +36,9 @@ inline constexpr Command<SavePrinterSettingsArgs> save_printer_settings{
     .read = read_save_printer_settings_args,
     .body = save_printer_settings_body,
 };
+
+// The spooler's printer names.
+void list_printers_body(const Dependencies& deps, NoArgs args, const shell::Responder& responder);
 inline constexpr Command<NoArgs> list_printers{
     .own = &context::own::list_printers,
     .thread = Thread::async_runtime,
@@ -58,6 +46,15 @@ inline constexpr Command<NoArgs> list_printers{
     .read = read_no_args,
     .body = list_printers_body,
 };
+
+// The receipt on the given printer, else the saved one.
+struct PrintReceiptArgs {
+  escpos::Receipt receipt;
+  std::optional<printer::PrinterSettings> settings;  // none: the saved printer
+};
+ArgResult<PrintReceiptArgs> read_print_receipt_args(const shell::CommandCall& call);
+void print_receipt_body(const Dependencies& deps, PrintReceiptArgs args,
+                        const shell::Responder& responder);
 inline constexpr Command<PrintReceiptArgs> print_receipt{
     .own = &context::own::print_receipt,
     .thread = Thread::async_runtime,
@@ -65,6 +62,14 @@ inline constexpr Command<PrintReceiptArgs> print_receipt{
     .read = read_print_receipt_args,
     .body = print_receipt_body,
 };
+
+// The drawer pulse through the given printer, else the saved one if it has a drawer.
+struct OpenCashDrawerArgs {
+  std::optional<printer::PrinterSettings> settings;  // none: the saved printer
+};
+ArgResult<OpenCashDrawerArgs> read_open_cash_drawer_args(const shell::CommandCall& call);
+void open_cash_drawer_body(const Dependencies& deps, OpenCashDrawerArgs args,
+                           const shell::Responder& responder);
 inline constexpr Command<OpenCashDrawerArgs> open_cash_drawer{
     .own = &context::own::open_cash_drawer,
     .thread = Thread::async_runtime,

@@ -43,53 +43,31 @@ void store_delete_body(const Dependencies& deps, PartKeyArgs args,
 void store_all_body(const Dependencies& deps, PartArgs args, const shell::Responder& responder);
 void store_keys_body(const Dependencies& deps, PartArgs args, const shell::Responder& responder);
 
-inline constexpr Command<PartKeyArgs> store_get{
-    .own = &context::own::store_get,
-    .thread = Thread::ui,
-    .args = "part key",
-    .read = read_part_key_args,
-    .body = store_get_body,
-    .ready = store_ready,
-};
-inline constexpr Command<StoreSetArgs> store_set{
-    .own = &context::own::store_set,
-    .thread = Thread::ui,
-    .args = "part key value",
-    .read = read_store_set_args,
-    .body = store_set_body,
-    .ready = store_ready,
-};
-inline constexpr Command<StoreSetManyArgs> store_set_many{
-    .own = &context::own::store_set_many,
-    .thread = Thread::ui,
-    .args = "part entries",
-    .read = read_store_set_many_args,
-    .body = store_set_many_body,
-    .ready = store_ready,
-};
-inline constexpr Command<PartKeyArgs> store_delete{
-    .own = &context::own::store_delete,
-    .thread = Thread::ui,
-    .args = "part key",
-    .read = read_part_key_args,
-    .body = store_delete_body,
-    .ready = store_ready,
-};
-inline constexpr Command<PartArgs> store_all{
-    .own = &context::own::store_all,
-    .thread = Thread::ui,
-    .args = "part",
-    .read = read_part_args,
-    .body = store_all_body,
-    .ready = store_ready,
-};
-inline constexpr Command<PartArgs> store_keys{
-    .own = &context::own::store_keys,
-    .thread = Thread::ui,
-    .args = "part",
-    .read = read_part_args,
-    .body = store_keys_body,
-    .ready = store_ready,
-};
+// A store command: on the UI thread, and only with a store.
+template <class Args>
+constexpr Command<Args> store_command(const context::OwnCommand& own, std::string_view args,
+                                      ArgResult<Args> (*read)(const shell::CommandCall&),
+                                      void (*body)(const Dependencies&, Args,
+                                                   const shell::Responder&)) {
+  return {.own = &own,
+          .thread = Thread::ui,
+          .args = args,
+          .read = read,
+          .body = body,
+          .ready = store_ready};
+}
+
+inline constexpr auto store_get =
+    store_command(context::own::store_get, "part key", read_part_key_args, store_get_body);
+inline constexpr auto store_set =
+    store_command(context::own::store_set, "part key value", read_store_set_args, store_set_body);
+inline constexpr auto store_set_many = store_command(context::own::store_set_many, "part entries",
+                                                     read_store_set_many_args, store_set_many_body);
+inline constexpr auto store_delete =
+    store_command(context::own::store_delete, "part key", read_part_key_args, store_delete_body);
+inline constexpr auto store_all =
+    store_command(context::own::store_all, "part", read_part_args, store_all_body);
+inline constexpr auto store_keys =
+    store_command(context::own::store_keys, "part", read_part_args, store_keys_body);
 
 }  // namespace quillon::commands

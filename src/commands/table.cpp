@@ -16,13 +16,24 @@ namespace {
 
 // Every command the handler answers, one row each, under a name of the
 // grants' list (context/own_commands.hpp).
+// clang-format off
 constexpr CommandRow command_rows[] = {
-    row_of<store_get>(),     row_of<store_set>(),        row_of<store_set_many>(),
-    row_of<store_delete>(),  row_of<store_all>(),        row_of<store_keys>(),
-    row_of<hosted_url>(),    row_of<printer_settings>(), row_of<save_printer_settings>(),
-    row_of<list_printers>(), row_of<print_receipt>(),    row_of<open_cash_drawer>(),
-    row_of<check_update>(),  row_of<install_update>(),
+    row_of<store_get>(),
+    row_of<store_set>(),
+    row_of<store_set_many>(),
+    row_of<store_delete>(),
+    row_of<store_all>(),
+    row_of<store_keys>(),
+    row_of<hosted_url>(),
+    row_of<printer_settings>(),
+    row_of<save_printer_settings>(),
+    row_of<list_printers>(),
+    row_of<print_receipt>(),
+    row_of<open_cash_drawer>(),
+    row_of<check_update>(),
+    row_of<install_update>(),
 };
+// clang-format on
 
 // The table holds exactly the grants' list, each command once.
 constexpr bool table_matches_grants() {

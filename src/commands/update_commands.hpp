@@ -10,8 +10,6 @@
 namespace quillon::commands {
 
 void check_update_body(const Dependencies& deps, NoArgs args, const shell::Responder& responder);
-void install_update_body(const Dependencies& deps, NoArgs args, const shell::Responder& responder);
-
 inline constexpr Command<NoArgs> check_update{
     .own = &context::own::check_update,
     .thread = Thread::async_runtime,
@@ -19,6 +17,8 @@ inline constexpr Command<NoArgs> check_update{
     .read = read_no_args,
     .body = check_update_body,
 };
+
+void install_update_body(const Dependencies& deps, NoArgs args, const shell::Responder& responder);
 inline constexpr Command<NoArgs> install_update{
     .own = &context::own::install_update,
     .thread = Thread::async_runtime,
