@@ -6,7 +6,7 @@
 #include "app/offline_banner_script.hpp"
 #include "build_settings.hpp"
 #include "platform/folders.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings_file.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 

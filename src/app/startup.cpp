@@ -10,7 +10,7 @@
 #include "commands/commands.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
-#include "update/update.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::app {
 

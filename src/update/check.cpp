@@ -1,8 +1,12 @@
+#include "update/check.hpp"
+
 #include <cstdio>
 
 #include "platform/process.hpp"
 #include "update/http.hpp"
-#include "update/update.hpp"
+#include "update/result.hpp"
+#include "update/semver.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 
