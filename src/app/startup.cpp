@@ -8,6 +8,7 @@
 
 #include "app/setup.hpp"
 #include "commands/commands.hpp"
+#include "context/configuration.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
 #include "update/updater.hpp"

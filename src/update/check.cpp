@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "context/configuration.hpp"
 #include "platform/process.hpp"
 #include "update/http.hpp"
 #include "update/result.hpp"

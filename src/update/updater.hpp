@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/configuration.hpp"
 #include "update/result.hpp"
 #include "update/semver.hpp"
 
