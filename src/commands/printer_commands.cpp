@@ -3,7 +3,11 @@
 #include "commands/args.hpp"
 #include "commands/commands.hpp"
 #include "escpos/escpos.hpp"
-#include "printer/printer.hpp"
+#include "printer/jobs.hpp"
+#include "printer/settings.hpp"
+#include "printer/settings_file.hpp"
+#include "printer/transport.hpp"
+#include "printer/validate.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "commands/args.hpp"
 #include "commands/commands.hpp"
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace quillon::commands {

@@ -6,7 +6,11 @@
 #include "commands/update_info.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/fetch.hpp"
+#include "update/handover.hpp"
+#include "update/result.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::commands {
 
