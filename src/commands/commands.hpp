@@ -23,7 +23,7 @@
 #include "platform/spooler.hpp"
 #include "shell/command_call.hpp"
 #include "store/store.hpp"
-#include "update/update.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::shell {
 class AppHandle;

@@ -2,6 +2,10 @@
 // printed and the drawer pulsed.
 #include "commands/printer_commands.hpp"
 
+#include "printer/jobs.hpp"
+#include "printer/settings_file.hpp"
+#include "printer/transport.hpp"
+#include "printer/validate.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace quillon::commands {

@@ -7,7 +7,7 @@
 
 #include "commands/commands.hpp"
 #include "escpos/escpos.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
 
 namespace quillon::commands {
 

@@ -6,6 +6,10 @@
 
 #include "commands/update_info.hpp"
 #include "shell/async_runtime.hpp"
+#include "update/check.hpp"
+#include "update/fetch.hpp"
+#include "update/handover.hpp"
+#include "update/result.hpp"
 
 namespace quillon::commands {
 

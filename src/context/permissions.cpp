@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 
 namespace quillon::context {
 namespace {

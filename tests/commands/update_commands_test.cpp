@@ -15,7 +15,8 @@
 #include "fixtures.hpp"
 #include "printer_fixtures.hpp"
 #include "shell/app_handle.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::commands {
 namespace {
