@@ -14,16 +14,9 @@
 #include "base/startup_error.hpp"
 #include "base/url.hpp"
 #include "build_settings.hpp"
+#include "context/own_commands.hpp"
 
 namespace quillon::context {
-
-// The fourteen commands pages may reach, sorted by name.
-inline constexpr std::array<std::string_view, 14> own_commands = {
-    "check_update",     "hosted_url",     "install_update",   "list_printers",
-    "open_cash_drawer", "print_receipt",  "printer_settings", "save_printer_settings",
-    "store_all",        "store_delete",   "store_get",        "store_keys",
-    "store_set",        "store_set_many",
-};
 
 struct Permission {
   std::string identifier;  // "allow-store-get", "deny-store-get", …
