@@ -1,5 +1,5 @@
 // What features plug into the signed-in frame, so that the frame imports none
-// of them: src/app/frameSeams.ts names them and RequireSession provides them.
+// of them: the app's route modules name them and RequireSession provides them.
 // A seam left out does nothing.
 import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
 import type { Duty } from './duty';
