@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/assets.hpp"
+#include "context/configuration.hpp"
+#include "context/serving.hpp"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/setup.hpp"
+#include "context/grants.hpp"
 #include "platform/opener.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"

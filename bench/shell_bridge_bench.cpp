@@ -16,6 +16,7 @@
 
 #include "app/startup.hpp"
 #include "commands/commands.hpp"
+#include "context/assets.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 

@@ -20,6 +20,8 @@
 #include "app/setup.hpp"
 #include "app/startup.hpp"
 #include "commands/commands.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 #include "store/store.hpp"

@@ -19,7 +19,7 @@
 #include "app/setup.hpp"
 #include "app/startup.hpp"
 #include "commands/commands.hpp"
-#include "context/context.hpp"
+#include "context/assets.hpp"
 #include "shell/shell.hpp"
 #include "shell_bench_support.hpp"
 #include "store/store.hpp"

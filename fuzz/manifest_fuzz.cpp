@@ -8,7 +8,9 @@
 
 #include "base/json_depth.hpp"
 #include "require.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/semver.hpp"
+#include "update/updater.hpp"
 
 namespace {
 

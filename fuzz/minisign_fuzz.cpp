@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "update/update.hpp"
+#include "update/signature.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/json_depth.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
 #include "require.hpp"
 
 namespace {

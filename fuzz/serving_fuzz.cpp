@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "context/context.hpp"
+#include "context/assets.hpp"
+#include "context/configuration.hpp"
+#include "context/serving.hpp"
 #include "require.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

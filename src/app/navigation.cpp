@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "platform/opener.hpp"
 
 namespace quillon::app {

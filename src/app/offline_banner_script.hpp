@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 
 namespace quillon::app {
 

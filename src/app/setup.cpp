@@ -5,8 +5,10 @@
 #include "app/navigation.hpp"
 #include "app/offline_banner_script.hpp"
 #include "build_settings.hpp"
+#include "context/configuration.hpp"
+#include "context/grants.hpp"
 #include "platform/folders.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings_file.hpp"
 #include "shell/shell.hpp"
 #include "store/store.hpp"
 

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "base/url.hpp"
-#include "context/context.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/window.hpp"
 

@@ -8,9 +8,10 @@
 
 #include "app/setup.hpp"
 #include "commands/commands.hpp"
+#include "context/configuration.hpp"
 #include "platform/opener.hpp"
 #include "shell/shell.hpp"
-#include "update/update.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::app {
 

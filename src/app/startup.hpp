@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "context/context.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
 
 namespace quillon::app {
 

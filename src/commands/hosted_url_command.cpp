@@ -1,13 +1,14 @@
+#include "commands/hosted_url_command.hpp"
+
 #include <string>
 
 #include "build_settings.hpp"
-#include "commands/commands.hpp"
 
 namespace quillon::commands {
 
-void hosted_url_command(shell::CommandCall call) {
+void hosted_url_body(const Dependencies&, NoArgs, const shell::Responder& responder) {
   // The build-time text as given: not parsed, no slash added.
-  call.responder.resolve(nlohmann::json(std::string(build::app_url)));
+  responder.resolve(nlohmann::json(std::string(build::app_url)));
 }
 
 }  // namespace quillon::commands

@@ -1,10 +1,11 @@
-// The printer arms: settings read and saved, printers listed, receipts
+// The printer bodies: settings read and saved, printers listed, receipts
 // printed and the drawer pulsed.
-#include "commands/args.hpp"
-#include "commands/commands.hpp"
-#include "escpos/escpos.hpp"
-#include "printer/printer.hpp"
-#include "shell/app_handle.hpp"
+#include "commands/printer_commands.hpp"
+
+#include "printer/jobs.hpp"
+#include "printer/settings_file.hpp"
+#include "printer/transport.hpp"
+#include "printer/validate.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace quillon::commands {
@@ -22,16 +23,19 @@ void answer_with(const shell::Responder& responder, std::expected<void, CommandE
   }
 }
 
-// The folder of printer.json: the handle's config folder; none without one.
-std::optional<std::filesystem::path> config_folder(const shell::CommandCall& call) {
-  if (!call.app || !call.app->folders().app_config) return std::nullopt;
-  return call.app->folders().app_config();
+std::optional<std::filesystem::path> settings_folder(const Dependencies& deps) {
+  if (!deps.settings_folder) return std::nullopt;
+  return deps.settings_folder();
 }
 
-std::optional<PrinterSettings> saved_settings(const shell::CommandCall& call) {
-  auto folder = config_folder(call);
+std::optional<PrinterSettings> saved_settings(const Dependencies& deps) {
+  auto folder = settings_folder(deps);
   if (!folder) return std::nullopt;
   return printer::load_printer_settings(*folder);
+}
+
+platform::Spooler& spooler_of(const Dependencies& deps) {
+  return deps.spooler ? *deps.spooler : platform::system_spooler();
 }
 
 // Runs the device work on the blocking pool and answers from there. A job that
@@ -53,79 +57,84 @@ void run_printer_job(const shell::Responder& responder,
       std::unexpected(base::errors::printing_stopped()));
 }
 
-// `settings` when given, else the saved printer; none saved is the body's error.
-using InForce = std::expected<PrinterSettings, CommandError>;
-ArgResult<InForce> settings_in_force(const shell::CommandCall& call) {
-  auto given = read_optional_decoded_arg<PrinterSettings>(call, "settings",
-                                                          printer::read_printer_settings_value);
-  if (!given) return std::unexpected(given.error());
-  if (*given) return InForce(std::move(**given));
-  auto saved = saved_settings(call);
-  if (!saved) return InForce(std::unexpected(base::errors::printer_not_set_up()));
-  return InForce(std::move(*saved));
+ArgResult<std::optional<PrinterSettings>> read_given_settings(const shell::CommandCall& call) {
+  return read_optional_decoded_arg<PrinterSettings>(call, "settings",
+                                                    printer::read_printer_settings_value);
 }
 
 }  // namespace
 
-void printer_settings_command(shell::CommandCall call) {
-  auto saved = saved_settings(call);
-  // The compact form keeps the file's member order.
-  call.responder.resolve_text(saved ? printer::write_printer_settings(*saved) : "null");
-}
-
-void save_printer_settings_command(shell::CommandCall call) {
+ArgResult<SavePrinterSettingsArgs> read_save_printer_settings_args(const shell::CommandCall& call) {
   auto settings =
       read_decoded_arg<PrinterSettings>(call, "settings", printer::read_printer_settings_value);
-  if (!settings) return refuse(call, settings.error());
+  if (!settings) return std::unexpected(settings.error());
+  return SavePrinterSettingsArgs{std::move(*settings)};
+}
+
+ArgResult<PrintReceiptArgs> read_print_receipt_args(const shell::CommandCall& call) {
+  auto receipt = read_decoded_arg<escpos::Receipt>(call, "receipt", escpos::read_receipt_value);
+  if (!receipt) return std::unexpected(receipt.error());
+  auto settings = read_given_settings(call);
+  if (!settings) return std::unexpected(settings.error());
+  return PrintReceiptArgs{std::move(*receipt), std::move(*settings)};
+}
+
+ArgResult<OpenCashDrawerArgs> read_open_cash_drawer_args(const shell::CommandCall& call) {
+  auto settings = read_given_settings(call);
+  if (!settings) return std::unexpected(settings.error());
+  return OpenCashDrawerArgs{std::move(*settings)};
+}
+
+void printer_settings_body(const Dependencies& deps, NoArgs, const shell::Responder& responder) {
+  auto saved = saved_settings(deps);
+  // The compact form keeps the file's member order.
+  responder.resolve_text(saved ? printer::write_printer_settings(*saved) : "null");
+}
+
+void save_printer_settings_body(const Dependencies& deps, SavePrinterSettingsArgs args,
+                                const shell::Responder& responder) {
   // A refused connection is the answer even where no folder can be found.
-  if (auto valid = printer::validate_connection(settings->connection); !valid)
-    return answer_with(call.responder, std::unexpected(std::move(valid.error())));
-  auto folder = config_folder(call);
+  if (auto valid = printer::validate_connection(args.settings.connection); !valid)
+    return answer_with(responder, std::unexpected(std::move(valid.error())));
+  auto folder = settings_folder(deps);
   if (!folder)
-    return answer_with(call.responder, std::unexpected(base::errors::settings_folder_missing()));
-  answer_with(call.responder, printer::save_printer_settings(*folder, *settings));
+    return answer_with(responder, std::unexpected(base::errors::settings_folder_missing()));
+  answer_with(responder, printer::save_printer_settings(*folder, args.settings));
 }
 
-void list_printers_command(shell::CommandCall call) {
-  run_async(std::move(call), [](shell::CommandCall& call) {
-    run_printer_job<std::vector<std::string>>(call.responder,
-                                              [] { return printer::enumerate_printers(); });
-  });
+void list_printers_body(const Dependencies& deps, NoArgs, const shell::Responder& responder) {
+  run_printer_job<std::vector<std::string>>(
+      responder, [&spooler = spooler_of(deps)] { return printer::enumerate_printers(spooler); });
 }
 
-void print_receipt_command(shell::CommandCall call) {
-  run_async(std::move(call), [](shell::CommandCall& call) {
-    auto receipt = read_decoded_arg<escpos::Receipt>(call, "receipt", escpos::read_receipt_value);
-    if (!receipt) return refuse(call, receipt.error());
-    auto settings = settings_in_force(call);
-    if (!settings) return refuse(call, settings.error());
-    if (!*settings) return answer_with(call.responder, std::unexpected(settings->error()));
-    run_printer_job<void>(call.responder,
-                          [receipt = std::move(*receipt), connection = (*settings)->connection,
-                           paper = (*settings)->paperWidth] {
-                            return printer::print_job(receipt, connection, paper);
-                          });
-  });
+void print_receipt_body(const Dependencies& deps, PrintReceiptArgs args,
+                        const shell::Responder& responder) {
+  // `settings` when given, else the saved printer.
+  std::optional<PrinterSettings> settings = std::move(args.settings);
+  if (!settings) settings = saved_settings(deps);
+  if (!settings) return answer_with(responder, std::unexpected(base::errors::printer_not_set_up()));
+  run_printer_job<void>(responder,
+                        [receipt = std::move(args.receipt), connection = settings->connection,
+                         paper = settings->paperWidth, &spooler = spooler_of(deps)] {
+                          return printer::print_job(receipt, connection, paper, spooler);
+                        });
 }
 
-void open_cash_drawer_command(shell::CommandCall call) {
-  run_async(std::move(call), [](shell::CommandCall& call) {
-    auto given = read_optional_decoded_arg<PrinterSettings>(call, "settings",
-                                                            printer::read_printer_settings_value);
-    if (!given) return refuse(call, given.error());
-    printer::Connection connection;
-    if (*given) {
-      // Settings passed with the call always pulse, whatever their drawer flag.
-      connection = (*given)->connection;
-    } else {
-      auto saved = saved_settings(call);
-      if (!saved)
-        return answer_with(call.responder, std::unexpected(base::errors::printer_not_set_up()));
-      if (!saved->cashDrawer)
-        return answer_with(call.responder, std::unexpected(base::errors::drawer_not_set_up()));
-      connection = saved->connection;
-    }
-    run_printer_job<void>(call.responder, [connection] { return printer::drawer_job(connection); });
+void open_cash_drawer_body(const Dependencies& deps, OpenCashDrawerArgs args,
+                           const shell::Responder& responder) {
+  printer::Connection connection;
+  if (args.settings) {
+    // Settings passed with the call always pulse, whatever their drawer flag.
+    connection = args.settings->connection;
+  } else {
+    auto saved = saved_settings(deps);
+    if (!saved) return answer_with(responder, std::unexpected(base::errors::printer_not_set_up()));
+    if (!saved->cashDrawer)
+      return answer_with(responder, std::unexpected(base::errors::drawer_not_set_up()));
+    connection = saved->connection;
+  }
+  run_printer_job<void>(responder, [connection, &spooler = spooler_of(deps)] {
+    return printer::drawer_job(connection, spooler);
   });
 }
 

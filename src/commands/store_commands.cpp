@@ -1,21 +1,11 @@
-// The six store arms: each reads its arguments, then runs on the store.
-#include <memory>
-#include <type_traits>
+// The six store bodies: each runs on the store and answers at once.
+#include "commands/store_commands.hpp"
 
-#include "commands/args.hpp"
-#include "commands/commands.hpp"
-#include "shell/app_handle.hpp"
-#include "store/store.hpp"
+#include <type_traits>
 
 namespace quillon::commands {
 
 namespace {
-
-// The store is shared state registered at set-up, fetched before any page argument.
-std::shared_ptr<store::OfflineStore> store_of(const shell::CommandCall& call) {
-  if (!call.app) return nullptr;
-  return call.app->state<store::OfflineStore>();
-}
 
 nlohmann::json to_json(std::vector<nlohmann::json> values) {
   nlohmann::json array = nlohmann::json::array();
@@ -24,32 +14,17 @@ nlohmann::json to_json(std::vector<nlohmann::json> values) {
   return array;
 }
 
-// Runs `body` on the store, which answers the call itself. A missing store,
-// or a body that dies (the store marks itself broken then), answers
-// "store_failed".
+// Runs `body` on the store, which answers itself. A body that dies (the store
+// marks itself broken then) answers "store_failed".
 template <class Body>
-void with_store(shell::CommandCall& call, Body body) {
-  auto store = store_of(call);
-  if (!store) return answer(call, std::unexpected(base::errors::store_failed()));
+void with_store(const Dependencies& deps, const shell::Responder& responder, Body body) {
+  if (!deps.store) return answer(responder, std::unexpected(base::errors::store_failed()));
   try {
-    body(*store);
+    body(*deps.store);
   } catch (...) {
-    answer(call, std::unexpected(base::errors::store_failed()));
+    answer(responder, std::unexpected(base::errors::store_failed()));
   }
 }
-
-// Reads the arguments with `run`, which answers with the body's result; a
-// refusal rejects with its text.
-template <class Run>
-void store_command(shell::CommandCall& call, Run run) {
-  with_store(call, [&](store::OfflineStore& store) {
-    ArgResult<std::expected<nlohmann::json, CommandError>> outcome = run(store);
-    if (!outcome) return refuse(call, outcome.error());
-    answer(call, std::move(*outcome));
-  });
-}
-
-using Outcome = ArgResult<std::expected<nlohmann::json, CommandError>>;
 
 // A body's result as the JSON answer (g++ 12 has no std::expected::transform).
 template <class T, class F>
@@ -67,66 +42,86 @@ nlohmann::json null_answer() { return nullptr; }
 
 }  // namespace
 
+std::optional<CommandError> store_ready(const Dependencies& deps) {
+  if (!deps.store) return base::errors::store_failed();
+  return std::nullopt;
+}
+
+ArgResult<PartArgs> read_part_args(const shell::CommandCall& call) {
+  auto part = read_string_arg(call, "part");
+  if (!part) return std::unexpected(part.error());
+  return PartArgs{std::move(*part)};
+}
+
+ArgResult<PartKeyArgs> read_part_key_args(const shell::CommandCall& call) {
+  auto part = read_string_arg(call, "part");
+  if (!part) return std::unexpected(part.error());
+  auto key = read_string_arg(call, "key");
+  if (!key) return std::unexpected(key.error());
+  return PartKeyArgs{std::move(*part), std::move(*key)};
+}
+
+ArgResult<StoreSetArgs> read_store_set_args(const shell::CommandCall& call) {
+  auto part_key = read_part_key_args(call);
+  if (!part_key) return std::unexpected(part_key.error());
+  auto value = read_json_arg(call, "value");
+  if (!value) return std::unexpected(value.error());
+  return StoreSetArgs{std::move(part_key->part), std::move(part_key->key), std::move(*value)};
+}
+
+ArgResult<StoreSetManyArgs> read_store_set_many_args(const shell::CommandCall& call) {
+  auto part = read_string_arg(call, "part");
+  if (!part) return std::unexpected(part.error());
+  auto entries =
+      read_decoded_arg<std::vector<store::StoreEntry>>(call, "entries", decode_entries_arg);
+  if (!entries) return std::unexpected(entries.error());
+  return StoreSetManyArgs{std::move(*part), std::move(*entries)};
+}
+
 // The stored text goes to the page as it is kept: no value is built and written again.
-void store_get_command(shell::CommandCall call) {
-  with_store(call, [&](store::OfflineStore& store) {
-    auto part = read_string_arg(call, "part");
-    if (!part) return refuse(call, part.error());
-    auto key = read_string_arg(call, "key");
-    if (!key) return refuse(call, key.error());
-    auto text = store::store_get_text(store, *part, *key);
-    if (!text) return answer(call, std::unexpected(std::move(text.error())));
-    call.responder.resolve_text(*text ? std::move(**text) : std::string("null"));
+void store_get_body(const Dependencies& deps, PartKeyArgs args, const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    auto text = store::store_get_text(store, args.part, args.key);
+    if (!text) return answer(responder, std::unexpected(std::move(text.error())));
+    responder.resolve_text(*text ? std::move(**text) : std::string("null"));
   });
 }
 
-void store_set_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
-    auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
-    auto key = read_string_arg(call, "key");
-    if (!key) return std::unexpected(key.error());
-    auto value = read_json_arg(call, "value");
-    if (!value) return std::unexpected(value.error());
-    return as_answer(store::store_set(store, *part, *key, *value), null_answer);
+void store_set_body(const Dependencies& deps, StoreSetArgs args,
+                    const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    answer(responder,
+           as_answer(store::store_set(store, args.part, args.key, args.value), null_answer));
   });
 }
 
-void store_set_many_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
-    auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
-    auto entries =
-        read_decoded_arg<std::vector<store::StoreEntry>>(call, "entries", decode_entries_arg);
-    if (!entries) return std::unexpected(entries.error());
-    return as_answer(store::store_set_many(store, *part, *entries), null_answer);
+void store_set_many_body(const Dependencies& deps, StoreSetManyArgs args,
+                         const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    answer(responder,
+           as_answer(store::store_set_many(store, args.part, args.entries), null_answer));
   });
 }
 
-void store_delete_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
-    auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
-    auto key = read_string_arg(call, "key");
-    if (!key) return std::unexpected(key.error());
-    return as_answer(store::store_delete(store, *part, *key), null_answer);
+void store_delete_body(const Dependencies& deps, PartKeyArgs args,
+                       const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    answer(responder, as_answer(store::store_delete(store, args.part, args.key), null_answer));
   });
 }
 
-void store_all_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
-    auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
-    return as_answer(store::store_all(store, *part), to_json);
+void store_all_body(const Dependencies& deps, PartArgs args, const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    answer(responder, as_answer(store::store_all(store, args.part), to_json));
   });
 }
 
-void store_keys_command(shell::CommandCall call) {
-  store_command(call, [&](store::OfflineStore& store) -> Outcome {
-    auto part = read_string_arg(call, "part");
-    if (!part) return std::unexpected(part.error());
-    return as_answer(store::store_keys(store, *part),
-                     [](std::vector<std::string> keys) { return nlohmann::json(std::move(keys)); });
+void store_keys_body(const Dependencies& deps, PartArgs args, const shell::Responder& responder) {
+  with_store(deps, responder, [&](store::OfflineStore& store) {
+    answer(responder,
+           as_answer(store::store_keys(store, args.part), [](std::vector<std::string> keys) {
+             return nlohmann::json(std::move(keys));
+           }));
   });
 }
 

@@ -2,44 +2,47 @@
 #include <algorithm>
 #include <string>
 
-#include "commands/args.hpp"
 #include "commands/commands.hpp"
-#include "context/context.hpp"
+#include "commands/hosted_url_command.hpp"
+#include "commands/printer_commands.hpp"
+#include "commands/store_commands.hpp"
+#include "commands/update_commands.hpp"
+#include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
 
 namespace quillon::commands {
 
 namespace {
 
-// Every name the handler answers; a command is one row here, under a name of
-// the grants' list (context::own_commands).
+// Every command the handler answers, one row each, under a name of the
+// grants' list (context/own_commands.hpp).
 // clang-format off
 constexpr CommandRow command_rows[] = {
-    {"store_get", store_get_command},
-    {"store_set", store_set_command},
-    {"store_set_many", store_set_many_command},
-    {"store_delete", store_delete_command},
-    {"store_all", store_all_command},
-    {"store_keys", store_keys_command},
-    {"hosted_url", hosted_url_command},
-    {"printer_settings", printer_settings_command},
-    {"save_printer_settings", save_printer_settings_command},
-    {"list_printers", list_printers_command},
-    {"print_receipt", print_receipt_command},
-    {"open_cash_drawer", open_cash_drawer_command},
-    {"check_update", check_update_command},
-    {"install_update", install_update_command},
+    row_of<store_get>(),
+    row_of<store_set>(),
+    row_of<store_set_many>(),
+    row_of<store_delete>(),
+    row_of<store_all>(),
+    row_of<store_keys>(),
+    row_of<hosted_url>(),
+    row_of<printer_settings>(),
+    row_of<save_printer_settings>(),
+    row_of<list_printers>(),
+    row_of<print_receipt>(),
+    row_of<open_cash_drawer>(),
+    row_of<check_update>(),
+    row_of<install_update>(),
 };
 // clang-format on
 
-// The table holds exactly the grants' list of names, each once.
+// The table holds exactly the grants' list, each command once.
 constexpr bool table_matches_grants() {
-  if (std::size(command_rows) != context::own_commands.size()) return false;
-  return std::ranges::all_of(context::own_commands, [](std::string_view name) {
-    return std::ranges::count(command_rows, name, &CommandRow::name) == 1;
+  if (std::size(command_rows) != context::own_command_list.size()) return false;
+  return std::ranges::all_of(context::own_command_list, [](const context::OwnCommand* own) {
+    return std::ranges::count(command_rows, own, &CommandRow::own) == 1;
   });
 }
-static_assert(table_matches_grants(), "the command table and context::own_commands disagree");
+static_assert(table_matches_grants(), "the command table and context::own_command_list disagree");
 
 // A name outside the table's length range cannot match.
 constexpr std::size_t shortest_name = std::ranges::min(command_rows, {}, [](const CommandRow& row) {
@@ -84,12 +87,28 @@ bool dispatch_command(shell::CommandCall call) {
   return true;
 }
 
-void answer(const shell::CommandCall& call, std::expected<nlohmann::json, CommandError> result) {
+void answer(const shell::Responder& responder, std::expected<nlohmann::json, CommandError> result) {
   if (result) {
-    call.responder.resolve(std::move(*result));
+    responder.resolve(std::move(*result));
   } else {
-    call.responder.reject(serialize_command_error(result.error()));
+    responder.reject(serialize_command_error(result.error()));
   }
+}
+
+void answer(const shell::CommandCall& call, std::expected<nlohmann::json, CommandError> result) {
+  answer(call.responder, std::move(result));
+}
+
+ArgResult<NoArgs> read_no_args(const shell::CommandCall&) { return NoArgs{}; }
+
+Dependencies dependencies_of(const std::shared_ptr<shell::AppHandle>& app) {
+  Dependencies deps;
+  if (!app) return deps;
+  deps.store = app->state<store::OfflineStore>();
+  deps.settings_folder = app->folders().app_config;
+  deps.updater = app->state<update::Updater>();
+  deps.exit = [app](int status) { app->exit(status); };
+  return deps;
 }
 
 void run_async(shell::CommandCall call, std::function<void(shell::CommandCall&)> body) {

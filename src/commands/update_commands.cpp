@@ -1,12 +1,15 @@
+#include "commands/update_commands.hpp"
+
 #include <atomic>
 #include <memory>
 #include <utility>
 
-#include "commands/commands.hpp"
 #include "commands/update_info.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/async_runtime.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/fetch.hpp"
+#include "update/handover.hpp"
+#include "update/result.hpp"
 
 namespace quillon::commands {
 
@@ -47,12 +50,6 @@ std::shared_ptr<std::atomic<int>> take_check_place() {
   return {&checks_running, [](std::atomic<int>* running) { running->fetch_sub(1); }};
 }
 
-// The finished updater registered at start-up; none leaves nothing to check.
-std::shared_ptr<const update::Updater> updater_of(const shell::CommandCall& call) {
-  if (!call.app) return nullptr;
-  return call.app->state<update::Updater>();
-}
-
 }  // namespace
 
 void serialize_update_info(const UpdateInfo& info, std::string& buffer) {
@@ -76,61 +73,55 @@ std::string serialize_update_result(const std::optional<UpdateInfo>& info) {
   return buffer;
 }
 
-void check_update_command(shell::CommandCall call) {
-  // No page arguments: the payload is ignored.
-  run_async(std::move(call), [](shell::CommandCall& call) {
-    auto responder = call.responder;
-    guarded(responder, true, [&] {
-      auto updater = updater_of(call);
-      if (!updater) return responder.resolve(nullptr);
-      // With as many checks waiting already, this one counts as failed.
-      auto place = take_check_place();
-      if (!place) return responder.resolve(nullptr);
-      using Found = update::Result<std::optional<update::AvailableUpdate>>;
-      shell::AsyncRuntime::global().run_network<Found>(
-          [updater, place] { return update::check_for_update(*updater); },
-          [responder](Found found) {
-            guarded(responder, true, [&] {
-              std::optional<UpdateInfo> info;
-              if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
-              responder.resolve_text(serialize_update_result(info));
-            });
-          },
-          std::unexpected(update::Failure{"the check died"}));
-    });
+void check_update_body(const Dependencies& deps, NoArgs, const shell::Responder& responder) {
+  guarded(responder, true, [&] {
+    auto updater = deps.updater;
+    if (!updater) return responder.resolve(nullptr);
+    // With as many checks waiting already, this one counts as failed.
+    auto place = take_check_place();
+    if (!place) return responder.resolve(nullptr);
+    using Found = update::Result<std::optional<update::AvailableUpdate>>;
+    shell::AsyncRuntime::global().run_network<Found>(
+        [updater, place] { return update::check_for_update(*updater); },
+        [responder](Found found) {
+          guarded(responder, true, [&] {
+            std::optional<UpdateInfo> info;
+            if (found && *found) info = UpdateInfo{(*found)->version, (*found)->notes};
+            responder.resolve_text(serialize_update_result(info));
+          });
+        },
+        std::unexpected(update::Failure{"the check died"}));
   });
 }
 
-void install_update_command(shell::CommandCall call) {
-  run_async(std::move(call), [](shell::CommandCall& call) {
-    auto responder = call.responder;
-    auto app = call.app;
-    guarded(responder, false, [&] {
-      auto updater = updater_of(call);
-      if (!updater) return reject_update_failed(responder);
-      using Ready = std::optional<std::pair<update::AvailableUpdate, std::vector<std::uint8_t>>>;
-      shell::AsyncRuntime::global().run_network<Ready>(
-          // A check of its own, then the download and its signature.
-          [updater]() -> Ready {
-            auto found = update::check_for_update(*updater);
-            if (!found || !*found) return std::nullopt;
-            auto bytes = update::fetch_update(**found);
-            if (!bytes) return std::nullopt;
-            return Ready{std::in_place, std::move(**found), std::move(*bytes)};
-          },
-          // The hand-over runs on the worker thread that gets the answer.
-          [responder, app](Ready ready) {
-            guarded(responder, false, [&] {
-              if (!ready) return reject_update_failed(responder);
-              auto handed = update::hand_over_to_installer(
-                  ready->first, ready->second, [app](int status) { app->exit(status); });
-              if (!handed) return reject_update_failed(responder);
-              // The installer started and the exit came back (only where exit is
-              // not immediate): the installer relaunches us, so the call stays open.
-            });
-          },
-          Ready{});
-    });
+void install_update_body(const Dependencies& deps, NoArgs, const shell::Responder& responder) {
+  guarded(responder, false, [&] {
+    auto updater = deps.updater;
+    if (!updater) return reject_update_failed(responder);
+    using Ready = std::optional<std::pair<update::AvailableUpdate, std::vector<std::uint8_t>>>;
+    shell::AsyncRuntime::global().run_network<Ready>(
+        // A check of its own, then the download and its signature.
+        [updater]() -> Ready {
+          auto found = update::check_for_update(*updater);
+          if (!found || !*found) return std::nullopt;
+          auto bytes = update::fetch_update(**found);
+          if (!bytes) return std::nullopt;
+          return Ready{std::in_place, std::move(**found), std::move(*bytes)};
+        },
+        // The hand-over runs on the worker thread that gets the answer.
+        [responder, exit = deps.exit](Ready ready) {
+          guarded(responder, false, [&] {
+            if (!ready) return reject_update_failed(responder);
+            auto handed =
+                update::hand_over_to_installer(ready->first, ready->second, [exit](int status) {
+                  if (exit) exit(status);
+                });
+            if (!handed) return reject_update_failed(responder);
+            // The installer started and the exit came back (only where exit is
+            // not immediate): the installer relaunches us, so the call stays open.
+          });
+        },
+        Ready{});
   });
 }
 

@@ -1,7 +1,12 @@
 // Assembling the context once per run, on start-up's context thread.
+#include "context/app_context.hpp"
+
 #include <new>
 
-#include "context/context.hpp"
+#include "context/assets.hpp"
+#include "context/configuration.hpp"
+#include "context/grants.hpp"
+#include "context/window_icon.hpp"
 
 namespace quillon::context {
 

@@ -1,10 +1,11 @@
 // Looking paths up in the compiled-in table and decoding their bodies.
+#include "context/assets.hpp"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "context/context.hpp"
 #include "context/siphash.hpp"
 
 namespace quillon::context {

@@ -1,10 +1,11 @@
 // Identity, the pages' security policy and the updater settings: constants of
 // the build, assembled here.
+#include "context/configuration.hpp"
+
 #include <array>
 #include <string>
 
 #include "build_settings.hpp"
-#include "context/context.hpp"
 #include "context_deployment.hpp"
 
 namespace quillon::context {

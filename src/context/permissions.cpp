@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 
 namespace quillon::context {
 namespace {
@@ -121,13 +121,6 @@ constexpr std::array<std::string_view, 3> opener = {"opener.open_url", "opener.o
 constexpr std::array<std::string_view, 4> updater = {
     "updater.check", "updater.download", "updater.install", "updater.download_and_install"};
 
-constexpr std::array<std::string_view, 11> hosted_permissions = {
-    "allow-list-printers", "allow-printer-settings", "allow-save-printer-settings",
-    "allow-print-receipt", "allow-open-cash-drawer", "allow-store-get",
-    "allow-store-set",     "allow-store-set-many",   "allow-store-delete",
-    "allow-store-all",     "allow-store-keys",
-};
-
 std::string dashed(std::string_view command) {
   std::string out(command);
   std::replace(out.begin(), out.end(), '_', '-');
@@ -226,7 +219,9 @@ Capability hosted_app_capability(const base::Url& hosted_address) {
   capability.remote_urls.push_back(hosted_address.origin().serialize() + "/*");
   capability.local = true;
   capability.windows.push_back("main");
-  capability.permissions.assign(hosted_permissions.begin(), hosted_permissions.end());
+  for (const OwnCommand* command : own_command_list) {
+    if (command->hosted) capability.permissions.push_back("allow-" + dashed(command->name));
+  }
   return capability;
 }
 

@@ -1,10 +1,14 @@
 // Serving the compiled-in table under the local origin: path to key, the
 // fall-backs, content types and each page's completed security policy.
+#include "context/serving.hpp"
+
 #include <algorithm>
 #include <array>
 
 #include "base/utf8.hpp"
-#include "context/context.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
+#include "context/configuration.hpp"
 
 namespace quillon::context {
 namespace {

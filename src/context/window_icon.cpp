@@ -1,10 +1,10 @@
 // The default window icon: an embedded PNG decoded into RGBA pixels. On Windows
 // it is the executable's icon resource; here the PNG stands in for it.
+#include "context/window_icon.hpp"
+
 #include <png.h>
 
 #include <cstring>
-
-#include "context/context.hpp"
 
 namespace quillon::context {
 namespace {

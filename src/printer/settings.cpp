@@ -1,6 +1,6 @@
-#include <map>
+#include "printer/settings.hpp"
 
-#include "printer/printer.hpp"
+#include <map>
 
 namespace quillon::printer {
 

@@ -1,9 +1,12 @@
+#include "printer/settings_file.hpp"
+
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "platform/files.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
+#include "printer/validate.hpp"
 
 namespace quillon::printer {
 

@@ -1,9 +1,12 @@
+#include "printer/transport.hpp"
+
 #include <chrono>
 #include <cstdint>
 
 #include "base/utf8.hpp"
 #include "platform/tcp.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
+#include "printer/validate.hpp"
 
 namespace quillon::printer {
 
@@ -71,18 +74,6 @@ std::expected<std::vector<std::string>, CommandError> enumerate_printers(
   // A name the page could not be given is left out, as one that cannot be converted.
   std::erase_if(*names, [](const std::string& name) { return !base::is_utf8(name); });
   return std::move(*names);
-}
-
-std::expected<void, CommandError> print_job(const escpos::Receipt& receipt,
-                                            const Connection& connection, PaperWidth paper,
-                                            platform::Spooler& spooler) {
-  const auto bytes = escpos::encode_receipt(receipt, paper);
-  return send_to_printer(connection, bytes, spooler);
-}
-
-std::expected<void, CommandError> drawer_job(const Connection& connection,
-                                             platform::Spooler& spooler) {
-  return send_to_printer(connection, drawer_kick, spooler);
 }
 
 }  // namespace quillon::printer

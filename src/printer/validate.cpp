@@ -1,8 +1,10 @@
+#include "printer/validate.hpp"
+
 #include <charconv>
 
 #include "base/ipv6.hpp"
 #include "base/utf8.hpp"
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
 
 namespace quillon::printer {
 

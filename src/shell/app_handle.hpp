@@ -14,7 +14,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "shell/window.hpp"
 
 namespace quillon::shell {

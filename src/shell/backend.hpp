@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/app_context.hpp"
+#include "context/grants.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/bridge.hpp"
 #include "shell/shell.hpp"

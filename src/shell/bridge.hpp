@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command_call.hpp"
 #include "shell/shell.hpp"

@@ -3,8 +3,10 @@
 // talks, through DOM events carrying JSON text, to the relay, which lives in
 // an isolated world of the top frame only and alone can reach the native
 // message handler. Sub-frames get neither, so they hold no way in.
-// A backend provides nothing here: it injects both at document start into
-// the top frame only, and registers `message_handler` in `relay_world`.
+// A backend provides nothing here. The WebKitGTK backend injects both at
+// document start into the top frame only and registers `message_handler` in
+// `relay_world`; the WebView2 backend injects the page API beside a relay of
+// its own (webview2/page_binding.hpp).
 
 #include <string_view>
 
@@ -17,7 +19,7 @@ inline constexpr std::string_view message_handler = "quillon";
 
 // Defines window.isQuillonDesktop and window.quillonShell.invoke.
 extern const std::string_view page_api_script;
-// Forwards page calls to the handler with the document's address.
+// WebKit's relay: forwards page calls to the handler with the document's address.
 extern const std::string_view relay_script;
 
 }  // namespace quillon::shell

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/app_context.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command_call.hpp"
 #include "shell/window.hpp"

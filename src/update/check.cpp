@@ -1,8 +1,13 @@
+#include "update/check.hpp"
+
 #include <cstdio>
 
+#include "context/configuration.hpp"
 #include "platform/process.hpp"
 #include "update/http.hpp"
-#include "update/update.hpp"
+#include "update/result.hpp"
+#include "update/semver.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 

@@ -1,5 +1,9 @@
+#include "update/fetch.hpp"
+
+#include "update/check.hpp"
 #include "update/http.hpp"
-#include "update/update.hpp"
+#include "update/result.hpp"
+#include "update/signature.hpp"
 
 namespace quillon::update {
 

@@ -1,3 +1,5 @@
+#include "update/handover.hpp"
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -7,7 +9,9 @@
 #include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/result.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 

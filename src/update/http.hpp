@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "update/update.hpp"
+#include "update/result.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update::http {
 

@@ -1,7 +1,7 @@
+#include "update/semver.hpp"
+
 #include <algorithm>
 #include <charconv>
-
-#include "update/update.hpp"
 
 namespace quillon::update {
 

@@ -1,11 +1,14 @@
 // minisign's file format, read by hand; libsodium does the cryptography.
+#include "update/signature.hpp"
+
 #include <sodium.h>
 
 #include <array>
 #include <cstring>
 
 #include "base/utf8.hpp"
-#include "update/update.hpp"
+#include "update/result.hpp"
+#include "update/semver.hpp"
 
 namespace quillon::update {
 

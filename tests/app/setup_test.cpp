@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "context/assets.hpp"
+#include "context/grants.hpp"
 #include "platform/opener.hpp"
 #include "store/store.hpp"
 

@@ -13,7 +13,7 @@
 #include "build_settings.hpp"
 #include "command_probe.hpp"
 #include "commands/args.hpp"
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "platform/files.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/bridge.hpp"

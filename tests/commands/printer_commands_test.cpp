@@ -5,9 +5,12 @@
 #include <future>
 #include <sstream>
 
+#include "base/command_error.hpp"
 #include "command_probe.hpp"
 #include "commands/commands.hpp"
-#include "printer/printer.hpp"
+#include "escpos/escpos.hpp"
+#include "printer/jobs.hpp"
+#include "printer/settings_file.hpp"
 #include "printer_fixtures.hpp"
 #include "shell/app_handle.hpp"
 #include "store/store.hpp"

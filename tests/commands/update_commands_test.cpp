@@ -1,3 +1,5 @@
+#include "commands/update_commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,7 +15,8 @@
 #include "fixtures.hpp"
 #include "printer_fixtures.hpp"
 #include "shell/app_handle.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::commands {
 namespace {
@@ -137,7 +140,7 @@ TEST_F(UpdateCommands, CheckAnswersTheReleaseOrNull) {
   };
   for (const auto& c : cases) {
     server.route(manifest_path, c.reply);
-    Answer answer = settle(check_update_command, json{{"ignored", 1}});
+    Answer answer = settle(arm_of<check_update>, json{{"ignored", 1}});
     EXPECT_TRUE(answer.resolved) << c.what;
     EXPECT_EQ(answer.value, c.answer) << c.what;
   }
@@ -166,17 +169,17 @@ TEST_F(UpdateCommands, CheckAnswersNullWhenOfflineOrUnconfigured) {
   use({{"https://127.0.0.1:" + std::to_string(closed.port()) + "/latest.json"},
        key.pubkey_text(),
        update::InstallMode::passive});
-  Answer offline = settle(check_update_command);
+  Answer offline = settle(arm_of<check_update>);
   EXPECT_TRUE(offline.resolved);
   EXPECT_EQ(offline.value, nullptr);
 
   use({});
-  Answer unconfigured = settle(check_update_command);
+  Answer unconfigured = settle(arm_of<check_update>);
   EXPECT_TRUE(unconfigured.resolved);
   EXPECT_EQ(unconfigured.value, nullptr);
 
   app = std::make_shared<shell::AppHandle>();  // no updater registered at all
-  Answer bare = settle(check_update_command);
+  Answer bare = settle(arm_of<check_update>);
   EXPECT_TRUE(bare.resolved);
   EXPECT_EQ(bare.value, nullptr);
 }
@@ -195,7 +198,7 @@ TEST_F(UpdateCommands, InstallStartsTheVerifiedInstallerAndEndsTheProgram) {
   UpdateServer plain(false);
   publish("0.2.0", zip, key.sign(zip, "timestamp:1\tfile:quillon.zip\tversion:v0.2.0"), plain);
 
-  call(install_update_command, json{{"ignored", true}});
+  call(arm_of<install_update>, json{{"ignored", true}});
   auto status = exit_status.get_future();
   ASSERT_EQ(status.wait_for(guard), std::future_status::ready);
   EXPECT_EQ(status.get(), 0);
@@ -247,7 +250,7 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
   };
   for (const auto& c : cases) {
     c.arrange();
-    Answer answer = settle(install_update_command);
+    Answer answer = settle(arm_of<install_update>);
     EXPECT_FALSE(answer.resolved) << c.what;
     EXPECT_EQ(answer.value.dump(), update_failed_answer.dump()) << c.what;
     EXPECT_TRUE(temp_entries().empty()) << c.what;
@@ -261,10 +264,10 @@ TEST_F(UpdateCommands, InstallRejectsEveryFailureWithTheOneError) {
 TEST_F(UpdateCommands, InstallMakesItsOwnCheck) {
   const auto zip = update::testing::make_zip({{"setup.exe", "#!/bin/sh\ntouch /tmp/never\n"}});
   publish("0.2.0", zip, key.sign(zip, "x"), server);
-  Answer offered = settle(check_update_command);
+  Answer offered = settle(arm_of<check_update>);
   EXPECT_EQ(offered.text, R"({"version":"0.2.0","notes":null})");
   server.route(manifest_path, {204, ""});  // withdrawn before the user presses install
-  Answer installed = settle(install_update_command);
+  Answer installed = settle(arm_of<install_update>);
   EXPECT_FALSE(installed.resolved);
   EXPECT_EQ(installed.value, update_failed_answer);
   EXPECT_TRUE(temp_entries().empty());
@@ -286,7 +289,7 @@ TEST_F(UpdateCommands, HangingChecksLeavePrintingAlone) {
 
   std::vector<std::unique_ptr<CommandProbe>> checks;
   for (int i = 0; i < 10; ++i)
-    checks.push_back(std::make_unique<CommandProbe>(check_update_command, json::object(), app));
+    checks.push_back(std::make_unique<CommandProbe>(arm_of<check_update>, json::object(), app));
   auto answered = [&] {
     return std::count_if(checks.begin(), checks.end(),
                          [](const auto& check) { return !check->answers().empty(); });

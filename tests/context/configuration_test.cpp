@@ -1,8 +1,12 @@
+#include "context/configuration.hpp"
+
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include "build_settings.hpp"
-#include "context/context.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
+#include "context/window_icon.hpp"
 #include "context_deployment.hpp"
 
 namespace quillon::context {

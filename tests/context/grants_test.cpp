@@ -1,8 +1,8 @@
+#include "context/grants.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "context/context.hpp"
 
 namespace quillon::context {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "context/context.hpp"
+#include "context/assets.hpp"
 #include "table_builder.hpp"
 
 namespace quillon::context {

@@ -1,8 +1,12 @@
+#include "context/serving.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "context/context.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
+#include "context/configuration.hpp"
 #include "table_builder.hpp"
 
 namespace quillon::context {

@@ -9,7 +9,9 @@
 
 #include "command_probe.hpp"
 #include "commands/commands.hpp"
-#include "printer/printer.hpp"
+#include "printer/jobs.hpp"
+#include "printer/settings.hpp"
+#include "printer/transport.hpp"
 #include "printer_fixtures.hpp"
 #include "private_cups.hpp"
 #include "shell/app_handle.hpp"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "printer/jobs.hpp"
 
-#include "printer/printer.hpp"
+#include <gtest/gtest.h>
 
 namespace quillon::printer {
 namespace {

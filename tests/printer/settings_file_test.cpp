@@ -1,10 +1,12 @@
+#include "printer/settings_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
 #include "temp_folder.hpp"
 
 namespace quillon::printer {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "printer/printer.hpp"
+#include "printer/jobs.hpp"
+#include "printer/settings.hpp"
+#include "printer/transport.hpp"
 
 namespace quillon::printer {
 namespace {

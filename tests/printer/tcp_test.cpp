@@ -7,7 +7,10 @@
 #include <chrono>
 
 #include "closed_port.hpp"
-#include "printer/printer.hpp"
+#include "printer/jobs.hpp"
+#include "printer/settings.hpp"
+#include "printer/transport.hpp"
+#include "printer/validate.hpp"
 #include "printer_fixtures.hpp"
 
 namespace quillon::printer {

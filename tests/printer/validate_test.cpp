@@ -1,6 +1,8 @@
+#include "printer/validate.hpp"
+
 #include <gtest/gtest.h>
 
-#include "printer/printer.hpp"
+#include "printer/settings.hpp"
 
 namespace quillon::printer {
 namespace {

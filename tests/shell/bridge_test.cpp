@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/grants.hpp"
 
 namespace quillon::shell {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "commands/commands.hpp"
-#include "context/context.hpp"
+#include "context/grants.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/command_call.hpp"
 

@@ -1,3 +1,5 @@
+#include "update/check.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,8 @@
 
 #include "closed_port.hpp"
 #include "fixtures.hpp"
-#include "update/update.hpp"
+#include "update/fetch.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 namespace {

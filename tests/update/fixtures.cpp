@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/files.hpp"
-#include "update/update.hpp"
+#include "update/signature.hpp"
 
 namespace quillon::update::testing {
 

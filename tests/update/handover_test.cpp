@@ -1,3 +1,5 @@
+#include "update/handover.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,9 @@
 #include <thread>
 
 #include "fixtures.hpp"
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/result.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "update/update.hpp"
+#include "update/check.hpp"
+#include "update/semver.hpp"
+#include "update/updater.hpp"
 
 namespace quillon::update {
 namespace {

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "fixtures.hpp"
-#include "update/update.hpp"
 
 namespace quillon::update {
 namespace {

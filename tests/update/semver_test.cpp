@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "update/semver.hpp"
 
-#include "update/update.hpp"
+#include <gtest/gtest.h>
 
 namespace quillon::update {
 namespace {

@@ -3,7 +3,6 @@
 #include <fstream>
 
 #include "fixtures.hpp"
-#include "update/update.hpp"
 
 namespace quillon::update {
 namespace {

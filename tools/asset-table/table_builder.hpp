@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/assets.hpp"
 
 namespace quillon::asset_table {
 

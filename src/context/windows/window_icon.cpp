@@ -1,8 +1,8 @@
 // The default window icon from the executable's icon group resource, read at
 // the system icon size into RGBA pixels.
-#include <windows.h>
+#include "context/window_icon.hpp"
 
-#include "context/context.hpp"
+#include <windows.h>
 
 namespace quillon::context {
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "context/grants.hpp"
+#include "context/serving.hpp"
 #include "shell/webkitgtk/shell_state.hpp"
 
 namespace quillon::shell::webkitgtk {

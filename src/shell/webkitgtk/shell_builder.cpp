@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "context/app_context.hpp"
+#include "context/grants.hpp"
 #include "platform/icon.hpp"
 #include "shell/backend.hpp"
 #include "shell/page_scripts.hpp"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/url.hpp"
+#include "context/app_context.hpp"
 #include "shell/bridge.hpp"
 #include "shell/shell.hpp"
 #include "shell/webkitgtk/glib_handles.hpp"

@@ -2,8 +2,9 @@
 
 #include <shlwapi.h>
 
-
 #include "base/url.hpp"
+#include "context/grants.hpp"
+#include "context/serving.hpp"
 #include "platform/windows/utf16.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/webview2/callback.hpp"

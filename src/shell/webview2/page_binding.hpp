@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "context/context.hpp"
+#include "context/app_context.hpp"
 #include "shell/bridge.hpp"
 #include "shell/webview2/sdk.hpp"
 #include "shell/window.hpp"

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "context/app_context.hpp"
 #include "platform/windows/utf16.hpp"
 #include "shell/backend.hpp"
 #include "shell/shell.hpp"

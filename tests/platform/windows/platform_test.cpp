@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "context/context.hpp"
+#include "context/window_icon.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "closed_port.hpp"
-#include "printer/printer.hpp"
+#include "printer/jobs.hpp"
+#include "printer/transport.hpp"
+#include "printer/validate.hpp"
 
 namespace quillon::printer {
 namespace {

@@ -8,6 +8,10 @@
 #include <deque>
 
 #include "app/setup.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
+#include "context/grants.hpp"
+#include "context/serving.hpp"
 #include "platform/opener.hpp"
 #include "platform/windows/utf16.hpp"
 #include "webview2_double.hpp"

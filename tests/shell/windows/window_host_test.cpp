@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/setup.hpp"
+#include "context/app_context.hpp"
+#include "context/assets.hpp"
 #include "shell/webview2/environment.hpp"
 #include "webview2_double.hpp"
 

@@ -1,6 +1,6 @@
-// What the features plug into the signed-in frame: one line per piece, e.g.
-// `useIdleLock` from the till lock, `useAutoSync` from the sync, `DutyNotice`
-// from the counter. A seam left out does nothing.
+// What the features plug into the signed-in frame, which RequireSession hands
+// them to: `useIdleLock` from the till lock, `useAutoSync` from the sync, and
+// the duty notice, the search's `DutyLine`. A seam left out does nothing.
 import { createElement } from 'react';
 import type { FrameSeams } from '../components/layouts';
 import { DutyLine } from '../features/search';

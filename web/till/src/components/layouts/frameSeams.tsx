@@ -1,5 +1,6 @@
-// What later pieces plug into the signed-in frame. The route modules in
-// src/app provide them; until a piece is plugged in, its seam does nothing.
+// What features plug into the signed-in frame, so that the frame imports none
+// of them: the app's route modules name them and RequireSession provides them.
+// A seam left out does nothing.
 import { createContext, useContext, type ComponentType, type ReactNode } from 'react';
 import type { Duty } from './duty';
 
@@ -11,7 +12,7 @@ export interface FrameSeams {
   useIdleLock(active: boolean, lockTill: () => void): void;
   /** The automatic sync: while `active` (additionally the till's branch is the session's). */
   useAutoSync(active: boolean): void;
-  /** The duty notice under the counter bar, shown while `duty.show` holds. */
+  /** The duty notice among the frame's banners, in either layout, shown while `duty.show` holds. */
   DutyNotice: ComponentType<{ duty: Duty; switchPerson: (() => void) | null }> | null;
 }
 
