@@ -36,6 +36,9 @@ export async function openPinHashPage(): Promise<PinHashPage> {
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
   const page = await browser.newPage();
+  // Fetched here and handed over: Chromium drops the requests in flight when the
+  // host's network changes, and a page without its script never offers the check.
+  await page.route('**/*', async (route) => route.fulfill({ response: await route.fetch() }));
   const violations: string[] = [];
   await page.exposeFunction('qlnViolation', (text: string) => void violations.push(text));
   await page.addInitScript(() => {

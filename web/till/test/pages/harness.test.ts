@@ -48,4 +48,29 @@ describe('the page harness', () => {
     );
     expect(failed).toBe(true);
   });
+
+  // Chromium drops every request in flight when the host's network changes; the
+  // harness answers the pages' requests itself, so none goes through its network.
+  it('loads the pages under their policy while Chromium has no network of its own', async () => {
+    const till = await pages.open('/offline', { offline: true });
+    const cdp = await till.context.newCDPSession(till.page);
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: true,
+      latency: 0,
+      downloadThroughput: -1,
+      uploadThroughput: -1,
+    });
+    await till.goto('/sign-in');
+    await till.page.getByLabel('Email or phone number').waitFor();
+    // the policy came with the document: an inline script does not run
+    const ran = await till.page.evaluate(() => {
+      const script = document.createElement('script');
+      script.textContent = 'window.qlnInline = true';
+      document.head.append(script);
+      return 'qlnInline' in window;
+    });
+    expect(ran).toBe(false);
+    await expect.poll(() => till.violations).toEqual([expect.stringMatching(/^script-src/)]);
+    expect(till.errors).toEqual([]);
+  });
 });

@@ -2,7 +2,8 @@
  * Chromium page tests on the built pages.
  *
  * The pages are built once per test run (test/pages/serve.ts, Vitest global
- * set-up) and served on 127.0.0.1 under the pages' policy. In a test file:
+ * set-up) and served on 127.0.0.1 under the pages' policy; the harness fetches
+ * every request of a page itself and hands the answer to Chromium. In a test file:
  *
  *   // @vitest-environment node
  *   import { pagesForSuite, shot } from '../../test/pages/harness';
@@ -135,28 +136,30 @@ export function pagesForSuite(): Pages {
         },
       );
       await context.addInitScript(harnessInit, { offlineName: OFFLINE_NAME, desktop: options.desktop !== false });
-      // Only requests off the pages' origin are intercepted; the pages' own load untouched.
-      await context.route(
-        (url) => url.origin !== origin,
-        async (route) => {
-          const url = route.request().url();
-          try {
-            if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
-              // no limit of its own: a stand-in set to hang hangs until the page gives up
-              const response = await route.fetch({
-                url: options.api.origin + url.slice(PAGES_API_ORIGIN.length),
-                timeout: 0,
-              });
-              return await route.fulfill({ response });
-            }
-            return await route.abort('internetdisconnected');
-          } catch {
-            // The page moved on or cancelled the request while it was on its way;
-            // if it still waits, it gets a failed request rather than none.
-            await route.abort('failed').catch(() => {});
+      // Every request is answered from here, the pages' own too: Chromium drops
+      // every request in flight when the host's network changes (a link or an
+      // address coming or going, as other tests' namespaces do), and a page
+      // whose script was dropped never starts. Fetched here, they never meet it.
+      await context.route('**/*', async (route) => {
+        const url = route.request().url();
+        try {
+          if (new URL(url).origin === origin)
+            return await route.fulfill({ response: await route.fetch({ timeout: 0 }) });
+          if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
+            // no limit of its own: a stand-in set to hang hangs until the page gives up
+            const response = await route.fetch({
+              url: options.api.origin + url.slice(PAGES_API_ORIGIN.length),
+              timeout: 0,
+            });
+            return await route.fulfill({ response });
           }
-        },
-      );
+          return await route.abort('internetdisconnected');
+        } catch {
+          // The page moved on or cancelled the request while it was on its way;
+          // if it still waits, it gets a failed request rather than none.
+          await route.abort('failed').catch(() => {});
+        }
+      });
       // A last guard, long enough for a loaded two-core machine.
       context.setDefaultTimeout(120_000);
       const page = await context.newPage();
