@@ -53,6 +53,41 @@ describe('Payment Received by keyboard and scanner', () => {
     expect((await readCart(page)).lines).toEqual([]);
   });
 
+  it('keeps Payment Received while the Enter that took the payment is held; a fresh Enter starts the next sale', async () => {
+    const till = await pages.open('/pos', { offline: true, ...counterSeed() });
+    const { page } = till;
+    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+    await page.keyboard.type('para');
+    await page
+      .getByRole('option')
+      .first()
+      .filter({ hasText: /^Paracetamol/ })
+      .waitFor();
+    await page.keyboard.press('Enter');
+    await page.getByText('1 item · 1 unit').waitFor();
+    await page.keyboard.press('F8');
+    await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
+    // Enter goes down and stays down through the page change
+    await page.keyboard.down('Enter');
+    await page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
+    await expect.poll(() => focused(page), UNTIL).toBe('New Sale');
+    const moved: string[] = [];
+    page.on('framenavigated', (frame) => frame === page.mainFrame() && moved.push(frame.url()));
+    // the keyboard repeats the held key on the receipt, then lets it go
+    for (let i = 0; i < 3; i++) await page.keyboard.down('Enter');
+    await page.keyboard.up('Enter');
+    // a round trip through the page's frame: anything the keys started has started
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    expect(moved).toEqual([]);
+    await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
+    expect(till.shell.entries('queue')).toHaveLength(1);
+
+    await page.keyboard.press('Enter');
+    await page.waitForURL(/\/pos$/);
+    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+    expect(till.errors).toEqual([]);
+  });
+
   it('starts the next sale with the item a scanner reads there', async () => {
     const { page } = await paidByKeyboard();
     await expect.poll(() => focused(page), UNTIL).toBe('New Sale');

@@ -67,19 +67,28 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
-  const canPay = canTakePayment(cart) && !picks.outOfStock && !picks.fetching && !(!online && hasRx);
+  // Payable but for the batches still on their way: a press then is kept, not lost.
+  const payable = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
+  const canPay = payable && !picks.fetching;
+  const [payAsked, setPayAsked] = useState(false);
   // A discount within the limits on a small sale can pass them as lines are
   // added: above them it needs a manager again, so the dialog says so.
   const discountOk = discountAllowed(cart, limits);
   const takePayment = useCallback(() => {
+    setPayAsked(payable && !canPay);
     if (!canPay) return;
     if (discountOk) router.push(`/pos/pay?method=${method}`);
     else dispatch({ type: 'open', dialog: { kind: 'discount' } });
-  }, [canPay, discountOk, method, router]);
+  }, [payable, canPay, discountOk, method, router]);
   const pay = useRef(takePayment);
   useEffect(() => {
     pay.current = takePayment;
   }, [takePayment]);
+  // The picks have landed: the kept press takes payment now, or, when the
+  // sale can no longer be paid (out of stock), the line says why.
+  useEffect(() => {
+    if (payAsked && !picks.fetching) pay.current();
+  }, [payAsked, picks.fetching]);
 
   useEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
@@ -304,7 +313,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         cart={cart}
         online={online}
         canDiscount={canDiscount}
-        canPay={canPay}
+        canPay={payable}
+        paying={payAsked}
         method={method}
         onMethod={setMethod}
         onCustomer={() => setDialog({ kind: 'customer' })}
@@ -314,7 +324,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         holdSale={HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} /> : undefined}
         holdReasons={HoldReasons ? <HoldReasons branchId={branchId} /> : undefined}
       />
-      <TotalBar cart={cart} canPay={canPay} onPay={takePayment} />
+      <TotalBar cart={cart} canPay={payable} paying={payAsked} onPay={takePayment} />
 
       {CustomerDialog && (
         <CustomerDialog

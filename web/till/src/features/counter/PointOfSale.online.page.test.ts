@@ -30,6 +30,27 @@ const STAFF = [
   { id: 'u-bayo', name: 'Bayo Ade', initials: 'BA', roleLabel: 'Branch Manager', lastActiveAt: null },
 ];
 
+// Every line's units from one batch, P-100.
+const pickAnswer = (lines: { packId: string; qty: number }[]) => ({
+  json: {
+    lines: lines.map((l) => ({
+      packId: l.packId,
+      productId: l.packId.split('-')[0],
+      unitPriceKobo: 45_000,
+      picks: [
+        {
+          batchId: 'b1',
+          batchNumber: 'P-100',
+          expiresOn: '2027-06-30',
+          locationId: 'shelf',
+          locationName: 'Shelf A',
+          qty: l.qty,
+        },
+      ],
+    })),
+  },
+});
+
 beforeEach(() => {
   api.seen.length = 0;
   api.on('GET', '/session', { json: session });
@@ -50,25 +71,7 @@ beforeEach(() => {
         json: { code: 'out_of_stock', message: 'Not enough', details: { packId: 'pcm-card', available: 1 } },
       };
     }
-    return {
-      json: {
-        lines: lines.map((l) => ({
-          packId: l.packId,
-          productId: l.packId.split('-')[0],
-          unitPriceKobo: 45_000,
-          picks: [
-            {
-              batchId: 'b1',
-              batchNumber: 'P-100',
-              expiresOn: '2027-06-30',
-              locationId: 'shelf',
-              locationName: 'Shelf A',
-              qty: l.qty,
-            },
-          ],
-        })),
-      },
-    };
+    return pickAnswer(lines);
   });
   api.on('GET', '/branches/b-ikeja/till-staff', { json: STAFF });
   api.on('GET', '/quick-add', {
@@ -180,6 +183,35 @@ describe('the counter online', () => {
     await expect.poll(async () => (await readCart(till.page)).lines.map((l) => l.qty)).toEqual([1, 1]);
     expect(till.errors).toEqual([]);
     await till.close();
+  });
+
+  it('keeps an F8 or a tap pressed while the batches are on their way, and takes payment once they land', async () => {
+    for (const press of ['F8', 'tap'] as const) {
+      let land = () => {};
+      const landed = new Promise<void>((resolve) => (land = resolve));
+      api.on('POST', '/sales/pick', async ({ body }) => {
+        await landed;
+        return pickAnswer((body as { lines: { packId: string; qty: number }[] }).lines);
+      });
+      const till = await openOnline();
+      const asked = () => api.seen.filter((s) => s.path === '/sales/pick').length;
+      const before = asked();
+      await addBySearch(till.page, 'para');
+      await expect.poll(asked).toBe(before + 1);
+      if (press === 'F8') await till.page.keyboard.press('F8');
+      else
+        await till.page
+          .getByRole('button', { name: /^Take Payment/ })
+          .first()
+          .click();
+      const take = till.page.locator('.take-payment');
+      await expect.poll(() => take.getAttribute('aria-busy')).toBe('true');
+      expect(new URL(till.page.url()).pathname).toBe('/pos');
+      land();
+      await till.page.waitForURL('**/pos/pay?method=cash');
+      expect(till.errors).toEqual([]);
+      await till.close();
+    }
   });
 
   it('a manager approves a discount above the limit with their PIN, cleared after every try', async () => {

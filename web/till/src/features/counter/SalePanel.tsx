@@ -20,6 +20,8 @@ export interface SalePanelProps {
   online: boolean;
   canDiscount: boolean;
   canPay: boolean;
+  /** a press waits for the batches the sale takes */
+  paying: boolean;
   method: PaymentMethod;
   onMethod: (m: PaymentMethod) => void;
   onCustomer: () => void;
@@ -82,7 +84,15 @@ export function SalePanel(p: SalePanelProps) {
         </Button>
       </div>
       {p.holdReasons}
-      <Button variant="primary" size="lg" full className="take-payment" disabled={!p.canPay} onClick={p.onPay}>
+      <Button
+        variant="primary"
+        size="lg"
+        full
+        className="take-payment"
+        disabled={!p.canPay}
+        loading={p.paying}
+        onClick={p.onPay}
+      >
         <span>Take Payment</span>
         {items && (
           <>
@@ -95,12 +105,22 @@ export function SalePanel(p: SalePanelProps) {
   );
 }
 
-export function TotalBar({ cart, canPay, onPay }: { cart: Cart; canPay: boolean; onPay: () => void }) {
+export function TotalBar({
+  cart,
+  canPay,
+  paying,
+  onPay,
+}: {
+  cart: Cart;
+  canPay: boolean;
+  paying: boolean;
+  onPay: () => void;
+}) {
   return (
     <div className="total-bar">
       <span className="total-bar-label">Total</span>
       <span className="total-bar-amount">{koboText(amountToPay(cart))}</span>
-      <Button variant="primary" size="lg" disabled={!canPay} onClick={onPay}>
+      <Button variant="primary" size="lg" disabled={!canPay} loading={paying} onClick={onPay}>
         Take Payment
       </Button>
     </div>

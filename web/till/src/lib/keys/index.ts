@@ -1,0 +1,2 @@
+// What the keyboard does on every page.
+export { actsOnPage, guardHeldKeys } from './heldKeys';
