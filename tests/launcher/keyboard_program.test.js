@@ -23,6 +23,9 @@ const PAGES = process.env.QLN_HOSTED_PAGES;
 const LOCAL = "quillon://localhost";
 const HOSTED = "http://localhost:3000";
 const SEARCH = "Scan a barcode, or enter a product name";
+// How long a long press holds a key on the page it opened: past the display
+// server's repeat delay (660 ms), so the key repeats there.
+const HELD_MS = 1500;
 
 describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not set") || (!PAGES && "QLN_HOSTED_PAGES is not set") }, () => {
   let xvfb;
@@ -143,11 +146,18 @@ describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not 
     const atPay = from();
     await press("F8");
     await atPay(state((r) => r.url === `${LOCAL}/pos/pay?method=cash` && r.focus === "Handed over"));
+    // A long press: Enter stays down through the page change, and the display
+    // server repeats it on "Payment Received", where "New Sale" has the focus.
     const atReceipt = from();
-    await press("Return");
+    await xdotool("keydown", "Return");
     await atReceipt(
       state((r) => r.url === `${LOCAL}/pos/offline-receipt?n=IK-T2-0001` && r.heading === "Payment Received" && r.focus === "New Sale"),
     );
+    await new Promise((resolve) => setTimeout(resolve, HELD_MS));
+    await xdotool("keyup", "Return");
+    await sink.painted();
+    assert.equal(latest().url, `${LOCAL}/pos/offline-receipt?n=IK-T2-0001`);
+    assert.equal(latest().heading, "Payment Received");
     await snap("payment-received");
 
     // No printer is saved: Print Receipt opens the printer dialog, and Escape closes it.
