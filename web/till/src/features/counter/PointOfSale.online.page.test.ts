@@ -206,6 +206,7 @@ describe('the counter online', () => {
           .click();
       const take = till.page.locator('.take-payment');
       await expect.poll(() => take.getAttribute('aria-busy')).toBe('true');
+      if (press === 'F8') await shot(till.page, 'counter-take-payment-waiting-for-batches');
       expect(new URL(till.page.url()).pathname).toBe('/pos');
       land();
       await till.page.waitForURL('**/pos/pay?method=cash');
