@@ -161,7 +161,10 @@
             setValue(target, target.value + ch);
             key(target, "keyup", ch);
           }
-          if (command.type.enter) key(target, "keydown", "Enter");
+          if (command.type.enter) {
+            key(target, "keydown", "Enter");
+            key(target, "keyup", "Enter");
+          }
         }
         post("typed", { text: command.type.text, found: Boolean(target), at: Date.now() });
       } else if (command && command.press) {

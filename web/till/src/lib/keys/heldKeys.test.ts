@@ -63,6 +63,18 @@ describe('a key acts once per press', () => {
     expect(receipt.acted).toEqual(['Enter']);
   });
 
+  it('carries a held key one page only: a release lost on the way does not silence it for good', async () => {
+    const counter = await documentWith(null);
+    counter.send(down('Enter'));
+    counter.leave();
+    const pay = await documentWith(null);
+    pay.send(down('Enter'));
+    pay.leave();
+    const receipt = await documentWith(null);
+    receipt.send(down('Enter'));
+    expect([pay.acted, receipt.acted]).toEqual([[], ['Enter']]);
+  });
+
   it.each([
     { what: 'released before the page went', presses: [down('Enter'), up('Enter')], carried: false },
     { what: 'a typing key', presses: [down('a')], carried: false },

@@ -63,8 +63,9 @@ export function guardHeldKeys(target: EventTarget = window, now = Date.now()): v
     down.clear();
     heldOver.clear();
   });
+  // Only what was pressed here: a release lost on the way ends with this page.
   target.addEventListener('pagehide', () => {
-    const keys = [...down, ...heldOver];
+    const keys = [...down];
     try {
       if (keys.length > 0) globalThis.sessionStorage?.setItem(CARRIED, JSON.stringify({ keys, at: Date.now() }));
     } catch {
