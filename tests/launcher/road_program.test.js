@@ -5,7 +5,7 @@
 // the till sells offline (search, scanner, cash with change), prints to a
 // network printer saved on the way and kicks the drawer; the queued sales
 // survive a SIGKILL; the connection returns and the hosted pages sync them,
-// once. Runs in a network namespace of its own (tests/launcher/CMakeLists.txt):
+// once; an online sale whose answer is cut is recorded once. Runs in a network namespace of its own (tests/launcher/CMakeLists.txt):
 // the stand-in hosted app on localhost:3000, its API on localhost:3002, the
 // page driver's sink on localhost:3001, the printer on 192.168.1.50:9100.
 // Screenshots of every step land in tests/output/road/.
@@ -135,10 +135,10 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
   }
 
   // Take Payment, the first quick-cash note above the total, Take: the receipt page.
-  async function payCash() {
+  async function payCash(origin = LOCAL) {
     const atPay = from();
     await sink.tap("Take Payment");
-    const pay = await atPay(state((r) => r.url.startsWith(`${LOCAL}/pos/pay`) && r.heading === "Take payment" && r.buttons.some((b) => b.startsWith("Take \u20a6"))));
+    const pay = await atPay(state((r) => r.url.startsWith(`${origin}/pos/pay`) && r.heading === "Take payment" && r.buttons.some((b) => b.startsWith("Take \u20a6"))));
     const note = pay.buttons.find((b) => /^\u20a6[\d,]+$/.test(b));
     const take = pay.buttons.find((b) => b.startsWith("Take \u20a6"));
     return { note, take };
@@ -346,5 +346,26 @@ describe("the whole till in the program", { skip: (!PROGRAM && "QLN_PROGRAM is n
       ["IK-T2-0001", "IK-T2-0002"],
     );
     assert.deepEqual(hosted.api.clientErrors, []);
+  });
+
+  test("6. online, a sale whose answer is cut after the server recorded it is asked again with its key: recorded once, never queued", async () => {
+    await standIn("cut-sales/1", "POST");
+    const atCounter = from();
+    sink.send({ goto: "/pos" });
+    await atCounter(state((r) => r.url === `${HOSTED}/pos` && r.buttons.some((b) => b.includes("Take Payment"))));
+    const water = product((p) => p.genericName === "Bottled water");
+    await addToCart("scan", firstPack(water).gtin, 1);
+    const { note, take } = await payCash(HOSTED);
+    await sink.tap(note);
+    const atReceipt = from();
+    await sink.tap(take);
+    const received = await atReceipt(state((r) => r.url.startsWith(`${HOSTED}/pos/sales/`)));
+    const online = (await standIn("sales")).filter((s) => s.source === "online");
+    assert.equal(online.length, 1);
+    assert.match(online[0].idempotencyKey, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    assert.equal(received.url, `${HOSTED}/pos/sales/${encodeURIComponent(online[0].receiptNumber)}`);
+    assert.equal(hosted.api.requests.filter((r) => r.method === "POST" && r.path === "/sales").length, 2);
+    assert.equal((await readStore("queue")).length, 2);
+    await snap("online-sale-answer-cut");
   });
 });

@@ -28,6 +28,8 @@ export interface Reply {
   chunkEveryMs?: number;
   /** After the headers and any chunks, send nothing more and never end. */
   stall?: boolean;
+  /** Send the headers and this many bytes of the body, then cut the connection. */
+  cutAfter?: number;
 }
 
 type Handler = (seen: Seen) => Reply | Promise<Reply>;
@@ -85,6 +87,15 @@ export async function startStandInApi(): Promise<StandInApi> {
       if (reply.json !== undefined) {
         headers['Content-Type'] = 'application/json';
         text = JSON.stringify(reply.json);
+      }
+      if (reply.cutAfter !== undefined) {
+        // a length the body never reaches, so the cut is no clean end
+        res.writeHead(reply.status ?? 200, { ...headers, 'Content-Length': String(Buffer.byteLength(text)) });
+        res.flushHeaders();
+        const part = Buffer.from(text).subarray(0, reply.cutAfter);
+        if (part.length > 0) res.write(part, () => res.destroy());
+        else setImmediate(() => res.destroy());
+        return;
       }
       res.writeHead(reply.status ?? 200, headers);
       if (reply.chunks || reply.stall) {
@@ -178,4 +189,54 @@ export function standInClashes(
     });
   }
   return { resolved };
+}
+
+export interface StandInSale {
+  key: string | undefined;
+  receiptNumber: string;
+  body: unknown;
+  from: 'online' | 'sync';
+}
+
+/**
+ * A hosted API that records sales as the server does: POST /sales and
+ * /counter-sales record one sale per Idempotency-Key (the same key answers the
+ * same sale and records nothing new), and POST /sync answers an operation whose
+ * `clientOpId` was recorded before, online or synced, as "duplicate". `fault`
+ * turns the n-th sale request (from 1) into another answer: after the sale is
+ * recorded (`cutAfter`, `drop`, `hang`), or instead of it (a status).
+ */
+export function standInSales(api: StandInApi, fault?: (n: number) => Reply | undefined): { sales: StandInSale[] } {
+  const sales: StandInSale[] = [];
+  const byKey = new Map<string, StandInSale>();
+  let asked = 0;
+  const record = (key: string | undefined, body: unknown, from: StandInSale['from']) => {
+    const sale = { key, receiptNumber: `VI-${String(sales.length + 1).padStart(6, '0')}`, body, from };
+    sales.push(sale);
+    if (key !== undefined) byKey.set(key, sale);
+    return sale;
+  };
+  const saleRoute = (seen: Seen): Reply => {
+    asked += 1;
+    const wrong = fault?.(asked);
+    if (wrong?.status !== undefined && wrong.cutAfter === undefined) return wrong;
+    const header = seen.headers['idempotency-key'];
+    const key = typeof header === 'string' ? header : undefined;
+    const sale = (key !== undefined && byKey.get(key)) || record(key, seen.body, 'online');
+    return { status: 201, json: { saleId: `sale-${sale.receiptNumber}`, receiptNumber: sale.receiptNumber }, ...wrong };
+  };
+  api.on('POST', '/sales', saleRoute);
+  api.on('POST', '/counter-sales', saleRoute);
+  api.on('POST', '/sync', (seen) => {
+    const { ops } = seen.body as { ops: { clientOpId: string; payload: unknown }[] };
+    const results = ops.map(({ clientOpId, payload }) => {
+      const earlier = byKey.get(clientOpId);
+      if (earlier)
+        return { clientOpId, status: 'duplicate', original: 'applied', receiptNumber: earlier.receiptNumber };
+      const sale = record(clientOpId, payload, 'sync');
+      return { clientOpId, status: 'applied', receiptNumber: sale.receiptNumber };
+    });
+    return { json: { results } };
+  });
+  return { sales };
 }

@@ -33,8 +33,9 @@
  * refused, or handed to `api` when given and aimed at the API origin.
  */
 import { mkdir } from 'node:fs/promises';
+import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Page, type Route } from 'playwright-core';
 import { afterAll, beforeAll, inject } from 'vitest';
 import { createFakeShell, type FakeShellCore, type ShellSeed } from '../fakeShell';
 import type { StandInApi } from '../standInApi';
@@ -97,6 +98,36 @@ function harnessInit({ offlineName, desktop }: { offlineName: string; desktop: b
   };
 }
 
+/**
+ * Hands a page's API request to the stand-in. An answer cut after its headers
+ * reaches the page with its status and the part of its body that came, as a
+ * body that ends early; no answer at all fails the page's request.
+ */
+async function relay(route: Route, target: string): Promise<void> {
+  const request = route.request();
+  const headers = { ...request.headers() };
+  delete headers.host;
+  delete headers['content-length'];
+  const answer = await new Promise<{ status: number; headers: Record<string, string>; body: Buffer }>(
+    (resolve, reject) => {
+      const out = httpRequest(target, { method: request.method(), headers }, (res) => {
+        const chunks: Buffer[] = [];
+        res.on('data', (chunk: Buffer) => chunks.push(chunk));
+        res.on('close', () => {
+          const kept: Record<string, string> = {};
+          for (const [name, value] of Object.entries(res.headers))
+            if (value !== undefined && name !== 'content-length' && name !== 'transfer-encoding')
+              kept[name] = Array.isArray(value) ? value.join(', ') : value;
+          resolve({ status: res.statusCode ?? 200, headers: kept, body: Buffer.concat(chunks) });
+        });
+      });
+      out.on('error', reject);
+      out.end(request.postDataBuffer() ?? undefined);
+    },
+  );
+  await route.fulfill(answer);
+}
+
 export function pagesForSuite(): Pages {
   let browser: Browser | undefined;
   const open: OpenPage[] = [];
@@ -147,11 +178,7 @@ export function pagesForSuite(): Pages {
             return await route.fulfill({ response: await route.fetch({ timeout: 0 }) });
           if (options.api && url.startsWith(PAGES_API_ORIGIN + '/')) {
             // no limit of its own: a stand-in set to hang hangs until the page gives up
-            const response = await route.fetch({
-              url: options.api.origin + url.slice(PAGES_API_ORIGIN.length),
-              timeout: 0,
-            });
-            return await route.fulfill({ response });
+            return await relay(route, options.api.origin + url.slice(PAGES_API_ORIGIN.length));
           }
           return await route.abort('internetdisconnected');
         } catch {

@@ -122,7 +122,8 @@ describe('the payment page, offline', { timeout: 120_000 }, () => {
     await expect.poll(() => page.getByRole('alert').textContent()).toContain(STORE_FAILED.message);
     expect(await page.getByText('Payment Received').count()).toBe(0);
     expect(new URL(page.url()).pathname).toBe('/pos/pay');
-    expect(JSON.parse((await storedCart(till)) ?? '{}')).toEqual(exampleCart);
+    // kept as it was, with the attempt the next take sends again
+    expect(JSON.parse((await storedCart(till)) ?? '{}')).toEqual({ ...exampleCart, attemptId: expect.any(String) });
     expect(queued(till)).toEqual([]);
     expect(till.shell.commands()).not.toContain('open_cash_drawer');
   });

@@ -8,13 +8,16 @@ import { placeDevice, placementText, useTillState } from '../../lib/till';
 import { Counter } from './Counter';
 import { useCounterSlots } from './CounterSlots';
 import { gateCard, type GateCard } from './gate';
+import { usePaidCartDropped } from './usePaidCartDropped';
 import './counter.css';
 
 export function PointOfSale() {
   const { session } = useAuth();
   const device = useDevice();
   const till = useTillState();
-  const card = gateCard(session, device.token, { data: till.data, error: till.error ?? undefined });
+  const settled = usePaidCartDropped(session?.branch?.id ?? '');
+  const gate = gateCard(session, device.token, { data: till.data, error: till.error ?? undefined });
+  const card: GateCard = gate.kind === 'counter' && !settled ? { kind: 'loading' } : gate;
   if (card.kind === 'counter' && session && till.data) return <Counter session={session} till={till.data} />;
   return <GatePage card={card} retry={() => void till.refetch()} tillName={till.data?.till.name ?? device.tillName} />;
 }

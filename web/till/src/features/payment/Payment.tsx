@@ -21,6 +21,7 @@ import {
 import { preparePickOffline } from '../../lib/catalogue';
 import { readDeviceView } from '../../lib/device/device';
 import { branchCode, offlineQueue } from '../../lib/offline/offlineQueue';
+import { saleAttempts } from '../../lib/offline/saleAttempts';
 import type { SaleLine, SalePayment } from '../../lib/offline/queueRecords';
 import type { Session } from '../../lib/offline/records';
 import { useOfflineRouter } from '../../lib/online';
@@ -30,13 +31,16 @@ import { DutyErrorNotice, notOnDutyText } from './DutyErrorNotice';
 import { openDrawerAfterSale } from './openDrawerAfterSale';
 import { paidTotal, paymentProblem, toSalePayments, type PaymentMode, type PaymentRow } from './paymentModel';
 import { PaymentRows } from './PaymentRows';
-import { buildSaleLines, offlineSale, saleRequest, saleSummary } from './saleRequest';
+import { buildSaleLines, offlineSale, saleRequest, saleSummary, type SaleRequest } from './saleRequest';
 import { usePayment } from './usePayment';
 import './payment.css';
 
 const RX_OFFLINE =
   'Paying for a prescription needs a connection. Wait for the connection, or remove the prescription from the sale.';
 const RX_DUTY = 'Selling against a prescription needs a pharmacist on duty.';
+const NOT_CONFIRMED =
+  'Not confirmed: the server didn’t answer in time. Try Again asks about this same sale, so it is never recorded twice.';
+const MAY_BE_RECORDED = 'The sale may be recorded. Check before taking the money again.';
 const CRUMBS = ['Take Payment'];
 const MODES: readonly string[] = ['cash', 'transfer', 'card', 'split'];
 
@@ -54,7 +58,7 @@ function PaymentFor({ session }: { session: Session }) {
   const router = useOfflineRouter();
   const navigate = useNavigate();
   const branchId = session.branch?.id ?? '';
-  const { cart: live, clear, set } = useCart(branchId);
+  const { cart: live, beginAttempt, clearAttempt, set } = useCart(branchId);
   // The cart being paid stays on screen while the page leaves, though the store's is empty.
   const [paying, setPaying] = useState<Cart | null>(null);
   const cart = paying ?? live;
@@ -64,12 +68,22 @@ function PaymentFor({ session }: { session: Session }) {
   const state = usePayment(total, modeOf(query.get('method')));
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // The last attempt ended without the server's word: the next take asks again with its key.
+  const [unconfirmed, setUnconfirmed] = useState(false);
+  // An attempt that ends after the page was left touches no later cart, route or drawer.
+  const shown = useRef(true);
   // Set before the first await: a second press, or Enter held down, finds it taken.
   const taking = useRef(false);
   const prescriptions = cart.prescriptions ?? [];
   const hasRx = prescriptions.length > 0;
 
   useCrumbs(CRUMBS);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
   useEffect(() => saleTiming.installTimingListeners(), []);
   useEffect(() => {
     if (isOffline()) preparePickOffline(branchId);
@@ -77,7 +91,7 @@ function PaymentFor({ session }: { session: Session }) {
 
   const reportDrawer = (text: string) => toast({ tone: 'danger', title: 'Cash drawer', body: text });
 
-  async function queueSale(lines: SaleLine[], payments: SalePayment[]) {
+  async function queueSale(lines: SaleLine[], payments: SalePayment[], attemptId: string) {
     const branchName = session.branch?.name || readDeviceView().branchName;
     const queued = await offlineQueue.add(
       {
@@ -87,11 +101,31 @@ function PaymentFor({ session }: { session: Session }) {
         summary: saleSummary(cart, total),
       },
       branchCode(branchName),
+      attemptId,
     );
+    clearAttempt(attemptId);
+    if (!shown.current) return;
     saleTiming.reset();
-    clear();
     void openDrawerAfterSale(payments, reportDrawer);
     router.replace(`/pos/offline-receipt?n=${encodeURIComponent(queued.offlineNumber)}`);
+  }
+
+  /** Sends the sale; a success whose answer was cut off is asked about once more with the same key. */
+  async function sendSale(request: SaleRequest, attemptId: string) {
+    const send = () => (hasRx ? api.createCounterSale(request, attemptId) : api.createSale(request, attemptId));
+    try {
+      return await send();
+    } catch (failure) {
+      if (!(failure instanceof ApiError && failure.code === 'answer_lost')) throw failure;
+      // Recorded, its receipt number not known yet: never queued, whatever comes next.
+      await saleAttempts.recorded(attemptId).catch(() => {});
+      if (!shown.current) throw failure;
+      try {
+        return await send();
+      } catch {
+        throw failure;
+      }
+    }
   }
 
   async function takePayment(rows: PaymentRow[]) {
@@ -109,26 +143,34 @@ function PaymentFor({ session }: { session: Session }) {
     taking.current = true;
     setBusy(true);
     setPaying(cart);
+    setUnconfirmed(false);
+    const attemptId = beginAttempt();
     const payments = toSalePayments(rows);
     // A recorded sale leaves the page; until it has gone nothing more is taken.
     let leaving = false;
+    let sent = false;
     try {
       const offline = isOffline();
       const lines = await buildSaleLines(cart, branchId, offline);
       if (offline) {
-        await queueSale(lines, payments);
+        await queueSale(lines, payments, attemptId);
       } else {
         const request = saleRequest(cart, lines, payments, saleTiming.snapshot(), saleTiming.startedAt());
-        const answer = hasRx ? await api.createCounterSale(request) : await api.createSale(request);
-        saleTiming.reset();
-        clear();
-        void openDrawerAfterSale(payments, reportDrawer);
+        sent = true;
+        const answer = await sendSale(request, attemptId);
+        await saleAttempts.recorded(attemptId, answer.receiptNumber).catch(() => {});
+        clearAttempt(attemptId);
+        void saleAttempts.forget(attemptId).catch(() => {});
         if (hasRx) void queryClient.invalidateQueries({ queryKey: ['awaiting-rx'] });
-        void navigate(`/pos/sales/${encodeURIComponent(answer.receiptNumber)}`, { replace: true });
+        if (shown.current) {
+          saleTiming.reset();
+          void openDrawerAfterSale(payments, reportDrawer);
+          void navigate(`/pos/sales/${encodeURIComponent(answer.receiptNumber)}`, { replace: true });
+        }
       }
       leaving = true;
     } catch (failure) {
-      const text = await recover(failure, payments);
+      const text = await recover(failure, payments, attemptId, sent);
       if (text === null) leaving = true;
       else setError(text);
     } finally {
@@ -141,9 +183,22 @@ function PaymentFor({ session }: { session: Session }) {
   }
 
   /** The error to show; null when the sale was queued after all. */
-  async function recover(failure: unknown, payments: SalePayment[]): Promise<string | null> {
+  async function recover(
+    failure: unknown,
+    payments: SalePayment[],
+    attemptId: string,
+    sent: boolean,
+  ): Promise<string | null> {
     if (failure instanceof ApiError) {
       switch (failure.code) {
+        case 'not_confirmed':
+          setUnconfirmed(true);
+          return NOT_CONFIRMED;
+        case 'answer_lost':
+          // only the sale's own answer says it may be recorded; a cut answer of the picks recorded nothing
+          if (!sent) break;
+          setUnconfirmed(true);
+          return MAY_BE_RECORDED;
         case 'cd_needs_prescription':
           return 'A controlled drug is in this sale. It can only be dispensed against a prescription, from the Prescriptions queue.';
         case 'approval_invalid':
@@ -154,8 +209,10 @@ function PaymentFor({ session }: { session: Session }) {
           return `${failure.message} Take the till over from Point of Sale (count the drawer) to sell here.`;
         case 'offline':
           if (hasRx) break;
+          // The page was left: the cart, if still this one, keeps its attempt for the next take.
+          if (!shown.current) return null;
           try {
-            await queueSale(await buildSaleLines(cart, branchId, true), payments);
+            await queueSale(await buildSaleLines(cart, branchId, true), payments, attemptId);
             return null;
           } catch (queueFailure) {
             return queueFailure instanceof Error ? queueFailure.message : String(queueFailure);
@@ -201,7 +258,7 @@ function PaymentFor({ session }: { session: Session }) {
         <DutyErrorNotice error={error} duty={hasRx ? RX_DUTY : undefined} session={session} />
         <PaymentRows state={state} busy={busy} onExact={(rows) => void takePayment(rows)} />
         <Button type="submit" size="lg" full loading={busy} disabled={state.problem !== null} className="pay-take">
-          {busy ? 'Taking payment…' : `Take ${payText(paidTotal(state.active))}`}
+          {busy ? 'Taking payment…' : unconfirmed ? 'Try Again' : `Take ${payText(paidTotal(state.active))}`}
         </Button>
       </form>
       <aside className="pay-side" aria-label="Sale">
@@ -239,7 +296,7 @@ function PaymentFor({ session }: { session: Session }) {
             Customer: {cart.patient.name} · {cart.patient.id}
           </p>
         )}
-        <Button variant="secondary" full onClick={() => router.push('/pos')}>
+        <Button variant="secondary" full disabled={busy} onClick={() => router.push('/pos')}>
           Back to Sale
         </Button>
       </aside>

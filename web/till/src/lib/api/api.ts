@@ -3,7 +3,7 @@ import { readDeviceView } from '../device/device';
 import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
 import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
 import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
-import { apiRequest } from './transport';
+import { ANSWER_LOST_MESSAGE, apiRequest } from './transport';
 
 // Ids come from records and answers; encoded so none can change which path is asked for.
 const seg = (value: string | number) => encodeURIComponent(String(value));
@@ -18,6 +18,16 @@ export interface SyncClash {
   [more: string]: unknown;
 }
 type Loose = Record<string, unknown>;
+
+// A 2xx without a receipt number says only that the sale was taken.
+async function recordedSale(answer: Promise<unknown>): Promise<Loose & { receiptNumber: string }> {
+  const value = await answer;
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
+    const { receiptNumber } = value as Loose;
+    if (typeof receiptNumber === 'string' && receiptNumber !== '') return { ...(value as Loose), receiptNumber };
+  }
+  throw new ApiError('answer_lost', ANSWER_LOST_MESSAGE);
+}
 
 export const api = {
   getSession: () => apiRequest<Session>('/session'),
@@ -83,10 +93,11 @@ export const api = {
   pickBatches: async (lines: { packId: string; qty: number }[]) =>
     (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
       .lines,
-  createSale: (sale: unknown) =>
-    apiRequest<Loose & { receiptNumber: string }>('/sales', { ...post(sale), device: true }),
-  createCounterSale: (sale: unknown) =>
-    apiRequest<Loose & { receiptNumber: string }>('/counter-sales', { ...post(sale), device: true }),
+  // The key is the payment's attempt: the server answers the same sale for it however often it is sent.
+  createSale: (sale: unknown, key: string) =>
+    recordedSale(apiRequest('/sales', { ...post(sale), device: true, idempotencyKey: key, recordsOnce: true })),
+  createCounterSale: (sale: unknown, key: string) =>
+    recordedSale(apiRequest('/counter-sales', { ...post(sale), device: true, idempotencyKey: key, recordsOnce: true })),
   // The server answers an operation it has seen before as "duplicate", so a
   // sync cut off by the time-out is safe to send again.
   sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> => {

@@ -5,6 +5,7 @@ export {
   apiDownload,
   apiUpload,
   setRequestTimeout,
+  setRecordTimeout,
   setStepUpHandler,
   requestStepUp,
   type RequestOptions,

@@ -113,7 +113,7 @@ describe('apiRequest', () => {
     setRequestTimeout(150);
     await expect(api.searchProducts({ q: 'para' })).rejects.toMatchObject({ code: 'offline' });
     await expect(api.sync([], {})).rejects.toMatchObject({ code: 'offline' });
-    await expect(api.createSale({ lines: [] })).resolves.toEqual({ receiptNumber: 'R-1' });
+    await expect(api.createSale({ lines: [] }, 'attempt-1')).resolves.toEqual({ receiptNumber: 'R-1' });
   });
 });
 
@@ -145,7 +145,8 @@ describe('time limits', () => {
     server.on('GET', '/products/price-list', { chunks: [priceList.slice(0, 20)], stall: true });
     const { api, setRequestTimeout } = await load();
     setRequestTimeout(150);
-    await expect(settled(api.getPriceList())).rejects.toMatchObject({ code: 'offline' });
+    // its 2xx status came, so it is a cut answer rather than no connection
+    await expect(settled(api.getPriceList())).rejects.toMatchObject({ code: 'answer_lost' });
   });
 
   it.each<[string, (api: Api) => Promise<unknown>]>([
@@ -173,6 +174,57 @@ describe('time limits', () => {
     // the limit also bounds the first request, which a loaded machine may take well over 150 ms to answer
     setRequestTimeout(1000);
     await expect(settled(api.getSession())).rejects.toMatchObject({ code: 'not_signed_in' });
+  });
+});
+
+describe('an answer cut off', () => {
+  const receipt = { saleId: 's-1', receiptNumber: 'VI-000001' };
+
+  it.each<[string, Record<string, unknown>, string]>([
+    ['a 201 whose body is cut', { status: 201, json: receipt, cutAfter: 12 }, 'answer_lost'],
+    ['a 201 cut right after its headers', { status: 201, json: receipt, cutAfter: 0 }, 'answer_lost'],
+    ['a 201 whose body is not JSON', { status: 201, text: '{"receiptNu' }, 'answer_lost'],
+    ['a 201 without a receipt number', { status: 201, json: { saleId: 's-1' } }, 'answer_lost'],
+    ['a 500 whose body is cut', { status: 500, json: { code: 'boom', message: 'x' }, cutAfter: 5 }, 'server'],
+    ['a 422 whose body is cut', { status: 422, json: { code: 'boom', message: 'x' }, cutAfter: 5 }, 'bad_request'],
+    ['no answer at all', { drop: true }, 'offline'],
+  ])('a sale that meets %s is %s', async (_name, reply, code) => {
+    server.on('POST', '/sales', reply);
+    const { api } = await load();
+    await expect(api.createSale({ lines: [] }, 'attempt-1')).rejects.toMatchObject({ code });
+  });
+
+  it('a read cut after a 2xx is no "offline" either, and falls back to what the till keeps', async () => {
+    server.on('GET', '/tills/current/shift', { status: 200, json: { till: { name: 'Till 2' } }, cutAfter: 8 });
+    const { api } = await load();
+    await expect(api.getCurrentShift()).rejects.toMatchObject({ code: 'answer_lost' });
+    const { askOrOffline } = await import('./offlineFallback');
+    const kept = { till: { name: 'kept' } } as Awaited<ReturnType<Api['getCurrentShift']>>;
+    await expect(
+      askOrOffline(
+        () => api.getCurrentShift(),
+        async () => kept,
+      ),
+    ).resolves.toBe(kept);
+  });
+
+  it('sends the attempt as the sale’s idempotency key', async () => {
+    server.on('POST', '/sales', { status: 201, json: receipt });
+    server.on('POST', '/counter-sales', { status: 201, json: receipt });
+    const { api } = await load();
+    await expect(api.createSale({ lines: [] }, 'attempt-1')).resolves.toMatchObject(receipt);
+    await expect(api.createCounterSale({ lines: [] }, 'attempt-2')).resolves.toMatchObject(receipt);
+    expect(server.seen.map((s) => s.headers['idempotency-key'])).toEqual(['attempt-1', 'attempt-2']);
+  });
+
+  it('ends a sale that hangs after its own limit as "not_confirmed", not "offline"', async () => {
+    server.on('POST', '/sales', { hang: true });
+    server.on('POST', '/counter-sales', { status: 201, json: receipt, stall: true });
+    const { api, setRecordTimeout } = await load();
+    setRecordTimeout(150);
+    await expect(api.createSale({ lines: [] }, 'attempt-1')).rejects.toMatchObject({ code: 'not_confirmed' });
+    // its headers came: the server took it, only the rest of the answer stopped
+    await expect(api.createCounterSale({ lines: [] }, 'attempt-2')).rejects.toMatchObject({ code: 'answer_lost' });
   });
 });
 
@@ -250,7 +302,10 @@ describe('step-up and duty', () => {
     const { api } = await load();
     const heard = vi.fn();
     window.addEventListener('qln:not-on-duty', heard);
-    await expect(api.createSale({})).rejects.toMatchObject({ code: 'not_on_duty', message: 'Sign on first' });
+    await expect(api.createSale({}, 'attempt-1')).rejects.toMatchObject({
+      code: 'not_on_duty',
+      message: 'Sign on first',
+    });
     expect(heard).toHaveBeenCalledTimes(1);
     window.removeEventListener('qln:not-on-duty', heard);
   });

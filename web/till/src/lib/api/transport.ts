@@ -16,6 +16,12 @@ export interface RequestOptions {
   noStepUp?: boolean;
   /** A request the server may safely see twice; it gets the time-out like a GET. */
   safeToRepeat?: boolean;
+  /**
+   * A request that records something once (a sale, sent with its idempotency
+   * key): it gets a limit of its own, and a wait past it ends as
+   * "not_confirmed", never as "offline", since the server may have recorded it.
+   */
+  recordsOnce?: boolean;
 }
 
 interface Answer {
@@ -27,7 +33,8 @@ interface Answer {
 // Without a limit a request on a network that drops packets can hang for
 // minutes, and the offline fall-backs that wait for it never run. Requests
 // whose work would be done twice if the page went on as offline keep no
-// limit, so a slow sale is never recorded twice; the session's own calls
+// limit; a sale has a longer one of its own and ends as "not_confirmed",
+// which the page answers by asking again with the same key; the session's own calls
 // (sign-in, sign-out, switch of person, codes) are safe to send again and
 // are limited like reads, so "Sign Out" never looks dead. The limit is on
 // the wait for the answer to start and then on each pause in its body, so
@@ -36,6 +43,16 @@ let requestTimeoutMs = 15000;
 export function setRequestTimeout(ms: number): void {
   requestTimeoutMs = ms;
 }
+let recordTimeoutMs = 30000;
+export function setRecordTimeout(ms: number): void {
+  recordTimeoutMs = ms;
+}
+
+export const NOT_CONFIRMED_MESSAGE = 'The server didn’t answer in time, so this wasn’t confirmed.';
+export const ANSWER_LOST_MESSAGE = 'The server took this, but its answer was cut off.';
+
+type Limit = 'none' | 'read' | 'record';
+const succeededStatus = (status: number) => status >= 200 && status < 300;
 
 // "." and ".." would be taken as a move in the path, also when escaped.
 const DOT_SEGMENT = /^(?:\.|%2e){1,2}$/i;
@@ -51,22 +68,35 @@ function address(path: string, query?: Record<string, unknown>): string {
   return url.toString();
 }
 
-/** Fetches and reads the whole body; rejects with "offline" when the network call fails or stops. */
-async function fetchAnswer(url: string, init: RequestInit, timed: boolean): Promise<Answer> {
-  const abort = timed ? new AbortController() : undefined;
+/**
+ * Fetches and reads the whole body. No answer at all is "offline" (or
+ * "not_confirmed" past a record's limit); once a status has come, the answer
+ * stands: a 2xx whose body is cut is "answer_lost" (the server did the work),
+ * any other status keeps what of its body arrived.
+ */
+async function fetchAnswer(url: string, init: RequestInit, limit: Limit): Promise<Answer> {
+  const abort = limit === 'none' ? undefined : new AbortController();
+  const limitMs = limit === 'record' ? recordTimeoutMs : requestTimeoutMs;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const arm = () => {
     if (!abort) return;
     clearTimeout(timer);
-    timer = setTimeout(() => abort.abort(), requestTimeoutMs);
+    timer = setTimeout(() => abort.abort(), limitMs);
   };
+  let response: Response;
   try {
     arm();
-    const response = await fetch(url, { ...init, credentials: 'include', signal: abort?.signal });
-    let text = '';
+    response = await fetch(url, { ...init, credentials: 'include', signal: abort?.signal });
+  } catch {
+    clearTimeout(timer);
+    if (limit === 'record' && abort?.signal.aborted) throw new ApiError('not_confirmed', NOT_CONFIRMED_MESSAGE);
+    throw new ApiError('offline', OFFLINE_MESSAGE);
+  }
+  const decoder = new TextDecoder();
+  let text = '';
+  try {
     if (response.body) {
       const reader = response.body.getReader();
-      const decoder = new TextDecoder();
       for (;;) {
         arm();
         const { done, value } = await reader.read();
@@ -75,12 +105,12 @@ async function fetchAnswer(url: string, init: RequestInit, timed: boolean): Prom
       }
       text += decoder.decode();
     }
-    return { status: response.status, headers: response.headers, text };
   } catch {
-    throw new ApiError('offline', OFFLINE_MESSAGE);
+    if (succeededStatus(response.status)) throw new ApiError('answer_lost', ANSWER_LOST_MESSAGE);
   } finally {
     clearTimeout(timer);
   }
+  return { status: response.status, headers: response.headers, text };
 }
 
 async function send(path: string, options: RequestOptions): Promise<Answer> {
@@ -100,11 +130,15 @@ async function send(path: string, options: RequestOptions): Promise<Answer> {
   }
   if (options.idempotencyKey) headers['Idempotency-Key'] = options.idempotencyKey;
   if (options.bearer) headers.Authorization = `Bearer ${options.bearer}`;
-  const timed = method === 'GET' || options.safeToRepeat === true;
-  return fetchAnswer(address(path, options.query), { method, headers, body }, timed);
+  const limit: Limit = options.recordsOnce
+    ? 'record'
+    : method === 'GET' || options.safeToRepeat === true
+      ? 'read'
+      : 'none';
+  return fetchAnswer(address(path, options.query), { method, headers, body }, limit);
 }
 
-const succeeded = (answer: Answer) => answer.status >= 200 && answer.status < 300;
+const succeeded = (answer: Answer) => succeededStatus(answer.status);
 
 type RefreshOutcome = { kind: 'ok' } | { kind: 'expired'; details: unknown } | { kind: 'other' };
 let refreshRun: Promise<RefreshOutcome> | null = null;
@@ -112,7 +146,7 @@ let refreshRun: Promise<RefreshOutcome> | null = null;
 // Timed like a read: a refresh that never answers would hold every request behind it.
 async function refreshOnce(): Promise<RefreshOutcome> {
   try {
-    const answer = await fetchAnswer(`${API_ORIGIN}/auth/refresh`, { method: 'POST' }, true);
+    const answer = await fetchAnswer(`${API_ORIGIN}/auth/refresh`, { method: 'POST' }, 'read');
     if (succeeded(answer)) return { kind: 'ok' };
     const body = jsonBody(answer.text);
     if (body && body.details !== undefined) return { kind: 'expired', details: body.details };
@@ -187,7 +221,12 @@ async function exchange(path: string, options: RequestOptions): Promise<Answer> 
 export async function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
   const answer = await exchange(path, options);
   if (answer.status === 204 || answer.text === '') return undefined as T;
-  return JSON.parse(answer.text) as T;
+  try {
+    return JSON.parse(answer.text) as T;
+  } catch {
+    // a success all the same: the work is done, only its answer is unreadable
+    throw new ApiError('answer_lost', ANSWER_LOST_MESSAGE);
+  }
 }
 
 export async function apiDownload(

@@ -69,6 +69,8 @@ export interface Cart {
   prescriptions?: CartPrescription[];
   discount?: CartDiscount;
   collects?: { id: string; number: string }[];
+  /** The payment attempt made when Take was pressed: the sale's idempotency key and queued id. */
+  attemptId?: string;
 }
 
 /** What `add` takes: a line before the store gives it its key and quantity. */

@@ -97,6 +97,7 @@ const isCart = record(
     prescriptions: listOf(isPrescription),
     discount: isDiscount,
     collects: listOf(record({ id: text, number: text })),
+    attemptId: text,
   },
 );
 

@@ -168,6 +168,40 @@ describe('cart operations', () => {
 
 type Ops = Awaited<ReturnType<typeof load>>['cartStore'];
 
+describe('payment attempts', () => {
+  it('keeps one attempt with the cart in its stored write until the cart changes', async () => {
+    const { cartStore } = await load();
+    cartStore.add('b1', item('p1'));
+    const attempt = cartStore.beginAttempt('b1');
+    expect(attempt).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(stored()?.attemptId).toBe(attempt);
+    expect(cartStore.beginAttempt('b1')).toBe(attempt);
+    cartStore.clearAttempt('b1', 'another attempt');
+    expect(stored()?.lines).toHaveLength(1);
+    cartStore.clearAttempt('b1', attempt);
+    expect(stored()).toBeNull();
+  });
+
+  it.each<[string, (store: Awaited<ReturnType<typeof load>>['cartStore']) => void]>([
+    ['add', (s) => s.add('b1', item('p2'))],
+    ['update', (s) => s.update('b1', s.get('b1').lines[0].key, { qty: 3 })],
+    ['remove', (s) => s.remove('b1', s.get('b1').lines[0].key)],
+    ['restore', (s) => s.restore('b1', line('other'))],
+    ['set', (s) => s.set('b1', (c) => ({ ...c, discount: { kind: 'percent', value: 5 } }))],
+    ['addRx', (s) => s.addRx('b1', rx('rx1', 'pt1', 'P-1'))],
+  ])('%s makes the cart another sale: its attempt goes, and a later clear of it leaves the cart', async (_op, op) => {
+    const { cartStore } = await load();
+    cartStore.add('b1', item('p1'));
+    cartStore.add('b1', item('p3'));
+    const attempt = cartStore.beginAttempt('b1');
+    op(cartStore);
+    expect(cartStore.get('b1').attemptId).toBeUndefined();
+    cartStore.clearAttempt('b1', attempt);
+    expect(cartStore.get('b1').lines.length).toBeGreaterThan(0);
+    expect(cartStore.beginAttempt('b1')).not.toBe(attempt);
+  });
+});
+
 describe('reading and writing local storage', () => {
   it('reads storage once per page load, then answers from memory; branches are apart', async () => {
     localStorage.setItem(KEY, JSON.stringify({ lines: [line('k1')] }));

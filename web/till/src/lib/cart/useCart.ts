@@ -64,10 +64,18 @@ function freshKey(lines: CartLine[], packId: string): string {
   return `${packId}-${clock}`;
 }
 
+// A payment attempt stands for the cart as it was when Take was pressed; any
+// change makes it another sale, paid by an attempt of its own.
+function withoutAttempt(cart: Cart): Cart {
+  if (cart.attemptId === undefined) return cart;
+  const { attemptId: _attempt, ...rest } = cart;
+  return rest;
+}
+
 function change(branchId: string, next: (cart: Cart) => Cart | null): void {
   const cart = read(branchId);
   const changed = next(cart);
-  if (changed) write(branchId, changed);
+  if (changed) write(branchId, withoutAttempt(changed));
 }
 
 export const cartStore = {
@@ -83,6 +91,20 @@ export const cartStore = {
 
   clear(branchId: string): void {
     write(branchId, { lines: [] });
+  },
+
+  /** The cart's payment attempt, made and kept with the cart in one write when it has none. */
+  beginAttempt(branchId: string): string {
+    const cart = read(branchId);
+    if (cart.attemptId !== undefined) return cart.attemptId;
+    const attemptId = crypto.randomUUID();
+    write(branchId, { ...cart, attemptId });
+    return attemptId;
+  },
+
+  /** Empties the cart only while it is still the one that attempt paid. */
+  clearAttempt(branchId: string, attemptId: string): void {
+    if (read(branchId).attemptId === attemptId) write(branchId, { lines: [] });
   },
 
   add(branchId: string, item: CartItem): void {
@@ -126,7 +148,7 @@ export const cartStore = {
     if (prescriptions.some((p) => p.patient.id !== rx.patient.id)) return false;
     if (cart.patient && cart.patient.id !== rx.patient.number) return false;
     write(branchId, {
-      ...cart,
+      ...withoutAttempt(cart),
       patient: { id: rx.patient.number, name: rx.patient.name },
       prescriptions: [...prescriptions.filter((p) => p.prescriptionId !== rx.prescriptionId), rx],
     });
@@ -161,6 +183,8 @@ export function useCart(branchId: string): CartOperations & { cart: Cart } {
     () => ({
       set: (next) => cartStore.set(branchId, next),
       clear: () => cartStore.clear(branchId),
+      beginAttempt: () => cartStore.beginAttempt(branchId),
+      clearAttempt: (attemptId) => cartStore.clearAttempt(branchId, attemptId),
       add: (item) => cartStore.add(branchId, item),
       update: (key, changes) => cartStore.update(branchId, key, changes),
       addHold: (line) => cartStore.addHold(branchId, line),

@@ -70,6 +70,17 @@ describe('offline sale numbers', () => {
     expect(await offlineQueue.get('IK-T2-0001')).toEqual(queued);
   });
 
+  it('queues a payment attempt once, under its id, however often it is added', async () => {
+    const { offlineQueue, tillStore } = await load();
+    const attempt = crypto.randomUUID();
+    const first = await offlineQueue.add(saleBy('A'), 'IK', attempt);
+    const again = await offlineQueue.add(saleBy('A'), 'IK', attempt);
+    expect(first.clientOpId).toBe(attempt);
+    expect(again).toEqual(first);
+    expect(await tillStore.get('cache', 'offline-counter')).toBe(1);
+    expect(await offlineQueue.all()).toEqual([first]);
+  });
+
   it('writes the 10,000th sale with five digits', async () => {
     const { offlineQueue, tillStore } = await load();
     await tillStore.set('cache', 'offline-counter', 9999);

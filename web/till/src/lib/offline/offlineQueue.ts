@@ -73,7 +73,11 @@ let addChain: Promise<unknown> = Promise.resolve();
 async function addNow(
   record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary },
   code: string,
+  clientOpId: string,
 ): Promise<QueuedSale> {
+  // The same payment attempt queued again (asked twice, or after a restart) is the sale already queued.
+  const earlier = await durableStore.get('queue', clientOpId);
+  if (earlier !== null && typeof earlier === 'object' && 'sale' in earlier) return earlier as QueuedSale;
   const stored = await durableStore.get('cache', COUNTER_KEY);
   const counter = (typeof stored === 'number' && Number.isFinite(stored) ? stored : 0) + 1;
   await durableStore.set('cache', COUNTER_KEY, counter);
@@ -82,7 +86,7 @@ async function addNow(
     branchId: record.branchId,
     sale: record.sale,
     summary: record.summary,
-    clientOpId: crypto.randomUUID(),
+    clientOpId,
     offlineNumber: `${code}-${tillCode(readDeviceView().tillName)}-${sequenceText(counter)}`,
     clientAt: new Date().toISOString(),
   };
@@ -125,8 +129,9 @@ async function credentialsOf(records: QueuedOperation[]): Promise<Record<string,
   return credentials;
 }
 
+// A run whose answer was cut off is sent again: the server answers what it applied as "duplicate".
 const wantsRetry = (error: unknown) =>
-  error instanceof ApiError && (error.code === 'offline' || error.code === 'server');
+  error instanceof ApiError && (error.code === 'offline' || error.code === 'server' || error.code === 'answer_lost');
 
 async function syncNow(): Promise<SyncSummary | null> {
   const records = await pending();
@@ -193,12 +198,17 @@ export const offlineQueue = {
   async get(offlineNumber: string): Promise<QueuedSale | undefined> {
     return (await offlineQueue.all()).find((sale) => sale.offlineNumber === offlineNumber);
   },
-  /** Rejects (DesktopError "store_failed") when the store cannot keep the sale; it is then not queued. */
+  /**
+   * Queues the sale under the payment's attempt id (a new one when none is
+   * given). Rejects (DesktopError "store_failed") when the store cannot keep
+   * the sale; it is then not queued.
+   */
   add(
     record: { actingUserId: string; branchId: string; sale: OfflineSale; summary: SaleSummary },
     code: string,
+    clientOpId: string = crypto.randomUUID(),
   ): Promise<QueuedSale> {
-    const run = addChain.then(() => addNow(record, code));
+    const run = addChain.then(() => addNow(record, code, clientOpId));
     addChain = run.catch(() => {});
     return run;
   },
