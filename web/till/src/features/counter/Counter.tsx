@@ -67,19 +67,35 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
-  const canPay = canTakePayment(cart) && !picks.outOfStock && !picks.fetching && !(!online && hasRx);
+  // A scan on its way, or picks still coming: the take waits for them, and
+  // goes ahead once they have landed if the sale can still be paid.
+  const [scanning, setScanning] = useState(false);
+  const payAsked = useRef(false);
+  const waiting = scanning || picks.fetching;
+  const canPay = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
   // A discount within the limits on a small sale can pass them as lines are
   // added: above them it needs a manager again, so the dialog says so.
   const discountOk = discountAllowed(cart, limits);
   const takePayment = useCallback(() => {
+    if (waiting) {
+      payAsked.current = true;
+      return;
+    }
     if (!canPay) return;
     if (discountOk) router.push(`/pos/pay?method=${method}`);
     else dispatch({ type: 'open', dialog: { kind: 'discount' } });
-  }, [canPay, discountOk, method, router]);
+  }, [waiting, canPay, discountOk, method, router]);
   const pay = useRef(takePayment);
   useEffect(() => {
     pay.current = takePayment;
   }, [takePayment]);
+  const dialogOpen = dialog.kind !== 'none';
+  useEffect(() => {
+    if (!payAsked.current || waiting) return;
+    payAsked.current = false;
+    // a dialog the scan opened (not in stock, unknown barcode) is the cashier's to answer first
+    if (!dialogOpen && !modalOver()) pay.current();
+  }, [waiting, dialogOpen]);
 
   useEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
@@ -197,6 +213,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             onPick={pick}
             onUnknownBarcode={(gtin) => setDialog({ kind: 'quick-add', gtin })}
             onReference={onReference}
+            onScanning={setScanning}
             addon={
               items && tiles ? (
                 <Popover label="Quick picks" ariaLabel="Quick picks">

@@ -7,7 +7,7 @@ import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
-import { heldCartOf, resumedCart } from './heldSaleCarts';
+import { afterHold, heldCartOf, resumedCart } from './heldSaleCarts';
 import './customers.css';
 
 const REFRESH_MS = 30_000;
@@ -112,9 +112,13 @@ export function useHoldSale({ branchId }: Props) {
   const queryClient = useQueryClient();
   const reasons = cart.lines.length > 0 ? holdReasons(cart, online) : [];
   const hold = useMutation({
-    mutationFn: () => api.holdSale(heldCartOf(cart), cart.patient?.id),
-    onSuccess: () => {
-      cartStore.clear(branchId);
+    mutationFn: async () => {
+      const held = cartStore.get(branchId);
+      await api.holdSale(heldCartOf(held), held.patient?.id);
+      return held;
+    },
+    onSuccess: (held) => {
+      cartStore.set(branchId, (now) => afterHold(now, held));
       saleTiming.reset();
       void queryClient.invalidateQueries({ queryKey: heldSalesKey(branchId) });
       notify({ tone: 'success', title: 'Sale held', body: 'any till here can resume it from Held Sales' });

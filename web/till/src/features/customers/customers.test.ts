@@ -3,7 +3,7 @@ import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
 import { clockTime } from '../../utils/format/timeText';
 import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
-import { heldCartOf, resumedCart } from './heldSaleCarts';
+import { afterHold, heldCartOf, resumedCart } from './heldSaleCarts';
 import { counterLine as line, heldSale as held, prescription } from '../../../test/customerRecords';
 
 const server = standInApiForSuite();
@@ -23,6 +23,18 @@ describe('held sales', () => {
       { lines: [line({ hold: { id: 'sh1', number: 'SH-IK-1', fromBranchName: 'Lekki', batches: [] } })] },
       false,
       [HOLD_REASONS.heldItem, HOLD_REASONS.offline],
+    ],
+    [
+      'a sale of only lines not in stock here',
+      { lines: [line({ unavailable: true }), line({ key: 'x', packId: 'pk2', unavailable: true })] },
+      true,
+      [HOLD_REASONS.nothingInStock],
+    ],
+    [
+      'a sale with one line in stock beside one that is not',
+      { lines: [line(), line({ key: 'x', packId: 'pk2', unavailable: true })] },
+      true,
+      [],
     ],
   ])('%s: reasons %j', (_n, cart, online, reasons) => {
     expect(holdReasons(cart, online)).toEqual(reasons);
@@ -78,6 +90,28 @@ describe('held sales', () => {
     expect(cart.discount).toEqual({ kind: 'amount', value: 5000 });
     expect(cart.patient).toEqual({ id: 'P-0042', name: 'Chidi Eze' });
     expect(resumedCart({ ...held, patient: undefined }, { cart: { lines: [] } })).toEqual({ lines: [] });
+  });
+
+  const a = line({ key: 'a', qty: 2 });
+  const b = line({ key: 'b', packId: 'pk2', qty: 1 });
+  const gone = line({ key: 'g', packId: 'pk3', qty: 1, unavailable: true });
+  const sent: Cart = {
+    lines: [a, b, gone],
+    patient: { id: 'P-1', name: 'Ada' },
+    discount: { kind: 'percent', value: 5 },
+  };
+  it.each<[string, Cart, Cart['lines']]>([
+    ['nothing changed while the hold was on its way', sent, []],
+    [
+      'a scan of a new product',
+      { ...sent, lines: [...sent.lines, line({ key: 'n', packId: 'pk4', qty: 1 })] },
+      [line({ key: 'n', packId: 'pk4', qty: 1 })],
+    ],
+    ['a scan that raised a held line', { ...sent, lines: [{ ...a, qty: 3 }, b, gone] }, [{ ...a, qty: 1 }]],
+    ['a held line removed meanwhile', { ...sent, lines: [a, gone] }, []],
+    ['a held line lowered meanwhile', { ...sent, lines: [{ ...a, qty: 1 }, b, gone] }, []],
+  ])('after a hold keeps what came since: %s', (_n, now, left) => {
+    expect(afterHold(now, sent)).toEqual({ lines: left });
   });
 
   const sound = heldCartOf({ lines: [line()] }).lines[0];

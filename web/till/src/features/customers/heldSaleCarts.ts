@@ -56,3 +56,18 @@ export function resumedCart(held: HeldSale, answer: unknown, clock = Date.now())
   if (held.patient) cart.patient = { id: held.patient.number, name: held.patient.name };
   return cart;
 }
+
+/**
+ * The cart once `held` is on the server: what was scanned while the hold was
+ * on its way stays, the held lines and quantities go, and with them the held
+ * sale's customer and discount.
+ */
+export function afterHold(now: Cart, held: Cart): Cart {
+  const heldQty = new Map(held.lines.map((l) => [l.key, l.qty]));
+  const lines = now.lines.flatMap((line) => {
+    const gone = heldQty.get(line.key);
+    if (gone === undefined) return [line];
+    return line.qty > gone ? [{ ...line, qty: line.qty - gone }] : [];
+  });
+  return { lines };
+}
