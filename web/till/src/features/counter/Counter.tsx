@@ -23,7 +23,7 @@ import { errorText, firstName } from '../../utils/format/counterFormat';
 import { shortBranchName } from '../../utils/format/productLabels';
 import { decideAdd, decideQuickPick, quickAddedItem, type AddDecision } from './addRules';
 import { BatchChooser } from './BatchChooser';
-import { counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
+import { againFromFor, counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
 import { clearSaleText, firstTwoWords } from './counterTexts';
 import { useCounterSlots } from './CounterSlots';
 import { DiscountDialog } from './DiscountDialog';
@@ -51,7 +51,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const search = useRef<HTMLInputElement>(null);
   const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
   const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [{ dialog, againFrom, referred }, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const [dialogs, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const { dialog, referred } = dialogs;
   const setDialog = (next: typeof dialog) => dispatch({ type: 'open', dialog: next });
   const closeDialog = useCallback(() => dispatch({ type: 'close' }), []);
   const undoOver = useCallback(() => dispatch({ type: 'undo-over' }), []);
@@ -141,7 +142,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       : undefined;
 
   useSendAgain(
-    (from) => dispatch({ type: 'sent-again', from }),
+    (from, productId) => dispatch({ type: 'sent-again', from, productId }),
     (product) => pick(product, 'search'),
     (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
   );
@@ -394,7 +395,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         line={missingLine}
         role={session.user.role}
         patientId={cart.patient?.id}
-        againFrom={againFrom}
+        againFrom={againFromFor(dialogs, missingLine)}
         onClose={() => {
           closeDialog();
           refocus();
