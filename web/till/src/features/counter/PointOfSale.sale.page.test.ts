@@ -250,7 +250,7 @@ describe('the counter’s whole-sale pieces online', () => {
       ['ors-sachet', 2],
       ['pcm-card', 3],
     ]);
-    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pcm-card', qty: 3 }] }]);
     await shot(page, 'counter-collected');
     await till.close();
   });

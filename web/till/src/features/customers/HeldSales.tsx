@@ -7,7 +7,8 @@ import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
-import { afterHold, heldCartOf, resumedCart } from './heldSaleCarts';
+import { today } from '../../lib/catalogue';
+import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
 import './customers.css';
 
 const REFRESH_MS = 30_000;
@@ -48,8 +49,11 @@ export function HeldSales({ branchId }: Props) {
     mutationFn: async (sale: HeldSale) => resumedCart(sale, await api.resumeHeldSale(sale.id)),
     onSuccess: (resumed) => {
       saleTiming.reset();
-      cartStore.set(branchId, resumed);
+      const { cart: sellable, expired } = withoutExpiredBatches(resumed, today());
+      cartStore.set(branchId, sellable);
       setOpen(false);
+      if (expired.length > 0)
+        notify({ tone: 'danger', title: 'Expired batch taken off', body: expiredBatchesText(expired) });
     },
     onError: (error) => notify({ tone: 'danger', title: 'Sale not resumed', body: errorText(error) }),
     onSettled: refresh,

@@ -3,7 +3,7 @@ import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
 import { clockTime } from '../../utils/format/timeText';
 import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
-import { afterHold, heldCartOf, resumedCart } from './heldSaleCarts';
+import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
 import { counterLine as line, heldSale as held, prescription } from '../../../test/customerRecords';
 
 const server = standInApiForSuite();
@@ -114,6 +114,40 @@ describe('held sales', () => {
     expect(afterHold(now, sent)).toEqual({ lines: left });
   });
 
+  const batch = (batchNumber: string, expiresOn: string) => ({
+    batchId: `b-${batchNumber}`,
+    batchNumber,
+    expiresOn,
+    locationId: 'shelf',
+    reason: 'Customer asked for a longer expiry',
+  });
+  it.each<[string, string, boolean]>([
+    ['expired yesterday', '2026-12-16', true],
+    ['expires today: still sold today', '2026-12-17', false],
+    ['expires later', '2027-06-30', false],
+    ['the date that stands for no expiry', '2999-12-31', false],
+    ['a date that cannot be read', 'soon', false],
+  ])('a resumed line whose chosen batch %s', (_n, expiresOn, dropped) => {
+    const chosen = line({ key: 'c', batch: batch('B7', expiresOn) });
+    const plain = line({ key: 'p', packId: 'pk2' });
+    const { cart, expired } = withoutExpiredBatches(
+      { lines: [chosen, plain], discount: { kind: 'percent', value: 5 } },
+      '2026-12-17',
+    );
+    expect(expired).toEqual(dropped ? [chosen] : []);
+    expect(cart.lines[0].batch).toEqual(dropped ? undefined : chosen.batch);
+    expect(cart.lines.map((l) => [l.key, l.qty])).toEqual([
+      ['c', 2],
+      ['p', 2],
+    ]);
+    expect(cart.discount).toEqual({ kind: 'percent', value: 5 });
+  });
+  it('says which expired batches were taken off', () => {
+    expect(expiredBatchesText([line({ batch: batch('B7', '2026-01-01') })])).toBe(
+      'batch B7 of Paracetamol 500mg tablet has expired: sold from the earliest batch instead',
+    );
+  });
+
   const sound = heldCartOf({ lines: [line()] }).lines[0];
   it.each([
     ['no cart', {}],
@@ -185,7 +219,7 @@ describe('collection by reference', () => {
       name: 'Paracetamol 500mg tablet',
       unitPriceKobo: 50000,
     });
-    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pk1', qty: 3 }] }]);
     expect(saleTiming.peek()).toMatchObject({ searches: 1 });
     expect(server.seen.find((s) => s.path === '/products')?.query.get('search')).toBe('Paracetamol');
   });
@@ -200,7 +234,7 @@ describe('collection by reference', () => {
     cartStore.remove('b9', cartStore.get('b9').lines[0].key);
     await collectReference('TO-1007', 'b9');
     expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
-    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pk1', qty: 3 }] }]);
   });
 
   it.each([

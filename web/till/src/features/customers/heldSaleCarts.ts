@@ -1,5 +1,6 @@
 // What a held sale sends and what a resumed one puts back in the cart.
 import { availableLines, isDiscount, isHeldLine, type Cart, type CartLine } from '../../lib/cart';
+import { isExpired } from '../../lib/catalogue';
 import type { HeldSale } from './customerTexts';
 
 export type HeldLine = Pick<
@@ -71,3 +72,22 @@ export function afterHold(now: Cart, held: Cart): Cart {
   });
   return { lines };
 }
+
+/**
+ * A held sale may come back after a batch chosen for it has expired: that
+ * line goes back to the earliest batch that can be sold. Answers the lines it
+ * was taken off, as they were.
+ */
+export function withoutExpiredBatches(cart: Cart, day: string): { cart: Cart; expired: CartLine[] } {
+  const expired = cart.lines.filter((l) => l.batch && isExpired(l.batch, day));
+  if (expired.length === 0) return { cart, expired };
+  const lines = cart.lines.map((line) => {
+    if (!expired.includes(line)) return line;
+    const { batch: _expired, ...rest } = line;
+    return rest;
+  });
+  return { cart: { ...cart, lines }, expired };
+}
+
+export const expiredBatchesText = (lines: readonly CartLine[]) =>
+  `${lines.map((l) => `batch ${l.batch?.batchNumber ?? ''} of ${l.name}`).join(', ')} has expired: sold from the earliest batch instead`;

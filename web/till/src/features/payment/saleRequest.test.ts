@@ -220,6 +220,13 @@ describe('sale records', () => {
       collectsTransferIds: ['tr-5'],
       prescriptionIds: ['rx-1', 'rx-2'],
     });
+    // a transfer collected with the sale goes only with its packs
+    const collecting = (qty: number) => ({
+      ...bare,
+      collects: [{ id: 'tr-6', number: 'TO-6', packs: [{ packId: 'p', qty }] }],
+    });
+    expect(saleRequest(collecting(1), lines, cash, undefined, undefined).collectsTransferIds).toEqual(['tr-6']);
+    expect('collectsTransferIds' in saleRequest(collecting(2), lines, cash, undefined, undefined)).toBe(false);
     expect(saleRequest({ ...bare, collects: [], prescriptions: [] }, lines, cash, undefined, undefined)).toEqual({
       lines,
       payments: cash,

@@ -2,7 +2,7 @@
 // server takes, and the record and summary the till queues while offline.
 import { api } from '../../lib/api/api';
 import { ApiError, UNEXPECTED_MESSAGE } from '../../lib/api/apiError';
-import { availableLines, pickRequest, picksByLine, type Cart } from '../../lib/cart';
+import { availableLines, coveredCollects, pickRequest, picksByLine, type Cart } from '../../lib/cart';
 import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OfflineSale, SaleLine, SalePayment, SaleSummary, SaleTiming } from '../../lib/offline/queueRecords';
 
@@ -65,7 +65,8 @@ export function saleRequest(
   timing: SaleTiming | undefined,
   startedAt: string | undefined,
 ): SaleRequest {
-  const collects = cart.collects ?? [];
+  // a transfer whose packs left the sale is not collected by it
+  const collects = coveredCollects(cart);
   const prescriptions = cart.prescriptions ?? [];
   return present({
     lines,
