@@ -68,11 +68,17 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
-  // A scan on its way, or picks still coming: the take waits for them, and
-  // goes ahead once they have landed if the sale can still be paid.
+  // A scan on its way, picks still coming or a hold not yet answered: the take
+  // waits for them, and goes ahead once they have landed if the sale can still be paid.
   const [scanning, setScanning] = useState(false);
+  const [holding, setHolding] = useState(false);
   const payAsked = useRef(false);
-  const waiting = scanning || picks.fetching;
+  const waiting = scanning || picks.fetching || holding;
+  // a take asked for while the sale was being held was for that sale, gone now
+  const heldOrNot = useCallback((busy: boolean) => {
+    if (!busy) payAsked.current = false;
+    setHolding(busy);
+  }, []);
   const canPay = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
   // A discount within the limits on a small sale can pass them as lines are
   // added: above them it needs a manager again, so the dialog says so.
@@ -329,7 +335,9 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         onDiscount={() => setDialog({ kind: 'discount' })}
         onClear={() => (items ? setDialog({ kind: 'clear' }) : doClear())}
         onPay={takePayment}
-        holdSale={HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} /> : undefined}
+        holdSale={
+          HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} onHolding={heldOrNot} /> : undefined
+        }
         holdReasons={HoldReasons ? <HoldReasons branchId={branchId} /> : undefined}
       />
       <TotalBar cart={cart} canPay={canPay} onPay={takePayment} />

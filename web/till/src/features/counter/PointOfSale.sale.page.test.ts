@@ -166,6 +166,8 @@ describe('the counter’s whole-sale pieces online', () => {
     const { page } = till;
     await page.getByRole('button', { name: 'Hold Sale' }).click();
     await expect.poll(() => api.seen.some((s) => s.method === 'POST' && s.path === '/held-sales')).toBe(true);
+    // the sale being held is not paid for meanwhile
+    await page.keyboard.press('F8');
     // the next customer's scans while the server has not answered
     await scan(page, '05012345678900');
     await expect
@@ -182,6 +184,7 @@ describe('the counter’s whole-sale pieces online', () => {
     };
     expect(body.cart.lines.map((l) => [l.packId, l.qty])).toEqual([['pcm-card', 2]]);
     await page.getByText('1 item · 1 unit').waitFor();
+    expect(new URL(page.url()).pathname).toBe('/pos');
     await shot(page, 'counter-after-hold-in-flight');
     await till.close();
 

@@ -1,6 +1,6 @@
 // Held sales: park the sale on the server, and resume one at any till here.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { useOnline } from '../../lib/online';
@@ -137,8 +137,10 @@ export function useHoldSale({ branchId }: Props) {
   };
 }
 
-export function HoldSaleButton(props: Props) {
+export function HoldSaleButton(props: Props & { onHolding?: (busy: boolean) => void }) {
   const { canHold, busy, hold } = useHoldSale(props);
+  const { onHolding } = props;
+  useEffect(() => onHolding?.(busy), [busy, onHolding]);
   return (
     <Button variant="secondary" disabled={!canHold} loading={busy} onClick={hold}>
       Hold Sale
