@@ -5,9 +5,9 @@ import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
+import { today } from '../../lib/catalogue';
 import { errorText } from '../../utils/format/counterFormat';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
-import { today } from '../../lib/catalogue';
 import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
 import './customers.css';
 
