@@ -4,8 +4,10 @@
 // Received" is not lost.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import type { QueuedSale } from '../../src/lib/offline/queueRecords';
 import { counterSeed, readCart, searchField } from '../counterSeed';
 import { pagesForSuite, shot, type OpenPage } from './harness';
+import { scanBurst } from './scanner';
 
 const pages = pagesForSuite();
 // A poll's last guard, long enough for a loaded two-core machine.
@@ -118,6 +120,89 @@ describe('Payment Received by keyboard and scanner', () => {
       .filter({ hasText: /^Cetirizine/ })
       .waitFor();
     expect((await readCart(page)).lines).toEqual([]);
+  });
+});
+
+/** The counter with one Paracetamol card, then F8: the payment page with the focus in "Handed over". */
+async function onPayPage(): Promise<OpenPage> {
+  const till = await pages.open('/pos', { offline: true, ...counterSeed() });
+  const { page } = till;
+  await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
+  await page.keyboard.type('para');
+  await page
+    .getByRole('option')
+    .first()
+    .filter({ hasText: /^Paracetamol/ })
+    .waitFor();
+  await page.keyboard.press('Enter');
+  await page.getByText('1 item · 1 unit').waitFor();
+  await page.keyboard.press('F8');
+  await page.waitForURL('**/pos/pay?method=cash');
+  await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
+  return till;
+}
+
+const queuedSales = (till: OpenPage) => till.shell.entries('queue').length;
+
+describe('a scan on the payment page', () => {
+  it('is not the cash handed over: the item goes back to the counter and joins the sale', async () => {
+    const till = await onPayPage();
+    const { page } = till;
+    await scanBurst(page, '05012345678900');
+    await page.waitForURL(/\/pos$/);
+    await expect
+      .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
+      .toEqual([
+        ['pcm-card', 1],
+        ['ctz-box', 1],
+      ]);
+    await page.getByText('2 items · 2 units').waitFor();
+    expect(queuedSales(till)).toBe(0);
+    expect(till.shell.commands()).not.toContain('open_cash_drawer');
+    await shot(page, 'counter-after-scan-on-pay');
+    expect(till.errors).toEqual([]);
+    await till.close();
+  });
+
+  it('never takes the payment with a code typed at full speed', async () => {
+    const till = await onPayPage();
+    const { page } = till;
+    // as fast as this machine types: a scan when its keys come close enough, else far too much cash
+    await page.keyboard.type('05012345678900');
+    await page.keyboard.press('Enter');
+    const check = page.getByRole('dialog', { name: 'Check the cash handed over' });
+    await expect.poll(async () => /\/pos$/.test(page.url()) || (await check.isVisible()), UNTIL).toBe(true);
+    expect(queuedSales(till)).toBe(0);
+    expect(page.url()).not.toMatch(/offline-receipt/);
+    await till.close();
+  });
+
+  it('asks for a second look at cash far beyond the total, typed by hand', async () => {
+    const till = await onPayPage();
+    const { page } = till;
+    const field = page.getByLabel('Handed over');
+    // a person's keys, well apart: typing, not a scan
+    await field.pressSequentially('5012345', { delay: 80 });
+    await page.keyboard.press('Enter');
+    const check = page.getByRole('dialog', { name: 'Check the cash handed over' });
+    await check.waitFor();
+    expect(await check.innerText()).toContain('₦5,012,345.00 handed over for ₦450.00 leaves ₦5,011,895.00 in change.');
+    await shot(page, 'payment-cash-check');
+    // the Enter of the next key press is the dialog's first button: the amount is corrected, nothing taken
+    await page.keyboard.press('Enter');
+    await check.waitFor({ state: 'detached' });
+    expect(queuedSales(till)).toBe(0);
+    expect(page.url()).toMatch(/\/pos\/pay\?method=cash$/);
+
+    await field.fill('50000');
+    await page.getByRole('button', { name: 'Take ₦450.00' }).click();
+    await check.waitFor();
+    await check.getByRole('button', { name: 'Yes, Give ₦49,550.00 Change' }).click();
+    await page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
+    const [[, sale]] = till.shell.entries('queue') as [string, QueuedSale][];
+    expect(sale.sale.payments).toEqual([{ method: 'cash', amountKobo: 45_000, tenderedKobo: 5_000_000 }]);
+    expect(till.errors).toEqual([]);
+    await till.close();
   });
 });
 

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { Button, Dialog, LoadError, Skeleton, TextField } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import type { CartBatch, CartLine } from '../../lib/cart';
-import type { BatchPick } from '../../lib/catalogue';
+import { isExpired, today, type BatchPick } from '../../lib/catalogue';
 import { shortDate } from '../../utils/format/timeText';
 import { NO_EXPIRY } from './counterTexts';
 
@@ -44,7 +44,11 @@ function Chooser({ line, picks, branchId, onClose, onChoose }: BatchChooserProps
       return list as StockBatch[];
     },
   });
-  const rows = (stock.data ?? []).filter((b) => b.state === 'available' && b.qty >= line.packUnits);
+  // an expired batch is never sold, whatever state the stock gives it
+  const day = today();
+  const rows = (stock.data ?? []).filter(
+    (b) => b.state === 'available' && b.qty >= line.packUnits && !isExpired(b, day),
+  );
   const first = rows[0];
   const suggested = picks?.[0] ?? first;
   const [chosen, setChosen] = useState<string | null>(line.batch ? rowKey(line.batch) : null);

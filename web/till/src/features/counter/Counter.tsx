@@ -23,7 +23,7 @@ import { errorText, firstName } from '../../utils/format/counterFormat';
 import { shortBranchName } from '../../utils/format/productLabels';
 import { decideAdd, decideQuickPick, quickAddedItem, type AddDecision } from './addRules';
 import { BatchChooser } from './BatchChooser';
-import { counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
+import { againFromFor, counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
 import { clearSaleText, firstTwoWords } from './counterTexts';
 import { useCounterSlots } from './CounterSlots';
 import { DiscountDialog } from './DiscountDialog';
@@ -51,7 +51,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const search = useRef<HTMLInputElement>(null);
   const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
   const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [{ dialog, againFrom, referred }, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const [dialogs, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const { dialog, referred } = dialogs;
   const setDialog = (next: typeof dialog) => dispatch({ type: 'open', dialog: next });
   const closeDialog = useCallback(() => dispatch({ type: 'close' }), []);
   const undoOver = useCallback(() => dispatch({ type: 'undo-over' }), []);
@@ -67,28 +68,39 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
-  // Payable but for the batches still on their way: a press then is kept, not lost.
-  const payable = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
-  const canPay = payable && !picks.fetching;
+  // A scan on its way, picks still coming or a hold not yet answered: the take
+  // waits for them (the buttons show it), and goes ahead once they have landed
+  // if the sale can still be paid.
+  const [scanning, setScanning] = useState(false);
+  const [holding, setHolding] = useState(false);
   const [payAsked, setPayAsked] = useState(false);
+  const waiting = scanning || picks.fetching || holding;
+  // a take asked for while the sale was being held was for that sale, gone now
+  const heldOrNot = useCallback((busy: boolean) => {
+    if (!busy) setPayAsked(false);
+    setHolding(busy);
+  }, []);
+  const canPay = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
+  const dialogOpen = dialog.kind !== 'none';
   // A discount within the limits on a small sale can pass them as lines are
   // added: above them it needs a manager again, so the dialog says so.
   const discountOk = discountAllowed(cart, limits);
   const takePayment = useCallback(() => {
-    setPayAsked(payable && !canPay);
-    if (!canPay) return;
+    setPayAsked(waiting);
+    // a dialog the scan opened (not in stock, unknown barcode) is the cashier's to answer first
+    if (waiting || !canPay || dialogOpen || modalOver()) return;
     if (discountOk) router.push(`/pos/pay?method=${method}`);
     else dispatch({ type: 'open', dialog: { kind: 'discount' } });
-  }, [payable, canPay, discountOk, method, router]);
+  }, [waiting, canPay, dialogOpen, discountOk, method, router]);
   const pay = useRef(takePayment);
   useEffect(() => {
     pay.current = takePayment;
   }, [takePayment]);
-  // The picks have landed: the kept press takes payment now, or, when the
-  // sale can no longer be paid (out of stock), the line says why.
+  // What the take waited for has landed: the kept press takes payment now, or,
+  // when the sale can no longer be paid (out of stock), the line says why.
   useEffect(() => {
-    if (payAsked && !picks.fetching) pay.current();
-  }, [payAsked, picks.fetching]);
+    if (payAsked && !waiting) pay.current();
+  }, [payAsked, waiting]);
 
   useEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
@@ -134,7 +146,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
       : undefined;
 
   useSendAgain(
-    (from) => dispatch({ type: 'sent-again', from }),
+    (from, productId) => dispatch({ type: 'sent-again', from, productId }),
     (product) => pick(product, 'search'),
     (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
   );
@@ -206,6 +218,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             onPick={pick}
             onUnknownBarcode={(gtin) => setDialog({ kind: 'quick-add', gtin })}
             onReference={onReference}
+            onScanning={setScanning}
             addon={
               items && tiles ? (
                 <Popover label="Quick picks" ariaLabel="Quick picks">
@@ -313,7 +326,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         cart={cart}
         online={online}
         canDiscount={canDiscount}
-        canPay={payable}
+        canPay={canPay}
         paying={payAsked}
         method={method}
         onMethod={setMethod}
@@ -321,10 +334,12 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         onDiscount={() => setDialog({ kind: 'discount' })}
         onClear={() => (items ? setDialog({ kind: 'clear' }) : doClear())}
         onPay={takePayment}
-        holdSale={HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} /> : undefined}
+        holdSale={
+          HoldSale ? <HoldSale branchId={branchId} online={online} notify={notify} onHolding={heldOrNot} /> : undefined
+        }
         holdReasons={HoldReasons ? <HoldReasons branchId={branchId} /> : undefined}
       />
-      <TotalBar cart={cart} canPay={payable} paying={payAsked} onPay={takePayment} />
+      <TotalBar cart={cart} canPay={canPay} paying={payAsked} onPay={takePayment} />
 
       {CustomerDialog && (
         <CustomerDialog
@@ -387,7 +402,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         line={missingLine}
         role={session.user.role}
         patientId={cart.patient?.id}
-        againFrom={againFrom}
+        againFrom={againFromFor(dialogs, missingLine)}
         onClose={() => {
           closeDialog();
           refocus();

@@ -10,6 +10,8 @@ export interface SaleSlotProps {
   branchId: string;
   online: boolean;
   notify: (notice: { tone: 'success' | 'danger' | 'info' | 'warning'; title: string; body?: string }) => void;
+  /** true while a hold of the sale is on its way: the sale must not be paid meanwhile */
+  onHolding?: (busy: boolean) => void;
 }
 
 export interface CounterSlots {

@@ -103,6 +103,15 @@ describe('the counter online', () => {
       json: {
         batches: [
           {
+            batchId: 'bx',
+            batchNumber: 'P-001',
+            expiresOn: '2025-01-31',
+            locationId: 'shelf',
+            locationName: 'Shelf A',
+            qty: 48,
+            state: 'available',
+          },
+          {
             batchId: 'b1',
             batchNumber: 'P-100',
             expiresOn: '2027-06-30',
@@ -157,8 +166,9 @@ describe('the counter online', () => {
     await till.page.getByRole('button', { name: 'Change Batch' }).click();
     const dialog = till.page.getByRole('dialog', { name: 'Choose a Batch · Paracetamol 500mg tablet' });
     await dialog.getByRole('radio', { name: 'Batch P-200' }).waitFor();
-    // too few units and not available are left out
+    // expired, too few units and not available are left out
     expect(await dialog.getByRole('radio').count()).toBe(2);
+    expect(await dialog.innerText()).not.toContain('P-001');
     expect(await dialog.getByRole('button', { name: 'Select a Later Batch' }).isDisabled()).toBe(true);
     await dialog.getByRole('radio', { name: 'Batch P-200' }).check();
     await dialog.getByText('Why not P-100?').waitFor();

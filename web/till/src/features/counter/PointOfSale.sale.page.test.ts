@@ -155,6 +155,48 @@ describe('the counter’s whole-sale pieces online', () => {
     await till.close();
   });
 
+  it('a hold on its way keeps what is scanned meanwhile; a sale of nothing in stock is not held', async () => {
+    let release = () => {};
+    const answered = new Promise<void>((resolve) => (release = resolve));
+    api.on('POST', '/held-sales', async () => {
+      await answered;
+      return { status: 204 };
+    });
+    const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm', qty: 2 })] });
+    const { page } = till;
+    await page.getByRole('button', { name: 'Hold Sale' }).click();
+    await expect.poll(() => api.seen.some((s) => s.method === 'POST' && s.path === '/held-sales')).toBe(true);
+    // the sale being held is not paid for meanwhile
+    await page.keyboard.press('F8');
+    // the next customer's scans while the server has not answered
+    await scan(page, '05012345678900');
+    await expect
+      .poll(() => lineQtys(page))
+      .toEqual([
+        ['pcm-card', 2],
+        ['ctz-box', 1],
+      ]);
+    release();
+    await page.getByRole('status').filter({ hasText: 'Sale held' }).waitFor();
+    await expect.poll(() => lineQtys(page)).toEqual([['ctz-box', 1]]);
+    const body = api.seen.find((s) => s.method === 'POST' && s.path === '/held-sales')?.body as {
+      cart: { lines: { packId: string; qty: number }[] };
+    };
+    expect(body.cart.lines.map((l) => [l.packId, l.qty])).toEqual([['pcm-card', 2]]);
+    await page.getByText('1 item · 1 unit').waitFor();
+    expect(new URL(page.url()).pathname).toBe('/pos');
+    await shot(page, 'counter-after-hold-in-flight');
+    await till.close();
+
+    const missing = { lines: [counterLine({ packId: 'ors-sachet', productId: 'ors', qty: 1, unavailable: true })] };
+    const nothing = await openOnline(missing);
+    await nothing.page.getByText('Nothing on this sale is in stock here, so there is nothing to hold.').waitFor();
+    expect(await nothing.page.getByRole('button', { name: 'Hold Sale' }).isDisabled()).toBe(true);
+    expect(await lineQtys(nothing.page)).toEqual([['ors-sachet', 1]]);
+    await shot(nothing.page, 'counter-hold-nothing-in-stock');
+    await nothing.close();
+  });
+
   it('refuses a resumed sale with a member of the wrong type whole; the counter stays empty', async () => {
     api.on('GET', '/held-sales', { json: [heldSale] });
     api.on('POST', '/held-sales/h1/resume', { json: { cart: { lines: [{ ...heldLine, batch: 'B1' }] } } });
@@ -211,7 +253,7 @@ describe('the counter’s whole-sale pieces online', () => {
       ['ors-sachet', 2],
       ['pcm-card', 3],
     ]);
-    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pcm-card', qty: 3 }] }]);
     await shot(page, 'counter-collected');
     await till.close();
   });
@@ -237,6 +279,36 @@ describe('the counter’s whole-sale pieces online', () => {
       ]);
     expect(lookUps()).toBe(2);
     await till.close();
+  });
+
+  it('F8 or Take Payment pressed while a scan is looked up waits for it: the pay page has its line', async () => {
+    for (const take of ['F8', 'Take Payment'] as const) {
+      const release = holdLookUp('5012345678900');
+      // offline, where the page change is a document load: a look-up still on its way would die with the counter
+      const cart = { lines: [counterLine({ packId: 'pcm-card', productId: 'pcm', qty: 1 })] };
+      const till = await pages.open('/pos', { offline: true, api, ...counterSeed({ session, cart }) });
+      const { page } = till;
+      await page.getByText('1 item · 1 unit').waitFor();
+      await scan(page, '05012345678900');
+      await expect.poll(() => lookUps()).toBe(1);
+      if (take === 'F8') await page.keyboard.press('F8');
+      else await page.getByRole('button', { name: /^Take Payment ₦/ }).click();
+      // the counter stays while the code is on its way
+      expect(new URL(page.url()).pathname).toBe('/pos');
+      release();
+      await page.waitForURL('**/pos/pay?method=cash');
+      const sale = page.getByRole('complementary', { name: 'Sale' });
+      await sale.getByText('Cetirizine 10mg tablet × 1').waitFor();
+      expect(await sale.innerText()).toContain('Paracetamol 500mg tablet × 1');
+      expect((await lineQtys(page)).sort()).toEqual([
+        ['ctz-box', 1],
+        ['pcm-card', 1],
+      ]);
+      if (take === 'F8') await shot(page, 'payment-after-scan-in-flight');
+      expect(till.errors).toEqual([]);
+      await till.close();
+      api.seen.length = 0;
+    }
   });
 
   it('a scan answered while a dialog is open waits for it to close', async () => {

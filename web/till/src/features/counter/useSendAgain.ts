@@ -7,7 +7,7 @@ import type { AgainFrom } from './ReferralDialog';
 import { useCounterParameter } from './useCounterParameter';
 
 export function useSendAgain(
-  remember: (from: AgainFrom) => void,
+  remember: (from: AgainFrom, productId: string) => void,
   add: (product: SearchResult) => void,
   fail: (message: string) => void,
 ): void {
@@ -24,7 +24,7 @@ export function useSendAgain(
         const found = await api.searchProducts({ search: hold.productName, limit: 10 });
         const product = (Array.isArray(found) ? (found as SearchResult[]) : []).find((p) => p.id === hold.productId);
         if (!product) throw new Error(`${hold.productName} wasn’t found.`);
-        remember({ holdId: hold.id, last4: hold.phoneLast4 ?? '', number: hold.number });
+        remember({ holdId: hold.id, last4: hold.phoneLast4 ?? '', number: hold.number }, product.id);
         add(product);
       } catch (error) {
         fail(errorText(error));

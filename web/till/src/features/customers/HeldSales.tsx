@@ -1,13 +1,14 @@
 // Held sales: park the sale on the server, and resume one at any till here.
 import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { useOnline } from '../../lib/online';
 import { cartStore, hasSaleItems, saleTiming, useCart } from '../../lib/cart';
+import { today } from '../../lib/catalogue';
 import { errorText } from '../../utils/format/counterFormat';
 import { heldByText, heldSummary, holdReasons, type HeldSale } from './customerTexts';
-import { heldCartOf, resumedCart } from './heldSaleCarts';
+import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
 import './customers.css';
 
 const REFRESH_MS = 30_000;
@@ -48,8 +49,11 @@ export function HeldSales({ branchId }: Props) {
     mutationFn: async (sale: HeldSale) => resumedCart(sale, await api.resumeHeldSale(sale.id)),
     onSuccess: (resumed) => {
       saleTiming.reset();
-      cartStore.set(branchId, resumed);
+      const { cart: sellable, expired } = withoutExpiredBatches(resumed, today());
+      cartStore.set(branchId, sellable);
       setOpen(false);
+      if (expired.length > 0)
+        notify({ tone: 'danger', title: 'Expired batch taken off', body: expiredBatchesText(expired) });
     },
     onError: (error) => notify({ tone: 'danger', title: 'Sale not resumed', body: errorText(error) }),
     onSettled: refresh,
@@ -112,9 +116,13 @@ export function useHoldSale({ branchId }: Props) {
   const queryClient = useQueryClient();
   const reasons = cart.lines.length > 0 ? holdReasons(cart, online) : [];
   const hold = useMutation({
-    mutationFn: () => api.holdSale(heldCartOf(cart), cart.patient?.id),
-    onSuccess: () => {
-      cartStore.clear(branchId);
+    mutationFn: async () => {
+      const held = cartStore.get(branchId);
+      await api.holdSale(heldCartOf(held), held.patient?.id);
+      return held;
+    },
+    onSuccess: (held) => {
+      cartStore.set(branchId, (now) => afterHold(now, held));
       saleTiming.reset();
       void queryClient.invalidateQueries({ queryKey: heldSalesKey(branchId) });
       notify({ tone: 'success', title: 'Sale held', body: 'any till here can resume it from Held Sales' });
@@ -129,8 +137,10 @@ export function useHoldSale({ branchId }: Props) {
   };
 }
 
-export function HoldSaleButton(props: Props) {
+export function HoldSaleButton(props: Props & { onHolding?: (busy: boolean) => void }) {
   const { canHold, busy, hold } = useHoldSale(props);
+  const { onHolding } = props;
+  useEffect(() => onHolding?.(busy), [busy, onHolding]);
   return (
     <Button variant="secondary" disabled={!canHold} loading={busy} onClick={hold}>
       Hold Sale

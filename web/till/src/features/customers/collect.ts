@@ -3,7 +3,7 @@
 // customer here ("SH-…"). Nothing changes in the cart unless all of it can.
 import type { ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import { cartStore, saleTiming, type Cart, type CartHold, type CartItem } from '../../lib/cart';
+import { cartStore, saleTiming, withTransfer, type CartHold, type CartItem } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { nameWithStrength } from '../../utils/format/productLabels';
 
@@ -71,27 +71,11 @@ async function transferItems(transfer: Transfer, branchId: string): Promise<{ it
   return items;
 }
 
-// The quantity of the line that `add` raises for this pack.
-const mergedQty = (cart: Cart, packId: string) =>
-  cart.lines.find((l) => l.packId === packId && !l.batch && !l.hold)?.qty ?? 0;
-
 async function collectTransfer(reference: string, branchId: string): Promise<Notice> {
   try {
     const transfer = (await api.getTransferByNumber(reference)) as unknown as Transfer;
     const items = await transferItems(transfer, branchId);
-    // Entered again for the same sale, it only tops each line up to what was received.
-    const again = (cartStore.get(branchId).collects ?? []).some((c) => c.id === transfer.id);
-    for (const { item, qty } of items) {
-      const have = again ? mergedQty(cartStore.get(branchId), item.packId) : 0;
-      for (let i = have; i < qty; i++) cartStore.add(branchId, item);
-    }
-    cartStore.set(branchId, (cart) => ({
-      ...cart,
-      collects: [
-        ...(cart.collects ?? []).filter((c) => c.id !== transfer.id),
-        { id: transfer.id, number: transfer.number },
-      ],
-    }));
+    cartStore.set(branchId, (cart) => withTransfer(cart, transfer, items));
     saleTiming.added('search');
     return {
       tone: 'success',

@@ -49,6 +49,7 @@ export const HOLD_REASONS = {
   prescription: 'A sale with a prescription cannot be held: take payment now, or clear the sale.',
   heldItem: 'A customer’s held item cannot go into a held sale: sell it now, or remove it.',
   offline: 'Holding a sale needs a connection.',
+  nothingInStock: 'Nothing on this sale is in stock here, so there is nothing to hold.',
 } as const;
 
 /** Why the cart cannot be held now; empty when it can (given it has lines). */
@@ -56,6 +57,7 @@ export function holdReasons(cart: Cart, online: boolean): string[] {
   const reasons: string[] = [];
   if ((cart.prescriptions?.length ?? 0) > 0) reasons.push(HOLD_REASONS.prescription);
   if (cart.lines.some((l) => l.hold)) reasons.push(HOLD_REASONS.heldItem);
+  if (cart.lines.length > 0 && cart.lines.every((l) => l.unavailable)) reasons.push(HOLD_REASONS.nothingInStock);
   if (!online) reasons.push(HOLD_REASONS.offline);
   return reasons;
 }

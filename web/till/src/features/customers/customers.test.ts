@@ -3,7 +3,7 @@ import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
 import { clockTime } from '../../utils/format/timeText';
 import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
-import { heldCartOf, resumedCart } from './heldSaleCarts';
+import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
 import { counterLine as line, heldSale as held, prescription } from '../../../test/customerRecords';
 
 const server = standInApiForSuite();
@@ -23,6 +23,18 @@ describe('held sales', () => {
       { lines: [line({ hold: { id: 'sh1', number: 'SH-IK-1', fromBranchName: 'Lekki', batches: [] } })] },
       false,
       [HOLD_REASONS.heldItem, HOLD_REASONS.offline],
+    ],
+    [
+      'a sale of only lines not in stock here',
+      { lines: [line({ unavailable: true }), line({ key: 'x', packId: 'pk2', unavailable: true })] },
+      true,
+      [HOLD_REASONS.nothingInStock],
+    ],
+    [
+      'a sale with one line in stock beside one that is not',
+      { lines: [line(), line({ key: 'x', packId: 'pk2', unavailable: true })] },
+      true,
+      [],
     ],
   ])('%s: reasons %j', (_n, cart, online, reasons) => {
     expect(holdReasons(cart, online)).toEqual(reasons);
@@ -78,6 +90,62 @@ describe('held sales', () => {
     expect(cart.discount).toEqual({ kind: 'amount', value: 5000 });
     expect(cart.patient).toEqual({ id: 'P-0042', name: 'Chidi Eze' });
     expect(resumedCart({ ...held, patient: undefined }, { cart: { lines: [] } })).toEqual({ lines: [] });
+  });
+
+  const a = line({ key: 'a', qty: 2 });
+  const b = line({ key: 'b', packId: 'pk2', qty: 1 });
+  const gone = line({ key: 'g', packId: 'pk3', qty: 1, unavailable: true });
+  const sent: Cart = {
+    lines: [a, b, gone],
+    patient: { id: 'P-1', name: 'Ada' },
+    discount: { kind: 'percent', value: 5 },
+  };
+  it.each<[string, Cart, Cart['lines']]>([
+    ['nothing changed while the hold was on its way', sent, []],
+    [
+      'a scan of a new product',
+      { ...sent, lines: [...sent.lines, line({ key: 'n', packId: 'pk4', qty: 1 })] },
+      [line({ key: 'n', packId: 'pk4', qty: 1 })],
+    ],
+    ['a scan that raised a held line', { ...sent, lines: [{ ...a, qty: 3 }, b, gone] }, [{ ...a, qty: 1 }]],
+    ['a held line removed meanwhile', { ...sent, lines: [a, gone] }, []],
+    ['a held line lowered meanwhile', { ...sent, lines: [{ ...a, qty: 1 }, b, gone] }, []],
+  ])('after a hold keeps what came since: %s', (_n, now, left) => {
+    expect(afterHold(now, sent)).toEqual({ lines: left });
+  });
+
+  const batch = (batchNumber: string, expiresOn: string) => ({
+    batchId: `b-${batchNumber}`,
+    batchNumber,
+    expiresOn,
+    locationId: 'shelf',
+    reason: 'Customer asked for a longer expiry',
+  });
+  it.each<[string, string, boolean]>([
+    ['expired yesterday', '2026-12-16', true],
+    ['expires today: still sold today', '2026-12-17', false],
+    ['expires later', '2027-06-30', false],
+    ['the date that stands for no expiry', '2999-12-31', false],
+    ['a date that cannot be read', 'soon', false],
+  ])('a resumed line whose chosen batch %s', (_n, expiresOn, dropped) => {
+    const chosen = line({ key: 'c', batch: batch('B7', expiresOn) });
+    const plain = line({ key: 'p', packId: 'pk2' });
+    const { cart, expired } = withoutExpiredBatches(
+      { lines: [chosen, plain], discount: { kind: 'percent', value: 5 } },
+      '2026-12-17',
+    );
+    expect(expired).toEqual(dropped ? [chosen] : []);
+    expect(cart.lines[0].batch).toEqual(dropped ? undefined : chosen.batch);
+    expect(cart.lines.map((l) => [l.key, l.qty])).toEqual([
+      ['c', 2],
+      ['p', 2],
+    ]);
+    expect(cart.discount).toEqual({ kind: 'percent', value: 5 });
+  });
+  it('says which expired batches were taken off', () => {
+    expect(expiredBatchesText([line({ batch: batch('B7', '2026-01-01') })])).toBe(
+      'batch B7 of Paracetamol 500mg tablet has expired: sold from the earliest batch instead',
+    );
   });
 
   const sound = heldCartOf({ lines: [line()] }).lines[0];
@@ -151,7 +219,7 @@ describe('collection by reference', () => {
       name: 'Paracetamol 500mg tablet',
       unitPriceKobo: 50000,
     });
-    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cart.collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pk1', qty: 3 }] }]);
     expect(saleTiming.peek()).toMatchObject({ searches: 1 });
     expect(server.seen.find((s) => s.path === '/products')?.query.get('search')).toBe('Paracetamol');
   });
@@ -166,7 +234,7 @@ describe('collection by reference', () => {
     cartStore.remove('b9', cartStore.get('b9').lines[0].key);
     await collectReference('TO-1007', 'b9');
     expect(cartStore.get('b9').lines.map((l) => l.qty)).toEqual([3]);
-    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007' }]);
+    expect(cartStore.get('b9').collects).toEqual([{ id: 't7', number: 'TO-1007', packs: [{ packId: 'pk1', qty: 3 }] }]);
   });
 
   it.each([

@@ -1,5 +1,6 @@
 // What a held sale sends and what a resumed one puts back in the cart.
 import { availableLines, isDiscount, isHeldLine, type Cart, type CartLine } from '../../lib/cart';
+import { isExpired } from '../../lib/catalogue';
 import type { HeldSale } from './customerTexts';
 
 export type HeldLine = Pick<
@@ -56,3 +57,37 @@ export function resumedCart(held: HeldSale, answer: unknown, clock = Date.now())
   if (held.patient) cart.patient = { id: held.patient.number, name: held.patient.name };
   return cart;
 }
+
+/**
+ * The cart once `held` is on the server: what was scanned while the hold was
+ * on its way stays, the held lines and quantities go, and with them the held
+ * sale's customer and discount.
+ */
+export function afterHold(now: Cart, held: Cart): Cart {
+  const heldQty = new Map(held.lines.map((l) => [l.key, l.qty]));
+  const lines = now.lines.flatMap((line) => {
+    const gone = heldQty.get(line.key);
+    if (gone === undefined) return [line];
+    return line.qty > gone ? [{ ...line, qty: line.qty - gone }] : [];
+  });
+  return { lines };
+}
+
+/**
+ * A held sale may come back after a batch chosen for it has expired: that
+ * line goes back to the earliest batch that can be sold. Answers the lines it
+ * was taken off, as they were.
+ */
+export function withoutExpiredBatches(cart: Cart, day: string): { cart: Cart; expired: CartLine[] } {
+  const expired = cart.lines.filter((l) => l.batch && isExpired(l.batch, day));
+  if (expired.length === 0) return { cart, expired };
+  const lines = cart.lines.map((line) => {
+    if (!expired.includes(line)) return line;
+    const { batch: _expired, ...rest } = line;
+    return rest;
+  });
+  return { cart: { ...cart, lines }, expired };
+}
+
+export const expiredBatchesText = (lines: readonly CartLine[]) =>
+  `${lines.map((l) => `batch ${l.batch?.batchNumber ?? ''} of ${l.name}`).join(', ')} has expired: sold from the earliest batch instead`;

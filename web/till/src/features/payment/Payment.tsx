@@ -29,10 +29,20 @@ import { useAuth } from '../../lib/session';
 import { payText } from '../../utils/format/money';
 import { DutyErrorNotice, notOnDutyText } from './DutyErrorNotice';
 import { openDrawerAfterSale } from './openDrawerAfterSale';
-import { paidTotal, paymentProblem, toSalePayments, type PaymentMode, type PaymentRow } from './paymentModel';
+import {
+  farBeyond,
+  paidTotal,
+  paymentProblem,
+  toSalePayments,
+  type FarTender,
+  type PaymentMode,
+  type PaymentRow,
+} from './paymentModel';
 import { PaymentRows } from './PaymentRows';
 import { buildSaleLines, offlineSale, saleRequest, saleSummary, type SaleRequest } from './saleRequest';
+import { TenderCheck } from './TenderCheck';
 import { usePayment } from './usePayment';
+import { usePayScan } from './usePayScan';
 import './payment.css';
 
 const RX_OFFLINE =
@@ -74,6 +84,7 @@ function PaymentFor({ session }: { session: Session }) {
   const shown = useRef(true);
   // Set before the first await: a second press, or Enter held down, finds it taken.
   const taking = useRef(false);
+  const [check, setCheck] = useState<{ rows: PaymentRow[]; far: FarTender } | null>(null);
   const prescriptions = cart.prescriptions ?? [];
   const hasRx = prescriptions.length > 0;
 
@@ -85,6 +96,10 @@ function PaymentFor({ session }: { session: Session }) {
     };
   }, []);
   useEffect(() => saleTiming.installTimingListeners(), []);
+  usePayScan(
+    () => router.push('/pos'),
+    () => taking.current,
+  );
   useEffect(() => {
     if (isOffline()) preparePickOffline(branchId);
   }, [branchId]);
@@ -128,9 +143,14 @@ function PaymentFor({ session }: { session: Session }) {
     }
   }
 
-  async function takePayment(rows: PaymentRow[]) {
+  async function takePayment(rows: PaymentRow[], looked = false) {
     setError(null);
     if (taking.current || paymentProblem(rows, total) !== null) return;
+    const far = looked ? null : farBeyond(rows);
+    if (far) {
+      setCheck({ rows, far });
+      return;
+    }
     if (hasRx && isOffline()) {
       setError(RX_OFFLINE);
       return;
@@ -300,6 +320,15 @@ function PaymentFor({ session }: { session: Session }) {
           Back to Sale
         </Button>
       </aside>
+      <TenderCheck
+        far={check?.far ?? null}
+        onCorrect={() => setCheck(null)}
+        onConfirm={() => {
+          const rows = check?.rows ?? [];
+          setCheck(null);
+          void takePayment(rows, true);
+        }}
+      />
     </div>
   );
 }

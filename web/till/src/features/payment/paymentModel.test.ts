@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   changeDue,
+  farBeyond,
   newPaymentRow,
   nextPaymentRow,
   paidTotal,
@@ -88,5 +89,31 @@ describe('paymentModel', () => {
       { method: 'card', amountKobo: 100_000, reference: '004512' },
       { method: 'transfer', amountKobo: 95_000, reference: 'TRF', seenInBank: true },
     ]);
+  });
+});
+
+describe('farBeyond', () => {
+  it.each([
+    // name, rows, far tender or null
+    ['nothing handed over', [cash('1500')], null],
+    ['a big note for a small sale', [cash('1500', '20000')], null],
+    ['₦20,000 of change is still a note or two', [cash('1000', '21000')], null],
+    ['a little more than that change', [cash('1000', '21000.01')], { amountKobo: 100_000, tenderedKobo: 2_100_001 }],
+    ['a large sale paid with a lot more, but not twice', [cash('150000', '200000')], null],
+    ['twice a large sale', [cash('150000', '300000.01')], { amountKobo: 15_000_000, tenderedKobo: 30_000_001 }],
+    [
+      'a barcode scanned as the cash',
+      [cash('500', '50000009655')],
+      { amountKobo: 50_000, tenderedKobo: 5_000_000_965_500 },
+    ],
+    ['unreadable cash is for the row’s own error', [cash('500', '5,0,0.0.0')], null],
+    ['only cash has change', [card('500', '5012345678900')], null],
+    [
+      'the cash row of a split',
+      [card('500'), cash('500', '9000000')],
+      { amountKobo: 50_000, tenderedKobo: 900_000_000 },
+    ],
+  ])('%s', (_, rows, expected) => {
+    expect(farBeyond(rows)).toEqual(expected);
   });
 });

@@ -112,3 +112,25 @@ export function toSalePayments(rows: readonly PaymentRow[]): SalePayment[] {
     return payment;
   });
 }
+
+// More change than the largest quick-cash step, on more than twice the amount:
+// a scanned code or a digit too many, rather than a big note for a small sale.
+const FAR_CHANGE_KOBO = QUICK_CASH_STEPS[QUICK_CASH_STEPS.length - 1];
+
+export interface FarTender {
+  amountKobo: number;
+  tenderedKobo: number;
+}
+
+/** The first cash row whose handed-over cash is far beyond its amount; null when every one is plausible. */
+export function farBeyond(rows: readonly PaymentRow[]): FarTender | null {
+  for (const row of rows) {
+    if (row.method !== 'cash' || row.tendered.trim() === '') continue;
+    const tenderedKobo = amountOf(row.tendered);
+    const amountKobo = amountOf(row.amount);
+    if (!counts(tenderedKobo) || !counts(amountKobo)) continue;
+    if (tenderedKobo - amountKobo > FAR_CHANGE_KOBO && tenderedKobo > 2 * amountKobo)
+      return { amountKobo, tenderedKobo };
+  }
+  return null;
+}

@@ -1,7 +1,7 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { availableLines, pickRequest, type Cart, type CartLine } from '../../lib/cart';
-import { offlineSale, saleLines, saleRequest, saleSummary } from './saleRequest';
+import { coveringPicks, offlineSale, saleLines, saleRequest, saleSummary } from './saleRequest';
 
 const line = (packId: string, name: string, qty: number, unitPriceKobo: number, more: object = {}): CartLine =>
   ({
@@ -220,6 +220,13 @@ describe('sale records', () => {
       collectsTransferIds: ['tr-5'],
       prescriptionIds: ['rx-1', 'rx-2'],
     });
+    // a transfer collected with the sale goes only with its packs
+    const collecting = (qty: number) => ({
+      ...bare,
+      collects: [{ id: 'tr-6', number: 'TO-6', packs: [{ packId: 'p', qty }] }],
+    });
+    expect(saleRequest(collecting(1), lines, cash, undefined, undefined).collectsTransferIds).toEqual(['tr-6']);
+    expect('collectsTransferIds' in saleRequest(collecting(2), lines, cash, undefined, undefined)).toBe(false);
     expect(saleRequest({ ...bare, collects: [], prescriptions: [] }, lines, cash, undefined, undefined)).toEqual({
       lines,
       payments: cash,
@@ -262,6 +269,41 @@ describe('buildSaleLines offline', () => {
     ]);
     await expect(buildSaleLines({ lines: [line('gone', 'Gone', 1, 1)] }, 'br-1', true)).rejects.toThrow(
       'A product in the sale isn’t in this till’s price list.',
+    );
+  });
+});
+
+describe('the server’s picks must cover the cart', () => {
+  const wanted = [
+    { packId: 'vitc-10', qty: 3 },
+    { packId: 'amox-21', qty: 1 },
+  ];
+  const pick = (batchId: string, qty: number) => ({ batchId, locationId: 'shelf', qty });
+  const sound = [
+    { packId: 'vitc-10', productId: 'vitc', picks: [pick('b1', 2), pick('b2', 1)] },
+    { packId: 'amox-21', productId: 'amox', picks: [pick('b3', 1)] },
+  ];
+  it('takes an answer whose batches add up to every line', () => {
+    expect(coveringPicks(wanted, sound)).toBe(sound);
+  });
+  it.each<[string, unknown]>([
+    ['fewer packs than the line', [{ ...sound[0], picks: [pick('b1', 2)] }, sound[1]]],
+    ['more packs than the line', [{ ...sound[0], picks: [pick('b1', 2), pick('b2', 2)] }, sound[1]]],
+    ['a line left out', [sound[0]]],
+    ['an extra line', [...sound, sound[1]]],
+    ['the lines in another order', [sound[1], sound[0]]],
+    ['a line without batches', [sound[0], { ...sound[1], picks: [] }]],
+    ['a batch of no packs', [{ ...sound[0], picks: [pick('b1', 3), pick('b2', 0)] }, sound[1]]],
+    ['a quantity in text', [{ ...sound[0], picks: [pick('b1', 2), { ...pick('b2', 1), qty: '1' }] }, sound[1]]],
+    ['a batch without its id', [{ ...sound[0], picks: [pick('', 3)] }, sound[1]]],
+    ['no list at all', { lines: sound }],
+    ['nothing', null],
+  ])('refuses %s, so nothing is recorded', (_name, answer) => {
+    expect(() => coveringPicks(wanted, answer)).toThrow(
+      expect.objectContaining({
+        code: 'server',
+        message: 'An unexpected error occurred. Try again; if it persists, contact support.',
+      }),
     );
   });
 });

@@ -1,7 +1,8 @@
 // What a paid cart becomes: the sale lines with their batches, the request the
 // server takes, and the record and summary the till queues while offline.
 import { api } from '../../lib/api/api';
-import { availableLines, pickRequest, picksByLine, type Cart } from '../../lib/cart';
+import { ApiError, UNEXPECTED_MESSAGE } from '../../lib/api/apiError';
+import { availableLines, coveredCollects, pickRequest, picksByLine, type Cart } from '../../lib/cart';
 import { pickOffline, type LinePicks } from '../../lib/catalogue';
 import type { OfflineSale, SaleLine, SalePayment, SaleSummary, SaleTiming } from '../../lib/offline/queueRecords';
 
@@ -64,7 +65,8 @@ export function saleRequest(
   timing: SaleTiming | undefined,
   startedAt: string | undefined,
 ): SaleRequest {
-  const collects = cart.collects ?? [];
+  // a transfer whose packs left the sale is not collected by it
+  const collects = coveredCollects(cart);
   const prescriptions = cart.prescriptions ?? [];
   return present({
     lines,
@@ -91,13 +93,46 @@ export function saleSummary(cart: Cart, totalKobo: number): SaleSummary {
   });
 }
 
+const isText = (v: unknown) => typeof v === 'string' && v !== '';
+const isPick = (v: unknown): v is Picked[number] => {
+  const p = v as Record<string, unknown> | null;
+  return (
+    typeof p === 'object' &&
+    p !== null &&
+    isText(p.batchId) &&
+    isText(p.locationId) &&
+    Number.isSafeInteger(p.qty) &&
+    (p.qty as number) >= 1
+  );
+};
+
+/**
+ * The pickers' answer, read against what was asked: one entry per line, of
+ * its pack, whose batches add up to exactly its quantity. Anything else would
+ * record fewer (or more) packs than the cart holds, so it refuses the whole answer.
+ */
+export function coveringPicks(
+  wanted: readonly { packId: string; qty: number }[],
+  answer: unknown,
+): { packId: string; picks: Picked }[] {
+  const covers =
+    Array.isArray(answer) &&
+    answer.length === wanted.length &&
+    answer.every((entry: unknown, i) => {
+      const e = entry as Record<string, unknown> | null;
+      if (typeof e !== 'object' || e === null || e.packId !== wanted[i].packId) return false;
+      if (!Array.isArray(e.picks) || !e.picks.every(isPick)) return false;
+      return (e.picks as Picked).reduce((n, p) => n + p.qty, 0) === wanted[i].qty;
+    });
+  if (!covers) throw new ApiError('server', UNEXPECTED_MESSAGE);
+  return answer as { packId: string; picks: Picked }[];
+}
+
 /** The sale lines of the cart, its batches picked from the cached price list offline, by the server online. */
 export async function buildSaleLines(cart: Cart, branchId: string, offline: boolean): Promise<SaleLine[]> {
   const wanted = pickRequest(cart);
-  let picked: LinePicks[] = [];
+  let picked: LinePicks[] | { packId: string; picks: Picked }[] = [];
   if (wanted.length > 0)
-    picked = offline
-      ? await pickOffline(branchId, wanted)
-      : ((await api.pickBatches(wanted)) as unknown as LinePicks[]);
+    picked = offline ? await pickOffline(branchId, wanted) : coveringPicks(wanted, await api.pickBatches(wanted));
   return saleLines(cart, picked);
 }

@@ -108,6 +108,7 @@ export function ProductSearch({
   takesCarriedScan,
   onUnknownBarcode,
   onReference,
+  onScanning,
   addon,
 }: ProductSearchProps) {
   const sessionBranch = useAuth().session?.branch?.id;
@@ -135,6 +136,15 @@ export function ProductSearch({
   );
   // Scanned codes whose answers are still to be handed over, in the order they were taken.
   const scans = useRef<Promise<void>>(Promise.resolve());
+  const inFlight = useRef(0);
+  const reportScanning = useRef(onScanning);
+  useEffect(() => {
+    reportScanning.current = onScanning;
+  });
+  const scanLanded = () => {
+    inFlight.current -= 1;
+    if (inFlight.current === 0 && mounted.current) reportScanning.current?.(false);
+  };
   const mounted = useRef(true);
   useEffect(() => {
     mounted.current = true;
@@ -183,12 +193,14 @@ export function ProductSearch({
 
   // An answer waits while a dialog is open over the field, so nothing changes
   // under it; each is handed over at once, so a dialog it opens is there for the next.
+  // The last landing is told in the same rendering as its line, so the sale is never seen without both.
   function handOver(gtin: string, answers: SearchResult[]) {
     if (!mounted.current) return;
     flushSync(() => {
       if (answers.length === 1) onPick(answers[0], 'scan');
       else if (answers.length === 0 && onUnknownBarcode) onUnknownBarcode(gtin);
       else setBarcodeNote(`No product has the barcode ${gtin}. Search by name, or add the product.`);
+      scanLanded();
     });
   }
 
@@ -200,6 +212,8 @@ export function ProductSearch({
   }
 
   function queueScan(gtin: string) {
+    inFlight.current += 1;
+    if (inFlight.current === 1) reportScanning.current?.(true);
     const answer = lookUpBarcode(gtin);
     const next = scans.current.then(async () => {
       const answers = await answer;
@@ -207,11 +221,12 @@ export function ProductSearch({
       handOver(gtin, answers);
     });
     // A failure that is not the API's still reaches the page's error reporter; the next scan goes on.
-    scans.current = next.catch((error: unknown) =>
+    scans.current = next.catch((error: unknown) => {
+      scanLanded();
       queueMicrotask(() => {
         throw error;
-      }),
-    );
+      });
+    });
   }
 
   useEffect(() => {

@@ -68,9 +68,16 @@ export interface Cart {
   patient?: { id: string; name: string };
   prescriptions?: CartPrescription[];
   discount?: CartDiscount;
-  collects?: { id: string; number: string }[];
+  collects?: CartCollect[];
   /** The payment attempt made when Take was pressed: the sale's idempotency key and queued id. */
   attemptId?: string;
+}
+
+/** A transfer collected with the sale; `packs` are what it brought, per pack (absent on carts kept before). */
+export interface CartCollect {
+  id: string;
+  number: string;
+  packs?: { packId: string; qty: number }[];
 }
 
 /** What `add` takes: a line before the store gives it its key and quantity. */

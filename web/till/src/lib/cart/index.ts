@@ -11,6 +11,7 @@ export { readCart, isDiscount, isHeldLine } from './readCart';
 export { useCart, cartStore, CART_KEY_PREFIX, type CartOperations } from './useCart';
 export * from './totals';
 export { linesToPick, pickRequest, picksByLine } from './pickLines';
+export { coveredCollects, packsSold, withTransfer } from './collects';
 export { saleTiming } from './saleTiming';
 export * from './departmentColours';
 export * from './discountLimits';

@@ -96,7 +96,7 @@ const isCart = record(
     patient: record({ id: text, name: text }),
     prescriptions: listOf(isPrescription),
     discount: isDiscount,
-    collects: listOf(record({ id: text, number: text })),
+    collects: listOf(record({ id: text, number: text }, { packs: listOf(record({ packId: text, qty: count(1) })) })),
     attemptId: text,
   },
 );

@@ -74,15 +74,15 @@ export async function searchOffline(branchId: string, text: string, limit: numbe
   }
 }
 
-// "YYYY-MM-DD" of the PC's own calendar day.
-function today(): string {
+/** "YYYY-MM-DD" of the PC's own calendar day. */
+export function today(): string {
   const now = new Date();
   const two = (n: number) => String(n).padStart(2, '0');
   return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
 }
 
-// A batch whose expiry day has passed; one without a readable date is not refused on a guess.
-const expired = (batch: StockBatch, day: string) =>
+/** A batch whose expiry day has passed by `day`; one without a readable date is not refused on a guess. */
+export const isExpired = (batch: { expiresOn?: unknown }, day: string): boolean =>
   typeof batch.expiresOn === 'string' &&
   /^\d{4}-\d{2}-\d{2}/.test(batch.expiresOn) &&
   batch.expiresOn.slice(0, 10) < day;
@@ -123,7 +123,7 @@ export async function pickOffline(
     const product = all.find((p) => (pack = (p.packs ?? []).find((k) => k.id === line.packId)) !== undefined);
     if (!product || !pack) throw new Error(NOT_IN_PRICE_LIST);
     const stock = product.stock ?? [];
-    const sellable = stock.filter((batch) => !expired(batch, day));
+    const sellable = stock.filter((batch) => !isExpired(batch, day));
     const picks: BatchPick[] = [];
     let remaining = line.qty;
     for (const batch of sellable) {

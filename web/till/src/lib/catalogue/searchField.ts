@@ -21,5 +21,7 @@ export interface ProductSearchProps {
   takesCarriedScan?: boolean;
   onUnknownBarcode?: (gtin: string) => void;
   onReference?: (reference: string) => void;
+  /** true while a scanned code's look-up is on its way to `onPick`, false once every one has landed */
+  onScanning?: (inFlight: boolean) => void;
   addon?: ReactNode;
 }
