@@ -241,8 +241,9 @@ class Hold extends Step {
     return m.page === 'counter' && m.online && itemsIn(m.cart) && m.waiting === null;
   }
   async act(m: Model, r: Real) {
+    const before = r.book.held.length;
     await r.page.getByRole('button', { name: 'Hold Sale' }).click();
-    await r.page.getByText('Sale held', { exact: true }).waitFor(WAIT);
+    await expect.poll(() => r.book.held.length, { ...WAIT, message: 'the server holds the sale' }).toBe(before + 1);
     m.held.push(m.cart);
     m.cart = {};
     await untilCart(r, m.cart, 'a held sale leaves the counter');
