@@ -1,3 +1,4 @@
+import { onlineManager } from '@tanstack/react-query';
 import { describe, expect, it } from 'vitest';
 import { ApiError } from '../lib/api/apiError';
 import { createQueryClient } from './queryClient';
@@ -22,6 +23,18 @@ describe('the query client', () => {
       }),
     ).rejects.toThrow(code);
     expect(calls).toBe(tries);
+  });
+
+  it('still asks after the window says it went offline, so a query reaches its offline answer', async () => {
+    const client = createQueryClient();
+    onlineManager.setOnline(false);
+    try {
+      await expect(client.fetchQuery({ queryKey: ['search'], queryFn: () => Promise.resolve('kept') })).resolves.toBe(
+        'kept',
+      );
+    } finally {
+      onlineManager.setOnline(true);
+    }
   });
 
   it('keeps data fresh for 30 s and does not refetch on focus', () => {

@@ -16,7 +16,9 @@ export function createQueryClient(): QueryClient {
       },
     }),
     defaultOptions: {
-      queries: { staleTime: 30_000, retry: retryQuery, refetchOnWindowFocus: false },
+      // The window's "offline" event fires on the till pages too; paused there,
+      // the search and the batch picks would never reach their offline answers.
+      queries: { staleTime: 30_000, retry: retryQuery, refetchOnWindowFocus: false, networkMode: 'always' },
     },
   });
 }

@@ -44,7 +44,7 @@ import { PAGES_API_ORIGIN } from './serve';
 
 export const VIEWPORT = { width: 1280, height: 800 };
 export const SHOTS_DIR = join(__dirname, '..', '..', '..', '..', 'tests', 'output', 'pages');
-const OFFLINE_NAME = 'qln-harness-offline';
+export const OFFLINE_NAME = 'qln-harness-offline';
 
 export interface OpenOptions {
   offline?: boolean;
