@@ -1,11 +1,19 @@
 // @vitest-environment node
 // The signed-in frame on the built pages: the counter layout, its drawer,
-// offline navigation as document loads, and the page-error screen.
-import { describe, expect, it } from 'vitest';
+// offline navigation as document loads, the page-error screen, and online the
+// menu's badges and business facts from the stand-in API.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { openCounterOnline, TILL_STATE } from '../counterSeed';
 import { deviceRecordText, makeDevice, makeSession } from '../sessions';
+import { startStandInApi, type StandInApi } from '../standInApi';
 import { pagesForSuite, shot, type OpenOptions } from './harness';
 
 const pages = pagesForSuite();
+let api: StandInApi;
+beforeAll(async () => {
+  api = await startStandInApi();
+});
+afterAll(() => api.close());
 
 const signedIn = (changes: Parameters<typeof makeSession>[0] = {}, device = makeDevice()): OpenOptions => ({
   offline: true,
@@ -136,6 +144,86 @@ describe('the offline notice', () => {
     ).toBe(1);
     await shot(page, dark ? 'offline-dark' : 'offline');
     expect(till.violations).toEqual([]);
+    await till.close();
+  });
+});
+
+describe('the menu online, with the hosted counts, plan and facts', { timeout: 120_000 }, () => {
+  const FACTS = { hasWarehouse: false, branchSupplied: false, branchCount: 3, hasAreas: true, priceListCount: 1 };
+  const COUNTS = { '/prescriptions': 2, '/approvals': 3, '/end-of-day': 4, '/settings/staff': 1 };
+  beforeEach(() => {
+    api.seen.length = 0;
+    api.on('GET', '/organisation/facts', { json: FACTS });
+    api.on('GET', '/me/menu-counts', { json: { counts: COUNTS } });
+    api.on('GET', '/organisation/plan', { json: { features: [] } });
+  });
+
+  const headOffice = makeSession({
+    user: { role: 'branch_manager', roleLabel: 'Branch Manager' },
+    permissions: ['sell', 'view_all_branches', 'approve_count', 'manage_structure'],
+    branch: null,
+  });
+  const online = (session = headOffice): OpenOptions => ({
+    api,
+    localStorage: {
+      'qln-session': JSON.stringify({ session, locked: false }),
+      'quillon.device': deviceRecordText(makeDevice()),
+    },
+  });
+  const menu = (page: import('playwright-core').Page) => page.getByRole('navigation', { name: 'Main menu' });
+
+  it('badges the items and sums a closed section; the Overview leads to /head-office', async () => {
+    api.on('GET', '/session', { json: headOffice });
+    const till = await pages.open('/dashboard', online());
+    const { page } = till;
+    // the Manage section holds the current page, so it is open and shows each count
+    await menu(page).getByRole('link', { name: 'Approvals, 3 pending' }).waitFor();
+    expect(
+      await menu(page).getByRole('link', { name: 'End of Day, 4 pending' }).locator('.nav-badge').textContent(),
+    ).toBe('4');
+    const overview = menu(page).getByRole('link', { name: 'Overview' });
+    expect(await overview.getAttribute('href')).toBe('/head-office');
+    expect(await overview.getAttribute('aria-current')).toBe('page');
+    // the facts hold: more than one branch, areas
+    await menu(page).getByRole('link', { name: 'Approval Rules' }).waitFor();
+    await shot(page, 'standard-menu-badges-open');
+    await menu(page).getByRole('button', { name: 'Stock' }).click();
+    await menu(page).getByRole('link', { name: 'Between Branches' }).waitFor();
+    // the closed Sell section sums its items' counts
+    expect(await menu(page).getByRole('button', { name: 'Sell, 2 pending' }).locator('.nav-badge').textContent()).toBe(
+      '2',
+    );
+    // no item needs a feature the compiled-in product has on, so none is out of the plan
+    expect(await page.getByRole('link', { name: /not in your plan/ }).count()).toBe(0);
+    await shot(page, 'standard-menu-badges');
+    expect(till.errors).toEqual([]);
+    await till.close();
+  });
+
+  it('shows the badges in the counter’s menu drawer', async () => {
+    const session = makeSession({ permissions: ['sell'] });
+    api.on('GET', '/session', { json: session });
+    api.on('GET', '/tills/current/shift', { json: TILL_STATE });
+    const till = await openCounterOnline(pages, api, { session });
+    const { page } = till;
+    await page.getByRole('button', { name: 'Open the full menu' }).click();
+    const drawer = page.getByRole('dialog', { name: 'Menu' });
+    await drawer.getByRole('link', { name: 'Prescriptions, 2 pending' }).waitFor();
+    expect(await drawer.getByRole('link', { name: 'Point of Sale' }).getAttribute('aria-current')).toBe('page');
+    await shot(page, 'counter-menu-badges');
+    await till.close();
+  });
+
+  it('shows no badge and keeps the Overview on /dashboard while offline', async () => {
+    const till = await pages.open('/dashboard', { ...online(), offline: true });
+    const { page } = till;
+    const overview = menu(page).getByRole('link', { name: 'Overview' });
+    await overview.waitFor();
+    expect(await overview.getAttribute('href')).toBe('/dashboard');
+    expect(await page.locator('.nav-badge').count()).toBe(0);
+    expect(
+      api.seen.filter((s) => ['/organisation/facts', '/me/menu-counts', '/organisation/plan'].includes(s.path)),
+    ).toEqual([]);
     await till.close();
   });
 });

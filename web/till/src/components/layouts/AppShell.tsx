@@ -4,7 +4,8 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useLocation } from 'react-router';
 import { Button } from '../ui';
 import { isSharedTillFor, useDevice } from '../../lib/device/device';
-import { menuFor } from '../../lib/navigation/menus';
+import { lockedFeatures, menuFor, overviewLeadsToHeadOffice, withOverviewRoute } from '../../lib/navigation/menus';
+import { useMenuExtras } from '../../lib/navigation/useMenuExtras';
 import { refreshOfflineCache } from '../../lib/offline/offlineCache';
 import type { Session } from '../../lib/offline/records';
 import { useOfflineRouter, useOnline } from '../../lib/online';
@@ -63,7 +64,15 @@ export function AppShell({ session, children }: { session: Session; children: Re
   seams.useAutoSync(tillsBranch);
   useOfflineCacheRefresh(session, tillsBranch);
 
-  const items = useMemo(() => menuFor(session), [session]);
+  const online = useOnline();
+  const extras = useMenuExtras(session, online);
+  // The head-office scope switcher is the hosted application's: here the user
+  // looks at the session's branch, or at all of them without one.
+  const items = useMemo(
+    () => withOverviewRoute(menuFor(session, extras.facts), overviewLeadsToHeadOffice(session, extras.facts, false)),
+    [session, extras.facts],
+  );
+  const locked = useMemo(() => lockedFeatures(items, extras.plan), [items, extras.plan]);
   const duty = useMemo(() => dutyFor(session), [session]);
   const drawer = useMenuDrawer(pathname);
   const switchPerson = sharedForUser ? lockTill : null;
@@ -76,7 +85,7 @@ export function AppShell({ session, children }: { session: Session; children: Re
   );
   const menu = (
     <>
-      <NavList items={items} path={pathname} />
+      <NavList items={items} path={pathname} counts={extras.counts} locked={locked} />
       <div className="drawer-foot">
         <Button variant="ghost" icon="logout" full loading={signingOut} onClick={() => void signOut()}>
           Sign Out
@@ -105,6 +114,8 @@ export function AppShell({ session, children }: { session: Session; children: Re
           <StandardLayout
             session={session}
             items={items}
+            counts={extras.counts}
+            locked={locked}
             path={pathname}
             banners={banners}
             switchUser={switchPerson}

@@ -12,6 +12,8 @@ import { NavList } from './NavList';
 export function StandardLayout({
   session,
   items,
+  counts,
+  locked,
   path,
   banners,
   switchUser,
@@ -21,6 +23,8 @@ export function StandardLayout({
 }: {
   session: Session;
   items: readonly NavItem[];
+  counts?: Readonly<Record<string, number>>;
+  locked?: ReadonlySet<string>;
   path: string;
   banners: ReactNode;
   switchUser: (() => void) | null;
@@ -57,7 +61,7 @@ export function StandardLayout({
             </span>
             <span className="branch-card-name">{branchName || 'Choose a branch'}</span>
           </a>
-          <NavList items={items} path={path} />
+          <NavList items={items} path={path} counts={counts} locked={locked} />
           <div className="profile-menu">
             <Popover
               label={

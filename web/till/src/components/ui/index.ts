@@ -9,7 +9,7 @@ export { Dialog, type DialogProps } from './Dialog';
 export { Datalist, KeyValueList, Pill, ReasonNote, Skeleton, Stat, type Tone } from './display';
 export { EmptyState } from './EmptyState';
 export { Icon, ICON_NAMES, type IconName } from './Icon';
-export { LOAD_ERROR_TEXTS, LoadError } from './LoadError';
+export { LOAD_ERROR_TEXTS, LoadError, PLAN_ERROR_CODE, PLAN_NOTICE_TEXTS } from './LoadError';
 export { Logo } from './Logo';
 export { Pager, pagerItems } from './Pager';
 export { PaymentMethodChoice, type PaymentMethodOption } from './PaymentMethodChoice';

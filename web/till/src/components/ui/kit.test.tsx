@@ -80,6 +80,21 @@ describe('LoadError', () => {
     expect(screen.queryByRole('button')).toBeNull();
   });
 
+  it.each([
+    [
+      { code: 'not_in_plan', message: 'HMO claims are in the Chain plan.', details: { feature: 'hmo' } },
+      'HMO claims are in the Chain plan.',
+      '/settings/plan/not-included?feature=hmo&from=%2F',
+    ],
+    [{ code: 'not_in_plan', message: '' }, 'Your plan doesn’t include this.', '/settings/plan/not-included?from=%2F'],
+  ])('shows the plan notice, not the load error, for a plan error %o', (error, body, href) => {
+    const { container } = render(<LoadError error={error} onRetry={() => {}} />);
+    expect(container.querySelector('.load-error-title')?.textContent).toBe('Not in your plan');
+    expect(container.querySelector('.load-error-body')?.textContent).toBe(body);
+    expect(screen.getByRole('link', { name: 'See Plans' }).getAttribute('href')).toBe(href);
+    expect(screen.queryByRole('button')).toBeNull();
+  });
+
   it('offers Try Again when it can retry', () => {
     let tries = 0;
     render(<LoadError error={{ code: 'offline' }} onRetry={() => (tries += 1)} />);

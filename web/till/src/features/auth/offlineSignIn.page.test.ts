@@ -25,6 +25,12 @@ describe('signing in on a till with no connection', () => {
     const till = await pages.open('/sign-in', offlineTill());
     const { page } = till;
     await page.getByText('No internet connection').waitFor();
+    // the mark says "Quillon" and the word beside it "Pharmacy", once
+    expect(
+      await page
+        .locator('.signin-brand')
+        .evaluate((el) => [...el.children].map((c) => c.getAttribute('alt') ?? c.textContent).join(' ')),
+    ).toBe('Quillon Pharmacy');
     await shot(page, 'sign-in-offline');
     await page.getByRole('button', { name: 'Sign In', exact: true }).click();
     await page.getByText('Enter your email or phone number and your password.').waitFor();

@@ -107,7 +107,11 @@ describe('the locked till offline', () => {
     expect(await page.getByText('0 of 4 digits entered').count()).toBe(1);
     expect(await page.getByRole('button', { name: '4', exact: true }).isDisabled()).toBe(true);
 
-    await page.clock.runFor(20_000);
+    // the wait counts down each second, on the page as it stands
+    for (let left = 29; left >= 10; left--) {
+      await page.clock.runFor(1_000);
+      await page.getByText(`Too many attempts. Try again in ${left} seconds.`).waitFor();
+    }
     await till.goto('/locked');
     await shows(page, page.getByText('Too many attempts. Try again in 10 seconds.'));
     await page.clock.runFor(10_000);

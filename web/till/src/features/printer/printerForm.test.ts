@@ -8,9 +8,13 @@ describe('the printer form', () => {
     ).toEqual({
       ...emptyForm,
       connection: 'network',
+      printerName: 'EPSON',
       host: '192.168.1.50',
       port: '9100',
       paperWidth: '58',
+    });
+    expect(formFromSaved({ connection: 'network', host: '192.168.1.50', port: 9100 }, [])).toMatchObject({
+      printerName: '',
     });
     // A printer no longer installed keeps its name.
     expect(

@@ -27,7 +27,8 @@ export function formFromSaved(saved: Record<string, unknown> | null, printers: r
   const network = saved.connection === 'network';
   return {
     connection: network ? 'network' : 'system',
-    printerName: network ? '' : text(saved.printerName),
+    // A network printer saved: the installed tab still starts on a printer, so choosing it takes.
+    printerName: network ? (printers[0] ?? '') : text(saved.printerName),
     host: network ? text(saved.host) : '',
     port: network && typeof saved.port === 'number' ? String(saved.port) : emptyForm.port,
     paperWidth: saved.paperWidth === '58' ? '58' : '80',

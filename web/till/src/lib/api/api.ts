@@ -3,6 +3,7 @@ import { readDeviceView } from '../device/device';
 import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
 import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
 import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
+import { readBusinessAnswer, readMenuCounts, readPlanFeatures } from './frameAnswers';
 import { ANSWER_LOST_MESSAGE, apiRequest } from './transport';
 
 // Ids come from records and answers; encoded so none can change which path is asked for.
@@ -158,4 +159,9 @@ export const api = {
       `/sales/${seg(saleId)}/receipt`,
       post(phone !== undefined ? { channel: 'sms', phone } : { channel: 'sms' }),
     ),
+
+  // what the signed-in frame's menu shows beside its items (hosted only)
+  getBusinessFacts: async () => readBusinessAnswer(await apiRequest<unknown>('/organisation/facts')),
+  getMenuCounts: async () => readMenuCounts(await apiRequest<unknown>('/me/menu-counts')),
+  getPlanFeatures: async () => readPlanFeatures(await apiRequest<unknown>('/organisation/plan')),
 };

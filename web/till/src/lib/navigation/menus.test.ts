@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { makeSession } from '../../../test/sessions';
-import { currentItem, menuFor, menuHoldsRoute, menuSections, type BusinessFacts } from './menus';
+import {
+  COMMUNITY_MENU,
+  currentItem,
+  lockedFeatures,
+  menuFor,
+  menuHoldsRoute,
+  menuSections,
+  notIncludedHref,
+  overviewLeadsToHeadOffice,
+  withOverviewRoute,
+  type BusinessFacts,
+  type NavItem,
+} from './menus';
 
 const labels = (role: string, permissions: string[], facts?: BusinessFacts | null) =>
   menuFor(makeSession({ user: { role }, permissions }), facts).map((i) => i.label);
@@ -151,5 +163,48 @@ describe('menu sections and the current item', () => {
   it('counts a further route as the item', () => {
     const keeper = menuFor(makeSession({ user: { role: 'cashier' }, permissions: ['receive_stock'] }));
     expect(currentItem(keeper, '/transfers/t1')?.label).toBe('Receiving');
+  });
+});
+
+describe('the Overview item', () => {
+  const chain = { branchCount: 3 };
+  const head = (changes: Parameters<typeof makeSession>[0] = {}) =>
+    makeSession({ user: { role: 'branch_manager' }, permissions: ['view_all_branches'], ...changes });
+  it.each([
+    ['all branches of a chain', head(), chain, true, true],
+    ['a chain, no branch', head({ branch: null }), chain, false, true],
+    ['a chain, one branch looked at', head(), chain, false, false],
+    ['one branch only', head(), { branchCount: 1 }, true, false],
+    ['no business facts (local pages)', head({ branch: null }), null, true, false],
+    ['without view_all_branches', head({ permissions: [] }), chain, true, false],
+  ])('%s: leads to /head-office %s', (_, session, facts, allBranches, toHeadOffice) => {
+    expect(overviewLeadsToHeadOffice(session, facts, allBranches)).toBe(toHeadOffice);
+    const overview = withOverviewRoute(menuFor(session, facts), toHeadOffice).find((i) => i.label === 'Overview');
+    expect(overview?.route ?? null).toBe(
+      session.permissions.includes('view_all_branches') ? (toHeadOffice ? '/head-office' : '/dashboard') : null,
+    );
+  });
+
+  it('stays the current item on either of its routes', () => {
+    const items = withOverviewRoute(menuFor(head(), chain), true);
+    for (const path of ['/head-office', '/dashboard', '/head-office/branches'])
+      expect(currentItem(items, path)?.label).toBe('Overview');
+  });
+});
+
+describe('plan marks', () => {
+  const referrals = COMMUNITY_MENU.find((i) => i.label === 'Referrals')!;
+  const items: NavItem[] = [COMMUNITY_MENU[0], referrals];
+  it.each([
+    [null, []],
+    [['network'], []],
+    [[], ['network']],
+    [['hmo'], ['network']],
+  ])('a plan of %j leaves out %j', (plan, locked) => {
+    expect([...lockedFeatures(items, plan)]).toEqual(locked);
+  });
+
+  it('leads an item not in the plan to the plan page with its feature and route', () => {
+    expect(notIncludedHref(referrals)).toBe('/settings/plan/not-included?feature=network&from=%2Fnetwork%2Freferrals');
   });
 });

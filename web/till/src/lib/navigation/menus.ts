@@ -336,3 +336,47 @@ export function menuHoldsRoute(session: Session, route: string, facts?: Business
     (item) => item.route === route && itemAdmitted(item, session.user.role, session.permissions, facts),
   );
 }
+
+/**
+ * The Overview leads to /head-office when the user sees every branch, the
+ * business has more than one, and the user looks at all of them or has no branch.
+ */
+export function overviewLeadsToHeadOffice(
+  session: Session,
+  facts: BusinessFacts | null | undefined,
+  looksAtAllBranches: boolean,
+): boolean {
+  return (
+    session.permissions.includes('view_all_branches') &&
+    factHolds('branches', facts) &&
+    (looksAtAllBranches || session.branch === null)
+  );
+}
+
+/** The items with the Overview led to /head-office when it should be (and still current on /dashboard). */
+export function withOverviewRoute(items: readonly NavItem[], toHeadOffice: boolean): NavItem[] {
+  if (!toHeadOffice) return [...items];
+  return items.map((item) =>
+    item.label === 'Overview' && item.route === '/dashboard'
+      ? { ...item, route: '/head-office', also: ['/dashboard'] }
+      : item,
+  );
+}
+
+/** The features of these items that the business's plan leaves out; none without a plan. */
+export function lockedFeatures(items: readonly NavItem[], plan: readonly string[] | null | undefined): Set<string> {
+  const locked = new Set<string>();
+  if (!plan) return locked;
+  for (const item of items) if (item.feature && !plan.includes(item.feature)) locked.add(item.feature);
+  return locked;
+}
+
+/** Where an item not in the plan leads: the plan page, told which feature and from where. */
+export function notIncludedHref(item: NavItem): string {
+  const query = new URLSearchParams({ feature: item.feature ?? '', from: item.route });
+  return `/settings/plan/not-included?${query.toString()}`;
+}
+
+/** The pending count of an item (0 when none). */
+export const pendingOf = (item: NavItem, counts: Readonly<Record<string, number>> | undefined): number =>
+  counts?.[item.route] ?? 0;

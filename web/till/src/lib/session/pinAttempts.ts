@@ -87,7 +87,7 @@ export function waitText(ms: number): string {
 export interface PinAttemptsState extends PinAttempts {
   /** True while PIN entry waits; turns false by itself when the wait is over. */
   waiting: boolean;
-  /** How long the wait still had to run when it was last read or started. */
+  /** How long the wait still has to run, brought up to date each second. */
   waitLeftMs: number;
   /** Counts one wrong PIN and answers the count and wait that follow. */
   fail(): PinAttempts;
@@ -100,11 +100,23 @@ export function usePinAttempts(tillId: string): PinAttemptsState {
   if (state.tillId !== tillId) setState({ tillId, now: state.now, ...readPinAttempts(tillId, state.now) });
   const waiting = state.waitUntil > state.now;
 
+  const { waitUntil } = state;
   useEffect(() => {
     if (!waiting) return;
-    const timer = setTimeout(() => setState((s) => ({ ...s, now: Date.now() })), state.waitUntil - state.now);
+    // The wait's text counts down by the second: wake whenever its whole
+    // seconds change, until the wait is over.
+    let timer: ReturnType<typeof setTimeout>;
+    const next = (now: number) => {
+      timer = setTimeout(tick, (waitUntil - now) % 1000 || 1000);
+    };
+    const tick = () => {
+      const now = Date.now();
+      setState((s) => ({ ...s, now }));
+      if (now < waitUntil) next(now);
+    };
+    next(Date.now());
     return () => clearTimeout(timer);
-  }, [waiting, state.waitUntil, state.now]);
+  }, [waiting, waitUntil]);
 
   return {
     failures: state.failures,
