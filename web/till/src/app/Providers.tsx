@@ -7,6 +7,7 @@ import { installErrorReporter } from '../lib/api/errorReporter';
 import { AuthProvider, useAuth } from '../lib/session';
 import { StepUpDialog } from '../features/stepUp';
 import { HeadOfficeKeeper, InboxReset, StaffSignOutWatcher } from './hostedWatchers';
+import { OnlineSignInOffer } from './onlineSignInOffer';
 import { createQueryClient } from './queryClient';
 
 /** When the session's branch changes from one branch to another, the branch's data is fetched afresh. */
@@ -38,6 +39,7 @@ export function Providers({ children }: { children: ReactNode }) {
           <BranchChangeReset />
           <HeadOfficeKeeper />
           <StaffSignOutWatcher />
+          <OnlineSignInOffer />
         </AuthProvider>
       </ToastProvider>
     </QueryClientProvider>

@@ -7,7 +7,7 @@ import type { QueuedSale } from '../../src/lib/offline/queueRecords';
 import { addBySearch, PRICES, TILL_STATE } from '../counterSeed';
 import { standInApiForSuite } from '../standInApi';
 import { cacheEntries, cachedSession, TILL, type PersonSeed } from '../tillPeople';
-import { pagesForSuite } from './harness';
+import { pagesForSuite, shot } from './harness';
 
 const pages = pagesForSuite();
 const api = standInApiForSuite();
@@ -77,6 +77,42 @@ describe('the session refresh on a till signed in by PIN', () => {
     await page.waitForURL(/\/pos\/offline-receipt\?n=/);
     const sales = till.shell.entries('queue').map(([, v]) => v as QueuedSale);
     expect(sales.map((s) => s.actingUserId)).toEqual(['u-ada']);
+    expect(till.errors).toEqual([]);
+  });
+});
+
+describe('an "unauthenticated" answer to a till signed in by PIN', () => {
+  it('keeps the PIN session and offers the password sign-in', async () => {
+    const session = { ...cachedSession(cashier), needsStepUp: true };
+    api.on('GET', '/tills/current/shift', { status: 401, json: { code: 'unauthenticated', message: 'Sign in' } });
+    api.on('POST', '/auth/refresh', {
+      status: 401,
+      json: { code: 'unauthenticated', message: 'Sign in', details: { reason: 'session_ended' } },
+    });
+    api.otherwise({ json: [] });
+    const till = await pages.open('/pos', {
+      api,
+      store: { cache: { [`prices:${TILL.branchId}`]: PRICES, 'till-state': TILL_STATE } },
+      localStorage: {
+        'quillon.device': JSON.stringify(TILL),
+        'qln-session': JSON.stringify({ session, locked: false, offlinePin: true }),
+      },
+    });
+    const { page } = till;
+    const offer = page.getByRole('status').filter({ hasText: 'Signed in with your PIN' });
+    await offer.waitFor();
+    await shot(page, 'pin-session-password-offer');
+    await page.getByRole('button', { name: 'Signed in as Ada Obi, cashier. Switch person' }).waitFor();
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
+      offlinePin: true,
+      session: { user: { id: 'u-ada' } },
+    });
+    // the sign-in page is loaded afresh, after the frame itself has left for it
+    const loaded = page.waitForEvent('load');
+    await offer.getByRole('button', { name: 'Sign In with Password' }).click();
+    await loaded;
+    await page.waitForURL('**/sign-in');
+    expect(await page.evaluate(() => localStorage.getItem('qln-session'))).toBeNull();
     expect(till.errors).toEqual([]);
   });
 });

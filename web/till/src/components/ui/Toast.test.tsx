@@ -45,3 +45,43 @@ describe('toasts', () => {
     expect(titles()).toEqual([]);
   });
 });
+
+describe('a toast raised as the page changes', () => {
+  /** Loads a page: fresh modules, its toast region, and a way to raise a toast on it. */
+  async function page() {
+    cleanup();
+    vi.resetModules();
+    const toast = await import('./Toast');
+    let show!: (input: import('./Toast').ToastInput) => void;
+    function Raiser() {
+      show = toast.useToast();
+      return null;
+    }
+    const { container } = render(
+      <toast.ToastProvider>
+        <Raiser />
+      </toast.ToastProvider>,
+    );
+    const titles = () => [...container.querySelectorAll('[role="status"]')].map((t) => t.textContent);
+    return { show: (input: import('./Toast').ToastInput) => act(() => show(input)), titles };
+  }
+
+  it('is shown on the next page when carried, once, and only while fresh', async () => {
+    vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
+    const first = await page();
+    first.show({ tone: 'success', title: 'Signed in as Ada Obi', carry: true });
+    first.show({ tone: 'info', title: 'Only here' });
+    const next = await page();
+    expect(next.titles()).toEqual(['Signed in as Ada Obi']);
+    // a page that loads after it has gone shows nothing
+    act(() => vi.advanceTimersByTime(TOAST_MS));
+    expect(next.titles()).toEqual([]);
+    expect((await page()).titles()).toEqual([]);
+    expect(sessionStorage.getItem('qln-toasts')).toBeNull();
+  });
+
+  it('is dropped when the carried record does not fit', async () => {
+    sessionStorage.setItem('qln-toasts', JSON.stringify([{ id: 1, tone: 'loud', title: 'x', at: Date.now() }, 7]));
+    expect((await page()).titles()).toEqual([]);
+  });
+});

@@ -18,8 +18,8 @@ const KEYS: PadKey[] = [
 ];
 const { codeAttempts, offlinePinDays } = authRules;
 
-// The count of wrong PINs is the till's, kept across page loads and shared
-// with the locked till (lib/session/pinAttempts).
+// The count of wrong PINs is the till's, everyone's together, kept across page
+// loads and shared with the locked till (lib/session/pinAttempts).
 export const attemptsText = (failures: number) => {
   const left = codeAttempts - failures;
   if (left <= 0) return 'Too many attempts. Wait for the connection, then sign in with your password.';
@@ -35,7 +35,7 @@ export function OfflineSignIn() {
   const [people, setPeople] = useState<OfflinePerson[] | null>(null);
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [checking, setChecking] = useState(false);
-  const attempts = usePinAttempts(device.tillId);
+  const attempts = usePinAttempts();
   const waiting = attempts.waiting;
   // a right PIN opens the role home itself; the guard must not open it again
   const leaving = useRef(false);
@@ -60,22 +60,24 @@ export function OfflineSignIn() {
   async function submit(pin: string) {
     if (!chosen) return;
     setChecking(true);
-    const signedIn = await signInOffline(chosen, pin).catch(() => null);
-    if (!signedIn) {
-      const { failures, waitUntil } = attempts.fail();
+    const outcome = await attempts.attempt(chosen.session.user.id, () => signInOffline(chosen, pin));
+    if (!('answer' in outcome)) {
       setChecking(false);
       entry.clear();
       // during a wait the page says so itself, and stops saying it once the wait is over
-      entry.setError(waitUntil > 0 ? null : attemptsText(failures));
+      entry.setError(
+        'wrong' in outcome && outcome.attempts.waitUntil === 0 ? attemptsText(outcome.attempts.failures) : null,
+      );
       return;
     }
+    const signedIn = outcome.answer;
     leaving.current = true;
-    attempts.clear();
     update(signedIn, true);
     toast({
       tone: 'success',
       title: `Signed in offline as ${signedIn.user.name}`,
       body: 'sales sync when the connection is back',
+      carry: true,
     });
     router.replace(reachableRoleHome(signedIn, device));
   }

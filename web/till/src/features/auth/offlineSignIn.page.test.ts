@@ -112,7 +112,11 @@ describe('signing in on a till with no connection', () => {
       session: { user: { id: 'u-bayo' }, needsStepUp: true },
     });
     expect(await page.evaluate(() => localStorage.getItem('qln-session'))).toBeNull();
-    expect(await page.evaluate(() => localStorage.getItem('qln-pin-attempts'))).toBeNull();
+    // Bayo's PIN clears Bayo's count only: Ada's five wrong stay the till's
+    const attempts = new Map(till.shell.entries('cache')).get('pin-attempts');
+    expect(attempts).toMatchObject({ till: 'till-4', people: { 'u-ada': { failures: 5 } } });
+    expect(Object.keys((attempts as { people: object }).people)).toEqual(['u-ada']);
+    await page.getByRole('status').filter({ hasText: 'Signed in offline as Bayo Martins' }).waitFor();
     expect(till.violations).toEqual([]);
     expect(till.errors).toEqual([]);
   });

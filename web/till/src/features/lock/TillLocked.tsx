@@ -38,13 +38,17 @@ type Check =
   // a PIN checked here against the cached credential and found wrong
   | { wrongPin: true };
 
+export const ANSWER_FOR_ANOTHER = 'The server answered for someone else. The till stays locked; try again.';
+
 const waitMessage = (ms: number) => `Too many attempts. Try again in ${waitText(ms)}.`;
 
 /** A new session from the PIN, or why not; a failure never yields a session. */
 async function checkPin(online: boolean, person: { id: string; name: string }, pin: string): Promise<Check> {
   if (online) {
     const session = normaliseSession(await api.switchUser(person.id, pin));
-    return session ? { session, offlinePin: false } : { message: 'Action failed. Try again.' };
+    if (!session) return { message: 'Action failed. Try again.' };
+    // the till passes only to the person whose PIN this was
+    return session.user.id === person.id ? { session, offlinePin: false } : { message: ANSWER_FOR_ANOTHER };
   }
   const cached = (await offlinePeople()).find((p) => p.session.user.id === person.id);
   if (!cached) {
@@ -70,7 +74,7 @@ export function TillLocked() {
   // signing out for "Sign In with Password"
   const [leaving, setLeaving] = useState(false);
   // wrong PINs checked on this till, shared with the offline sign-in
-  const attempts = usePinAttempts(device.tillId);
+  const attempts = usePinAttempts();
 
   useEffect(() => {
     if (!ready) return;
@@ -97,24 +101,30 @@ export function TillLocked() {
   async function submit(pin: string) {
     if (!chosen) return;
     setChecking(true);
-    let result: Check;
-    try {
-      result = await checkPin(online, chosen, pin);
-    } catch (error) {
-      result = { message: error instanceof Error && error.message ? error.message : 'Action failed. Try again.' };
-    }
+    const outcome = await attempts.attempt(
+      chosen.id,
+      async (): Promise<Exclude<Check, { wrongPin: true }> | null> => {
+        try {
+          const result = await checkPin(online, chosen, pin);
+          return 'wrongPin' in result ? null : result;
+        } catch (error) {
+          return { message: error instanceof Error && error.message ? error.message : 'Action failed. Try again.' };
+        }
+      },
+      (result) => 'session' in result,
+    );
     setChecking(false);
-    if (!('session' in result)) {
+    const result = 'answer' in outcome ? outcome.answer : null;
+    if (!result || !('session' in result)) {
       entry.clear();
       // during a wait the page says how long itself, until the wait is over
-      if ('message' in result) entry.setError(result.message);
-      else entry.setError(attempts.fail().waitUntil > 0 ? null : 'Incorrect PIN.');
+      if (result) entry.setError(result.message);
+      else entry.setError('wrong' in outcome && outcome.attempts.waitUntil === 0 ? 'Incorrect PIN.' : null);
       return;
     }
     const { session: next, offlinePin } = result;
-    attempts.clear();
     update(next, offlinePin);
-    toast({ tone: 'success', title: `Signed in as ${next.user.name}` });
+    toast({ tone: 'success', title: `Signed in as ${next.user.name}`, carry: true });
     router.replace(takeReturnTo(next.user.id, next.branch?.id ?? null) ?? reachableRoleHome(next, device));
   }
 

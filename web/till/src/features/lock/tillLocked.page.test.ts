@@ -3,9 +3,11 @@
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
+import { startStandInApi } from '../../../test/standInApi';
 import { cacheEntries, cachedSession, TILL, tillStaff, type PersonSeed } from '../../../test/tillPeople';
 
 const pages = pagesForSuite();
+const ANSWER_FOR_ANOTHER = 'The server answered for someone else. The till stays locked; try again.';
 const owner: PersonSeed = { id: 'u-owner', name: 'Ngozi Eze', roleLabel: 'Cashier', pin: '4821' };
 const other: PersonSeed = { id: 'u-other', name: 'Tunde Bello', roleLabel: 'Cashier', pin: '1111' };
 const staff = tillStaff([owner, other]);
@@ -128,7 +130,13 @@ describe('the locked till offline', () => {
       .toBe(true);
     await page.keyboard.type('4821');
     await page.waitForURL('**/pos');
-    expect(await page.evaluate(() => localStorage.getItem('qln-pin-attempts'))).toBeNull();
+    // the owner's PIN forgets the owner's four; Tunde's one stays counted
+    expect(new Map(till.shell.entries('cache')).get('pin-attempts')).toMatchObject({
+      people: { 'u-other': { failures: 1 } },
+    });
+    expect(
+      Object.keys((new Map(till.shell.entries('cache')).get('pin-attempts') as { people: object }).people),
+    ).toEqual(['u-other']);
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
       locked: false,
       offlinePin: true,
@@ -210,5 +218,44 @@ describe('the locked till offline', () => {
     await page.clock.runFor(10 * 60_000);
     expect(page.url()).toMatch(/\/pos\/sync$/);
     expect(await page.getByRole('button', { name: /Switch person/ }).count()).toBe(0);
+  });
+});
+
+describe('the locked till online', () => {
+  it('passes the till only to the person whose PIN the server accepted', async () => {
+    const api = await startStandInApi();
+    try {
+      let answerFor = other;
+      api.on('GET', `/branches/${TILL.branchId}/till-staff`, { json: staff });
+      api.on('POST', '/session/switch-user', () => ({ json: cachedSession(answerFor) }));
+      api.otherwise({ json: [] });
+      const { offline: _offline, ...till } = lockedTill();
+      const open = await pages.open('/locked', { ...till, api });
+      const { page } = open;
+      await page.getByRole('button', { name: /Tunde Bello/ }).waitFor();
+      // the owner's PIN, answered with another person's session
+      await page.keyboard.type('4821');
+      await page.getByText(ANSWER_FOR_ANOTHER).waitFor();
+      await shot(page, 'locked-answer-for-another');
+      expect(page.url()).toMatch(/\/locked$/);
+      expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
+        locked: true,
+        session: { user: { id: owner.id } },
+      });
+      answerFor = owner;
+      await page.keyboard.type('4821');
+      await page.waitForURL('**/pos');
+      await page
+        .getByRole('status')
+        .filter({ hasText: `Signed in as ${owner.name}` })
+        .waitFor();
+      expect(await page.evaluate(() => JSON.parse(localStorage.getItem('qln-session')!))).toMatchObject({
+        locked: false,
+        session: { user: { id: owner.id } },
+      });
+      expect(open.errors).toEqual([]);
+    } finally {
+      await api.close();
+    }
   });
 });

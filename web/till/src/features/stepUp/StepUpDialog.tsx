@@ -5,13 +5,16 @@ import { useEffect, useRef, useState } from 'react';
 import { Button, CodeInput, Dialog } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { setStepUpHandler } from '../../lib/api/transport';
-import { codeFailureMessage, useAuth } from '../../lib/session';
+import { codeFailureMessage, normaliseSession, useAuth } from '../../lib/session';
 
 export const STEP_UP_TEXT =
   'You signed in to this till with your PIN. Selling and dispensing need only the PIN; approvals and changes to prices, stock and settings also need the 6-digit code from your authenticator app. The code is not requested again until you sign out.';
 
+export const STEP_UP_FOR_ANOTHER =
+  'This code signed in another person or branch, so it was not used. Enter your own code.';
+
 export function StepUpDialog() {
-  const { update } = useAuth();
+  const { session, update } = useAuth();
   const queryClient = useQueryClient();
   const [asked, setAsked] = useState<((ok: boolean) => void) | null>(null);
   const [code, setCode] = useState('');
@@ -41,7 +44,14 @@ export function StepUpDialog() {
   async function submit() {
     setBusy(true);
     try {
-      update(await api.stepUp(code));
+      const answer = normaliseSession(await api.stepUp(code));
+      // the second step raises the signed-in person's session; it never swaps the person
+      if (!answer || !session || answer.user.id !== session.user.id || answer.branch?.id !== session.branch?.id) {
+        setError(answer ? STEP_UP_FOR_ANOTHER : 'Action failed. Try again.');
+        setCode('');
+        return;
+      }
+      update(answer);
       void queryClient.invalidateQueries();
       finish(true);
     } catch (e) {

@@ -23,7 +23,8 @@ const claims = {
   pin: '$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA',
   licenceValidTo: '2027-01-31',
 };
-const credentialToken = `${base64url('{"alg":"EdDSA"}')}.${base64url(JSON.stringify(claims))}.c2ln`;
+const tokenFor = (c: object) => `${base64url('{"alg":"EdDSA"}')}.${base64url(JSON.stringify(c))}.c2ln`;
+const credentialToken = tokenFor(claims);
 
 const session = (branch: { id: string; name: string } | null) =>
   ({ user: { id: 'u1', name: 'Ada Obi', branchIds: ['b9'] }, branch }) as unknown as Session;
@@ -106,8 +107,8 @@ describe('credentials', () => {
       json: { credential: credentialToken, expiresAt: '2027-01-01T00:00:00.000Z' },
     });
     const { offlineCache } = await load();
-    await offlineCache.credential.refresh('signed-in-user');
-    expect(await offlineCache.credential.get('signed-in-user')).toEqual({
+    await offlineCache.credential.refresh('u1');
+    expect(await offlineCache.credential.get('u1')).toEqual({
       credential: credentialToken,
       expiresAt: '2027-01-01T00:00:00.000Z',
       claims,
@@ -119,6 +120,13 @@ describe('credentials', () => {
   it.each([
     ['a failed request', { status: 500, text: 'x' }],
     ['a token whose middle is not JSON', { json: { credential: 'a.bm90IGpzb24.c', expiresAt: 'x' } }],
+    // the web view's cookie may still be another person's
+    [
+      'a credential issued for another person',
+      { json: { credential: tokenFor({ ...claims, sub: 'u2' }), expiresAt: 'x' } },
+    ],
+    ['claims without a PIN hash', { json: { credential: tokenFor({ sub: 'u1', dev: 'till-4' }), expiresAt: 'x' } }],
+    ['an answer without its expiry', { json: { credential: credentialToken } }],
   ])('keeps the earlier credential after %s', async (_name, reply) => {
     await registerTestDevice();
     server.on('POST', '/session/offline-credential', reply);

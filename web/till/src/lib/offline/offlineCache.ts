@@ -6,11 +6,22 @@ import type { CredentialClaims, OfflineCredential, PriceList, Session, TillStaff
 
 const FULL_RELOAD_AFTER_MS = 3_600_000;
 
-function decodeClaims(token: string): CredentialClaims {
-  const middle = token.split('.')[1];
+const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+function decodeClaims(token: unknown): CredentialClaims {
+  const middle = typeof token === 'string' ? token.split('.')[1] : undefined;
   if (middle === undefined) throw new Error('credential without claims');
-  const bytes = atob(middle.replace(/-/g, '+').replace(/_/g, '/'));
-  return JSON.parse(bytes) as CredentialClaims;
+  const claims: unknown = JSON.parse(atob(middle.replace(/-/g, '+').replace(/_/g, '/')));
+  if (
+    !isObject(claims) ||
+    typeof claims.sub !== 'string' ||
+    typeof claims.dev !== 'string' ||
+    typeof claims.pin !== 'string' ||
+    (claims.licenceValidTo !== undefined && typeof claims.licenceValidTo !== 'string')
+  ) {
+    throw new Error('credential claims of the wrong shape');
+  }
+  return claims as CredentialClaims;
 }
 
 function olderThanAnHour(asOf: string): boolean {
@@ -70,8 +81,13 @@ export const offlineCache = {
     async refresh(userId: string): Promise<void> {
       if (!readDeviceView().sharedTill) return;
       try {
-        const answer = await api.getOfflineCredential();
+        const answer: unknown = await api.getOfflineCredential();
+        if (!isObject(answer) || typeof answer.expiresAt !== 'string') throw new Error('not a credential');
         const claims = decodeClaims(answer.credential);
+        // The server issues it for whoever its cookie names, which after a PIN
+        // sign-in or a switch need not be this person: never file one person's
+        // PIN under another's name.
+        if (claims.sub !== userId) return;
         await tillStore.set('cache', `credential:${userId}`, { ...answer, claims });
       } catch {
         // the earlier credential stays usable until it expires

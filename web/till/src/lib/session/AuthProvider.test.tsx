@@ -38,13 +38,14 @@ async function provider(): Promise<() => Auth> {
 }
 
 describe('signing in with a password', () => {
-  it('stores the session and clears the till’s count of wrong PINs', async () => {
-    localStorage.setItem('qln-pin-attempts', JSON.stringify({ till: 'till-4', failures: 5, waitUntil: 1 }));
+  it('stores the session and clears only that person’s wrong PINs', async () => {
+    const { recordPinFailure, readPinAttempts } = await import('./pinAttempts');
+    for (const id of ['u-ada', 'u-ada', 'u-ada', 'u-boss', 'u-boss']) await recordPinFailure(id);
     server.on('POST', '/auth/sign-in', { json: { status: 'ok', session: ada } });
     const auth = await provider();
     await act(() => auth().signIn('ada@example.ng', 'secret', true));
     expect(auth().session?.user.id).toBe('u-ada');
-    expect(localStorage.getItem('qln-pin-attempts')).toBeNull();
+    await vi.waitFor(async () => expect((await readPinAttempts()).failures).toBe(2));
   });
 });
 

@@ -129,8 +129,8 @@ export function AuthProvider({ children }: { children: ReactNode }) {
     const answer = await api.signIn(email, password, keep);
     if (answer.status === 'ok') {
       setPending(null);
-      storeAnswered(answer.session, keep);
-      clearPinFailures();
+      // a password proves only its own person: others' wrong PINs stay counted
+      void clearPinFailures(storeAnswered(answer.session, keep).user.id);
     } else if (answer.status === 'device_approval_required') {
       sessionNotes.deviceTicket(answer.ticket, keep);
     } else {

@@ -5,14 +5,19 @@ export { authRules } from './authRules';
 export { codeFailureMessage } from './codeFailure';
 export {
   clearPinFailures,
+  readAttemptsRecord,
   readPinAttempts,
   recordPinFailure,
+  tryPin,
   usePinAttempts,
   waitAfter,
   waitText,
+  FORGET_AFTER_MS,
   PIN_ATTEMPTS_KEY,
   type PinAttempts,
+  type PinAttemptsRecord,
   type PinAttemptsState,
+  type PinTry,
 } from './pinAttempts';
 export { clearReturnTo, neverRemembered, saveReturnTo, takeReturnTo, RETURN_TO_KEY } from './returnTo';
 export { sessionRedirect, type GuardState } from './sessionRedirect';
@@ -23,6 +28,7 @@ export {
   sessionNotes,
   sessionStore,
   writeStoredSession,
+  PASSWORD_NEEDED_EVENT,
   SESSION_KEY,
   type HeldSession,
   type StoredSession,

@@ -215,8 +215,20 @@ export const sessionNotes = {
   },
 };
 
-/** Ends the session after an "unauthenticated" failure, keeping the reason for the sign-in page. */
+/** Raised on the window when the server refused a PIN session's request for want of a sign-in. */
+export const PASSWORD_NEEDED_EVENT = 'qln:password-needed';
+
+/**
+ * Ends the session after an "unauthenticated" failure, keeping the reason for
+ * the sign-in page. A PIN sign-in never had a cookie for the server to find,
+ * so the answer says nothing about it: the session stays, and the page is
+ * told that only a password sign-in opens what the server holds.
+ */
 export function endSession(details: unknown): void {
+  if (sessionStore.get()?.offlinePin) {
+    globalThis.dispatchEvent?.(new Event(PASSWORD_NEEDED_EVENT));
+    return;
+  }
   const d = isObject(details) ? details : {};
   if (d.reason === 'device_removed') {
     sessionNotes.deviceRemoved(
