@@ -381,8 +381,14 @@ class ScanOnPay extends Step {
       m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
       await untilCart(r, m.cart, 'the scan carried to the counter is in the cart');
     } else {
+      // typed too slowly for a burst, the code asks for a second look, which the cashier corrects
+      const check = r.page.getByRole('dialog', { name: 'Check the cash handed over' });
+      if ((await check.count()) > 0) {
+        await check.getByRole('button', { name: 'Correct the Amount' }).click();
+        await check.waitFor({ state: 'detached', ...WAIT });
+      }
       // what the scanner left in the field is the cashier's to clear
-      const field = r.page.getByLabel('Handed over');
+      const field = r.page.getByRole('textbox', { name: 'Handed over' });
       if ((await field.count()) > 0) await field.fill('');
     }
   }
@@ -606,6 +612,11 @@ const CASES: [string, Step[]][] = [
   ['the name search still answers after the network drops', [new Network(false), new SearchAdd()]],
   // F8 is dropped while the scanned item is still being looked up: the cart is empty, so there is nothing to pay
   ['F8 pressed while a scan is on its way pays the scanned item', [new ScanThenPay('ctz')]],
+  // found by the model (seed 1809161459): the same on the first counter of a till started again
+  [
+    'after a start again, F8 pressed while a scan is on its way pays the scanned item',
+    [new Restart(), new ScanThenPay('ctz')],
+  ],
   // the focus opens in "Handed over": the scanner's digits become the cash and its Enter takes the payment
   ['a scan on the pay page takes no payment', [new Scan('ctz'), new Pay(), new ScanOnPay('vtc')]],
   // the cut answer is read as "offline": the sale the server recorded is queued with a new id and synced again

@@ -1,6 +1,6 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
 import { Alert, Button, Dialog, modalOver, Popover, useToast, type ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import {
@@ -61,7 +61,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const styles = departmentStyles(useSalesSettings(online).data);
   const limits = session.limits ?? {};
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     saleTiming.installTimingListeners();
     search.current?.focus();
   }, []);
@@ -102,7 +102,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     if (payAsked && !waiting) pay.current();
   }, [payAsked, waiting]);
 
-  useEffect(() => {
+  // Attached before the counter is first painted: a key pressed as soon as it shows is not lost.
+  useLayoutEffect(() => {
     const keyDown = (event: KeyboardEvent) => {
       if (event.key !== 'F2' && event.key !== 'F8') return;
       // Under an open dialog the keys are the dialog's: the sale behind it stays as it is.

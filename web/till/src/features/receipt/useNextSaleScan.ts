@@ -2,7 +2,7 @@
 // customer's first scan: its Enter carries them to the counter and starts the
 // next sale, instead of pressing the focused button. Enter alone keeps its own
 // meaning ("New Sale" has the focus).
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { modalOver } from '../../components/ui';
 import { carryScan } from '../../lib/catalogue/carriedScan';
 
@@ -13,7 +13,8 @@ export function useNextSaleScan(startNextSale: () => void): void {
   useEffect(() => {
     start.current = startNextSale;
   });
-  useEffect(() => {
+  // before the page is first painted, so the first key of a scan is not lost
+  useLayoutEffect(() => {
     let typed = '';
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
