@@ -54,6 +54,7 @@ shell::Plugin updater_plugin() {
             // as long as the process.
             update::UpdaterEnvironment environment;
             environment.before_exit = [&app] { app.clean_up_before_exit(); };
+            environment.after_failed_start = [&app] { app.undo_clean_up(); };
             if (auto updater = update::make_updater(compiled_updater_settings(), environment))
               app.manage(std::make_shared<update::Updater>(std::move(*updater)));
             return {};

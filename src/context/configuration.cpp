@@ -15,6 +15,10 @@ constexpr AppIdentity identity{
     .product_name = "Quillon",
     .version = build::version,
     .identifier = "com.quillon.desktop",
+    .package_name = "quillon-desktop",
+    .description =
+        "Quillon for pharmacy PCs: the hosted pharmacy app, with the till offline (back-end Z819)",
+    .authors = "",
 };
 
 constexpr std::array<std::string_view, 1> protected_directives = {"style-src"};

@@ -14,7 +14,15 @@ struct AppIdentity {
   std::string_view product_name;  // "Quillon": window title, installer names
   std::string_view version;       // "0.1.0", the version the update check compares with
   std::string_view identifier;    // names the per-user folders
+  // The package details.
+  std::string_view package_name;  // "quillon-desktop"
+  std::string_view description;
+  std::string_view authors;  // none
 };
+
+// The kind of installer that delivers this program, which the shell's own
+// query answers to a page: "nsis".
+inline constexpr std::string_view installer_kind = "nsis";
 
 const AppIdentity& app_identity();
 

@@ -60,6 +60,11 @@ class AppHandle {
     if (clean_up_) clean_up_();
   }
   void set_clean_up_before_exit(std::function<void()> clean_up) { clean_up_ = std::move(clean_up); }
+  // Puts back what that clean-up took, for a process that did not end after all.
+  void undo_clean_up() const {
+    if (undo_clean_up_) undo_clean_up_();
+  }
+  void set_undo_clean_up(std::function<void()> undo) { undo_clean_up_ = std::move(undo); }
 
   // Adds a capability to the run-time grants; the error says why it was refused.
   using AddCapability =
@@ -87,6 +92,7 @@ class AppHandle {
   Folders folders_;
   std::function<void(int)> exit_;
   std::function<void()> clean_up_;
+  std::function<void()> undo_clean_up_;
   AddCapability add_capability_;
   BuildWindow build_window_;
 };

@@ -1,7 +1,10 @@
 #include "shell/bridge.hpp"
 
+#include <cstdint>
+
 #include "base/json_depth.hpp"
 #include "base/url.hpp"
+#include "context/configuration.hpp"
 
 namespace quillon::shell {
 
@@ -19,6 +22,30 @@ std::string answer_text(const nlohmann::json& id, bool ok, std::string_view valu
   text += value_json;
   text += '}';
   return text;
+}
+
+nlohmann::json leading_call_id(std::string_view call_text) {
+  constexpr std::string_view head = R"({"id":)";
+  if (!call_text.starts_with(head)) return nullptr;
+  auto rest = call_text.substr(head.size());
+  // The page API numbers its calls from 1 up; a number that is not a plain
+  // whole one (or past the page's exact integers) names no call.
+  constexpr std::uint64_t largest = (std::uint64_t{1} << 53) - 1;
+  std::uint64_t id = 0;
+  std::size_t digits = 0;
+  for (; digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9'; ++digits) {
+    if (digits == 16 || (digits == 1 && rest[0] == '0')) return nullptr;
+    id = id * 10 + static_cast<std::uint64_t>(rest[digits] - '0');
+  }
+  if (digits == 0 || id > largest || digits == rest.size() ||
+      (rest[digits] != ',' && rest[digits] != '}'))
+    return nullptr;
+  return id;
+}
+
+std::string unreadable_answer(std::string_view call_text) {
+  return answer_text(leading_call_id(call_text), false,
+                     nlohmann::json(std::string(unreadable_call_text)).dump());
 }
 
 bool same_document_origin(const base::Url& document, std::string_view committed_url) {
@@ -66,6 +93,15 @@ bool Bridge::handle(std::string_view window_label, std::string_view committed_ur
   if (!document_url || !same_document_origin(*document_url, committed_url) ||
       !allows(command, window_label, *document_url)) {
     reply(answer_text(id, false, nlohmann::json(not_allowed_text(command)).dump()));
+    return true;
+  }
+
+  // The two queries of the shell's default commands that a page may ask and
+  // the shell itself answers.
+  if (command == "app.version" || command == "app.installer_kind") {
+    const std::string_view value =
+        command == "app.version" ? context::app_identity().version : context::installer_kind;
+    reply(answer_text(id, true, nlohmann::json(std::string(value)).dump()));
     return true;
   }
 

@@ -28,6 +28,19 @@ std::string not_found_text(std::string_view command);
 // {"id":…,"ok":false,"error":…}. `value_json` is JSON text, kept as written.
 std::string answer_text(const nlohmann::json& id, bool ok, std::string_view value_json);
 
+// The refusal of a call the bridge cannot read (not UTF-8, not JSON, nested
+// too deep, not a call).
+inline constexpr std::string_view unreadable_call_text = "the call could not be read";
+
+// The call's number as the page API writes it, first and before the arguments
+// ({"id":N,…}), so that a call whose arguments cannot be read is still
+// answered by number; null when the text does not begin so.
+nlohmann::json leading_call_id(std::string_view call_text);
+
+// The answer to a call the bridge cannot read, for a backend whose relay
+// cannot reject it by itself: the page API's rejection with the refusal text.
+std::string unreadable_answer(std::string_view call_text);
+
 class Bridge {
  public:
   Bridge(std::shared_ptr<AppHandle> app, context::CommandAuthority authority,

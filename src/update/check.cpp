@@ -233,6 +233,7 @@ Result<Updater> make_updater(UpdaterSettings settings, const UpdaterEnvironment&
   if (env.platform) updater.platform = *env.platform;
   updater.arguments = env.arguments ? *env.arguments : platform::own_arguments();
   updater.before_exit = env.before_exit;
+  updater.after_failed_start = env.after_failed_start;
   updater.ca_file = env.ca_file;
   if (env.bounds) updater.bounds = *env.bounds;
   if (env.temp_dir) {

@@ -252,6 +252,7 @@ Result<void> hand_over_to_installer(const AvailableUpdate& update,
   auto command = installer_command(installer_kind, installer, updater.settings.install_mode,
                                    updater.arguments, updater.relaunch);
   if (auto started = platform::start_program(command.program, command.arguments); !started) {
+    if (updater.after_failed_start) updater.after_failed_start();
     if (written) {
       std::error_code ec;
       fs::remove(installer, ec);

@@ -57,6 +57,8 @@ struct NetworkBounds {
 // shorter network bounds.
 struct UpdaterEnvironment {
   std::function<void()> before_exit;
+  // Undoes that clean-up when the installer did not start and the program goes on.
+  std::function<void()> after_failed_start;
   std::optional<std::filesystem::path> ca_file;
   std::optional<std::filesystem::path> temp_dir;
   std::optional<std::vector<std::string>> arguments;
@@ -71,6 +73,7 @@ struct Updater {
   PlatformTarget platform = build_platform;
   std::vector<std::string> arguments;  // the program's own, without its path
   std::function<void()> before_exit;
+  std::function<void()> after_failed_start;
   bool relaunch = true;
   std::optional<std::filesystem::path> ca_file;  // empty: the system's roots
   NetworkBounds bounds;

@@ -28,6 +28,12 @@ TEST(Identity, NamesTheProgram) {
   EXPECT_EQ(id.product_name, "Quillon");
   EXPECT_EQ(id.version, "0.1.0");
   EXPECT_EQ(id.identifier, "com.quillon.desktop");
+  EXPECT_EQ(id.package_name, "quillon-desktop");
+  EXPECT_EQ(id.description,
+            "Quillon for pharmacy PCs: the hosted pharmacy app, with the till offline (back-end "
+            "Z819)");
+  EXPECT_EQ(id.authors, "");
+  EXPECT_EQ(installer_kind, "nsis");
 }
 
 TEST(Policy, SixDirectivesEndingWithTheLocalApi) {

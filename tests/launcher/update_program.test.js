@@ -8,6 +8,7 @@
 const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fsp = require("node:fs/promises");
+const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 const { startHostedApp } = require("../fixtures/hosted-app/server.js");
@@ -163,6 +164,38 @@ describe("updates in the program", { skip: !PROGRAM && "QLN_PROGRAM is not set" 
     await settledScreenshot(sink, xvfb.display, "update-failed");
 
     assert.equal(program.status, null, "the program still runs");
+    sink.click("#later");
+    await sink.waitFor(atUrl(HOSTED_ROOT));
+  });
+
+  test("an installer that does not start: the error line, and the navigation guard's channel is back for the program that carries on", async () => {
+    await launch({ package: "unstartable" });
+    await sink.waitFor(showing("update"));
+    const [before] = (await fsp.readdir(program.home)).filter((name) => name.startsWith("quillon-"));
+    assert.ok(before, "the guard's folder in the runtime folder");
+    sink.click("#install");
+    const failed = await sink.waitFor((r) => showing("update")(r) && r.error !== null);
+    assert.equal(failed.error, INSTALL_FAILED);
+    assert.equal(requested(PACKAGE_PATH).length, 1);
+    assert.equal(program.status, null, "the program still runs");
+
+    // The clean-up before the hand-over is undone under the same names, which
+    // the web processes to come were given: the module's link and a socket
+    // that answers the guard's question.
+    const folder = path.join(program.home, before);
+    const module = await fsp.readdir(path.join(folder, "extension"));
+    assert.deepEqual(module, ["libquillon-navigation-guard.so"]);
+    const answer = await new Promise((resolve, reject) => {
+      const socket = net.connect(path.join(folder, "channel", "navigation"));
+      socket.once("error", reject);
+      socket.once("data", (data) => {
+        socket.destroy();
+        resolve(data.toString());
+      });
+      socket.write("18446744073709551615 https://elsewhere.example/\n");
+    });
+    assert.equal(answer, "0");
+
     sink.click("#later");
     await sink.waitFor(atUrl(HOSTED_ROOT));
   });

@@ -116,6 +116,20 @@ TEST(Bridge, HandsTheCallOver) {
   EXPECT_EQ(page["value"], hosted_page);
 }
 
+TEST(Bridge, TheShellAnswersItsVersionAndInstallerKindToTheLocalPages) {
+  struct Case {
+    const char* command;
+    const char* value;
+  };
+  for (const Case& c : {Case{"app.version", "0.1.0"}, Case{"app.installer_kind", "nsis"}}) {
+    Harness h;
+    EXPECT_EQ(h.call("main", local_page, local_page, c.command),
+              (nlohmann::json{{"id", 7}, {"ok", true}, {"value", c.value}}));
+    expect_refused(h.call("main", hosted_page, hosted_page, c.command), c.command);
+    EXPECT_TRUE(h.handled.empty());
+  }
+}
+
 TEST(Bridge, UnknownGrantedNameIsNotFound) {
   // Only a granted name reaches the handler; one it does not know is not found.
   Bridge bridge(std::make_shared<AppHandle>(), context::CommandAuthority::compiled(),
@@ -193,6 +207,36 @@ TEST(Bridge, RejectionsAreTexts) {
   // Members of an answer keep the order the body wrote them in.
   EXPECT_EQ(answer_text(4, true, R"({"version":"1","date":null})"),
             R"({"id":4,"ok":true,"value":{"version":"1","date":null}})");
+}
+
+TEST(Bridge, AnUnreadableCallIsAnsweredByTheNumberItBegins) {
+  struct Case {
+    std::string text;
+    nlohmann::json id;
+  };
+  for (const Case& c : {
+           Case{R"({"id":7,"cmd":"store_get","args":{"part":"\ud800","key":"k"}})", 7},
+           Case{nested(R"({"id":12,"cmd":"store_set","args":)", 200000, "}"), 12},
+           Case{R"({"id":9007199254740991,"cmd":"x"})", 9007199254740991ULL},
+           Case{R"({"id":0})", 0},
+           // Not the page API's own writing: no number to answer by.
+           Case{R"({"cmd":"store_get","id":7})", nullptr},
+           Case{R"({"id":"7","cmd":"x"})", nullptr},
+           Case{R"({"id":-7,"cmd":"x"})", nullptr},
+           Case{R"({"id":7.5,"cmd":"x"})", nullptr},
+           Case{R"({"id":07,"cmd":"x"})", nullptr},
+           Case{R"({"id":9007199254740992,"cmd":"x"})", nullptr},
+           Case{R"({"id":12345678901234567,"cmd":"x"})", nullptr},
+           Case{R"({"id":7)", nullptr},
+           Case{R"( {"id":7,"cmd":"x"})", nullptr},
+           Case{"", nullptr},
+       }) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    EXPECT_EQ(leading_call_id(c.text), c.id);
+    const auto answer = nlohmann::json::parse(unreadable_answer(c.text));
+    EXPECT_EQ(answer, (nlohmann::json{
+                          {"id", c.id}, {"ok", false}, {"error", "the call could not be read"}}));
+  }
 }
 
 }  // namespace

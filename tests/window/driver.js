@@ -59,6 +59,9 @@
     result.bad_part = await call("store_get", { part: "Queue", key: "k" });
     result.unknown = await call("store_gets", {});
     result.unreadable = await call("store_get", { part: "\ud800", key: "k" });
+    let deep = [];
+    for (let level = 0; level < 200; level += 1) deep = [deep];
+    result.too_deep = await call("store_set", { part: "local", key: "deep", value: deep });
     result.printer = await call("printer_settings", {});
     // The pages' own storage, which must outlive a cache clean-up.
     localStorage.setItem("window-test", "kept");

@@ -438,9 +438,9 @@ def verify(results, opened):
     unknown = local.get("unknown", {})
     check(unknown.get("ok") is False and isinstance(unknown.get("error"), str),
           f"an unknown command is refused with a text: {unknown}")
-    unreadable = local.get("unreadable", {})
-    check(unreadable.get("ok") is False and isinstance(unreadable.get("error"), str),
-          f"a call the shell cannot read is refused with a text: {unreadable}")
+    for name in ["unreadable", "too_deep"]:
+        check(local.get(name) == {"ok": False, "error": "the call could not be read"},
+              f"a call the shell cannot read is refused with a text ({name}): {local.get(name)}")
     check(local.get("printer") == {"ok": True, "value": {
         "connection": "network", "host": "192.168.1.50", "port": 9100, "paperWidth": "80", "cashDrawer": True}},
         f"the printer saved by an earlier version is kept: {local.get('printer')}")

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace quillon::context {
 
 namespace {
@@ -38,6 +40,15 @@ bool read_bitmap(HBITMAP bitmap, int width, int height, std::vector<std::uint8_t
 
 constexpr int app_icon_resource = 32512;
 
+// The window goes on without an icon; the reason goes to the debugger's log.
+std::optional<WindowIcon> no_icon(const char* cause) {
+  std::string line = "failed to load the default window icon from the application icon resource: ";
+  line += cause;
+  line += '\n';
+  OutputDebugStringA(line.c_str());
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<WindowIcon> load_default_window_icon() {
@@ -51,16 +62,19 @@ std::optional<WindowIcon> load_default_window_icon() {
       static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(app_icon_resource),
                                     IMAGE_ICON, width, height, 0));
   // The program shows no icon of its own when the resource is missing.
-  if (!parts.icon || !GetIconInfo(parts.icon, &parts.info)) return std::nullopt;
-  if (!parts.info.hbmColor) return std::nullopt;  // monochrome icons are not supported
+  if (!parts.icon) return no_icon("the icon resource could not be loaded");
+  if (!GetIconInfo(parts.icon, &parts.info)) return no_icon("the icon's bitmaps could not be read");
+  if (!parts.info.hbmColor) return no_icon("monochrome icons are not supported");
 
   std::vector<std::uint8_t> colour;
-  if (!read_bitmap(parts.info.hbmColor, width, height, colour)) return std::nullopt;
+  if (!read_bitmap(parts.info.hbmColor, width, height, colour))
+    return no_icon("the icon's colours could not be read");
   bool has_alpha = false;
   for (std::size_t i = 3; i < colour.size() && !has_alpha; i += 4) has_alpha = colour[i] != 0;
   // Without an alpha channel the mask tells which pixels show (black = shown).
   std::vector<std::uint8_t> mask;
-  if (!has_alpha && !read_bitmap(parts.info.hbmMask, width, height, mask)) return std::nullopt;
+  if (!has_alpha && !read_bitmap(parts.info.hbmMask, width, height, mask))
+    return no_icon("the icon's mask could not be read");
 
   WindowIcon pixels;
   pixels.width = static_cast<std::uint32_t>(width);

@@ -10,7 +10,8 @@ namespace quillon::platform {
 std::optional<OutputFile> OutputFile::create(const std::filesystem::path& path, Mode mode) {
   // A new file is never opened through an existing name or link.
   const DWORD disposition = mode == Mode::replace ? CREATE_ALWAYS : CREATE_NEW;
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+  // Readers may open it meanwhile (the printing jobs read printer.json anew).
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   return OutputFile(reinterpret_cast<std::intptr_t>(handle));

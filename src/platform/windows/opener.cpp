@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/windows/com_apartment.hpp"
 #include "platform/windows/utf16.hpp"
 
 namespace quillon::platform {
@@ -20,6 +21,7 @@ class ShellOpener final : public UrlOpener {
   std::expected<void, std::string> open(std::string_view url) override {
     auto wide = windows::to_utf16(url);
     if (!wide) return std::unexpected("not UTF-8");
+    const windows::ComApartment apartment;
     const auto result = reinterpret_cast<std::intptr_t>(
         ShellExecuteW(nullptr, L"open", wide->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (result > 32) return {};

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/windows/com_apartment.hpp"
 #include "platform/windows/utf16.hpp"
 
 namespace quillon::platform {
@@ -24,6 +25,7 @@ std::expected<void, std::string> start_program(const std::string& program,
   auto wide_program = windows::to_utf16(program);
   auto wide_parameters = windows::to_utf16(parameters);
   if (!wide_program || !wide_parameters) return std::unexpected("not UTF-8");
+  const windows::ComApartment apartment;
   const auto result = reinterpret_cast<std::intptr_t>(ShellExecuteW(
       nullptr, L"open", wide_program->c_str(), wide_parameters->c_str(), nullptr, SW_SHOW));
   // Above 32 means started; 32 or less is one of the shell's error codes.

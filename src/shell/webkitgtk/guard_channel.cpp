@@ -27,6 +27,32 @@ struct GuardChannel::Connection {
   }
 };
 
+namespace {
+
+// A socket listening on `path`, or -1.
+int listen_on(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return -1;
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0) return -1;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const socklen_t length = sizeof address;
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 16) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// A folder of our own inside our own folder: one that is there already will do.
+bool make_folder(const std::string& folder) {
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
 std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(
     Judge judge, Guarded guarded, const std::filesystem::path& module) {
   std::unique_ptr<GuardChannel> channel(new GuardChannel);
@@ -45,24 +71,42 @@ std::expected<std::unique_ptr<GuardChannel>, std::string> GuardChannel::open(
   channel->path_ = channel->socket_folder_ + "/navigation";
   // The web processes load every module of their extensions folder: this one
   // holds the program's own and nothing else.
+  channel->module_ = module.string();
   channel->module_link_ = channel->module_folder_ + "/" + module.filename().string();
-  if (::mkdir(channel->socket_folder_.c_str(), 0700) != 0 ||
-      ::mkdir(channel->module_folder_.c_str(), 0700) != 0 ||
-      ::symlink(module.c_str(), channel->module_link_.c_str()) != 0)
-    return std::unexpected("the navigation guard has no folder");
-  sockaddr_un address{};
-  if (channel->path_.size() >= sizeof(address.sun_path))
+  if (!channel->make_inner_files()) return std::unexpected("the navigation guard has no folder");
+  if (channel->path_.size() >= sizeof(sockaddr_un::sun_path))
     return std::unexpected("the navigation guard's folder name is too long");
-  channel->listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (channel->listener_ < 0) return std::unexpected("the navigation guard has no socket");
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, channel->path_.c_str(), channel->path_.size() + 1);
-  const socklen_t length = sizeof address;
-  if (::bind(channel->listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(channel->listener_, 16) != 0)
-    return std::unexpected("the navigation guard cannot listen");
+  channel->listener_ = listen_on(channel->path_);
+  if (channel->listener_ < 0) return std::unexpected("the navigation guard cannot listen");
   channel->listen_source_ = g_unix_fd_add(channel->listener_, G_IO_IN, on_accept, channel.get());
   return channel;
+}
+
+bool GuardChannel::make_inner_files() const {
+  if (!make_folder(socket_folder_) || !make_folder(module_folder_)) return false;
+  return ::symlink(module_.c_str(), module_link_.c_str()) == 0 || errno == EEXIST;
+}
+
+void GuardChannel::restore_files() {
+  // The same top folder again, and only if it is still ours: a name taken by
+  // someone else in the meantime is left alone.
+  if (::mkdir(folder_.c_str(), 0700) != 0) {
+    struct stat found {};
+    if (errno != EEXIST || ::lstat(folder_.c_str(), &found) != 0 || !S_ISDIR(found.st_mode) ||
+        found.st_uid != ::geteuid() || (found.st_mode & 077) != 0)
+      return;
+  }
+  if (!make_inner_files()) return;
+  ::unlink(path_.c_str());
+  const int listener = listen_on(path_);
+  if (listener < 0) return;
+  // The old socket's name is gone; connections already made on it stay.
+  on_ui_thread([this, listener] {
+    if (listen_source_) g_source_remove(listen_source_);
+    if (listener_ >= 0) ::close(listener_);
+    listener_ = listener;
+    listen_source_ = g_unix_fd_add(listener_, G_IO_IN, on_accept, this);
+  });
 }
 
 GuardChannel::~GuardChannel() {

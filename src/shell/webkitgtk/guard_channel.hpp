@@ -42,10 +42,17 @@ class GuardChannel {
   // Removes the socket, the link and the folders; also on destruction. Safe
   // from any thread: it only unlinks names fixed when the channel opened.
   void remove_files() const;
+  // Makes them again under the same names, with a new socket listening, for a
+  // program that goes on after all: web processes started later still find
+  // the guard and its channel. Safe from any thread; the new socket is served
+  // from the UI thread.
+  void restore_files();
 
  private:
   struct Connection;
   GuardChannel() = default;
+  // The socket's and the module's folders and the module's link.
+  bool make_inner_files() const;
   static gboolean on_accept(gint fd, GIOCondition, gpointer data);
   static gboolean on_readable(gint fd, GIOCondition condition, gpointer data);
 
@@ -54,6 +61,7 @@ class GuardChannel {
   std::string folder_;
   std::string socket_folder_;
   std::string module_folder_;
+  std::string module_;
   std::string module_link_;
   std::string path_;
   int listener_ = -1;

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/bridge.hpp"
 #include "shell/webkitgtk/shell_state.hpp"
 
 namespace quillon::shell::webkitgtk {
@@ -32,7 +33,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
           webkit_script_message_reply_return_value(shared.get(), value.get());
         });
       });
-  if (!read) webkit_script_message_reply_return_error_message(reply, "the call could not be read");
+  if (!read)
+    webkit_script_message_reply_return_error_message(reply,
+                                                     std::string(unreadable_call_text).c_str());
   return TRUE;
 }
 

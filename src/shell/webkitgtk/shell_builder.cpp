@@ -143,6 +143,7 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   if (!channel) return std::unexpected(channel.error());
   impl->guard = std::move(*channel);
   app.set_clean_up_before_exit([raw] { raw->clean_up(); });
+  app.set_undo_clean_up([raw] { raw->undo_clean_up(); });
   webkit_web_context_add_path_to_sandbox(impl->web_context.get(), guard->parent_path().c_str(),
                                          TRUE);
   webkit_web_context_add_path_to_sandbox(impl->web_context.get(),

@@ -56,6 +56,9 @@ struct Shell::Impl {
   void clean_up() const {
     if (guard) guard->remove_files();
   }
+  void undo_clean_up() const {
+    if (guard) guard->restore_files();
+  }
 };
 
 namespace webkitgtk {

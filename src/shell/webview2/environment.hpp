@@ -29,6 +29,9 @@ bool is_missing_runtime(HRESULT result);
 inline constexpr std::wstring_view missing_runtime_notice =
     L"Could not find the WebView2 Runtime. Quillon needs the Microsoft Edge WebView2 Runtime "
     L"to show the till. Install it on this PC, then start Quillon again.";
+// The shell's notice for a program whose loader is missing or broken.
+inline constexpr std::wstring_view missing_loader_notice =
+    L"Quillon could not load WebView2Loader.dll from its own folder. Install Quillon again.";
 // The failure the window's creation answers then.
 inline constexpr std::string_view missing_runtime_failure = "Could not find the WebView2 Runtime.";
 

@@ -29,6 +29,17 @@ std::optional<base::Url> parse_wide(const wchar_t* text) {
   return std::move(*url);
 }
 
+// The call's first characters up to any past ASCII: its number is there even
+// when the rest is not UTF-16 that converts.
+std::string ascii_head(std::wstring_view text) {
+  std::string head;
+  for (wchar_t c : text.substr(0, 32)) {
+    if (c >= 0x80) break;
+    head += static_cast<char>(c);
+  }
+  return head;
+}
+
 const char* reason_for(int status) { return status == 200 ? "OK" : "Not Found"; }
 
 }  // namespace
@@ -133,6 +144,40 @@ std::shared_ptr<PageBinding> PageBinding::attach(ComPtr<ICoreWebView2Environment
           [view_ptr, token] { view_ptr->remove_FrameNavigationStarting(token); });
     }
   }
+  hooked = view_ptr->add_ProcessFailed(
+      callback<ICoreWebView2ProcessFailedEventHandler>(
+          [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+            auto self = weak.lock();
+            return self ? self->recover(args) : S_OK;
+          })
+          .Get(),
+      &token);
+  if (FAILED(hooked)) return fail(hooked);
+  raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_ProcessFailed(token); });
+  // Camera, location, notifications and the rest: refused without a prompt,
+  // as the WebKitGTK view refuses every request nobody answers.
+  hooked = view_ptr->add_PermissionRequested(
+      callback<ICoreWebView2PermissionRequestedEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+            return args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+          })
+          .Get(),
+      &token);
+  if (FAILED(hooked)) return fail(hooked);
+  raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_PermissionRequested(token); });
+  hooked = view_ptr->add_NavigationCompleted(
+      callback<ICoreWebView2NavigationCompletedEventHandler>(
+          [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            BOOL loaded = FALSE;
+            if (auto self = weak.lock(); self && SUCCEEDED(args->get_IsSuccess(&loaded)) && loaded)
+              self->recoveries_ = 0;
+            return S_OK;
+          })
+          .Get(),
+      &token);
+  if (FAILED(hooked)) return fail(hooked);
+  raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_NavigationCompleted(token); });
+
   hooked = view_ptr->add_NewWindowRequested(
       callback<ICoreWebView2NewWindowRequestedEventHandler>(
           [weak](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -191,7 +236,32 @@ HRESULT PageBinding::open(std::string_view page) {
   if (!view_) return E_UNEXPECTED;
   auto address = to_utf16(std::string(context::local_origin) + "/" + std::string(page));
   if (!address) return E_INVALIDARG;
+  first_page_ = *address;
   return view_->Navigate(address->c_str());
+}
+
+// A page whose process died leaves a blank window: show the page again, and
+// the first page if that one takes the new process down too before it has
+// loaded; then tell the user.
+HRESULT PageBinding::recover(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (!view_ || FAILED(args->get_ProcessFailedKind(&kind)) ||
+      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+    return S_OK;
+  std::wstring target;
+  if (recoveries_ == 0) {
+    CoText current;
+    if (SUCCEEDED(view_->get_Source(current.out()))) target = current.get();
+    if (target.empty() || target == L"about:blank") target = first_page_;
+  } else if (recoveries_ == 1) {
+    target = first_page_;
+  }
+  ++recoveries_;
+  if (target.empty()) return S_OK;  // the first page itself cannot be shown: leave it there
+  HRESULT navigated = view_->Navigate(target.c_str());
+  if (auto notice = host_.notice; notice && host_.post_to_ui)
+    host_.post_to_ui([notice] { notice(page_failed_notice); });
+  return navigated;
 }
 
 HRESULT PageBinding::apply_settings() {
@@ -240,26 +310,34 @@ HRESULT PageBinding::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
 }
 
 HRESULT PageBinding::take_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
-  // The sender is the event's own source, the top document that posted.
-  CoText source;
+  // The relay posts nothing but the page API's call texts.
   CoText message;
-  CoText committed;
-  if (FAILED(args->get_Source(source.out())) ||
-      FAILED(args->TryGetWebMessageAsString(message.out())) ||
-      FAILED(view_->get_Source(committed.out())))
-    return S_OK;
-  auto document_url = to_utf8(source.get());
-  auto call_text = to_utf8(message.get());
-  auto committed_url = to_utf8(committed.get());
-  if (!document_url || !call_text || !committed_url) return S_OK;
+  if (FAILED(args->TryGetWebMessageAsString(message.out()))) return S_OK;
+  const std::wstring_view wide_call(message.get());
   std::weak_ptr<PageBinding> weak = self_;
   auto post = host_.post_to_ui;
-  host_.bridge->handle(label_, *committed_url, *document_url, *call_text,
-                       [weak, post, document = document_](std::string text) {
-                         post([weak, document, text = std::move(text)] {
-                           if (auto self = weak.lock()) self->answer(document, text);
-                         });
-                       });
+  auto deliver = [weak, post, document = document_](std::string text) {
+    post([weak, document, text = std::move(text)] {
+      if (auto self = weak.lock()) self->answer(document, text);
+    });
+  };
+  // Every call is answered: one the bridge cannot read gets the rejection the
+  // WebKitGTK relay gives, by the number the page API wrote first.
+  auto refuse = [&] {
+    deliver(unreadable_answer(ascii_head(wide_call)));
+    return S_OK;
+  };
+  // The sender is the event's own source, the top document that posted.
+  CoText source;
+  CoText committed;
+  if (FAILED(args->get_Source(source.out())) || FAILED(view_->get_Source(committed.out())))
+    return refuse();
+  auto document_url = to_utf8(source.get());
+  auto call_text = to_utf8(wide_call);
+  auto committed_url = to_utf8(committed.get());
+  if (!document_url || !call_text || !committed_url) return refuse();
+  if (!host_.bridge->handle(label_, *committed_url, *document_url, *call_text, deliver))
+    return refuse();
   return S_OK;
 }
 

@@ -25,7 +25,14 @@ struct PageHost {
   std::function<void(std::function<void()>)> post_to_ui;
   // The default context menu and the developer tools (never in Release).
   bool developer_features = false;
+  // Shows the user a notice and returns once it is dismissed; run from the UI queue.
+  std::function<void(std::wstring_view)> notice;
 };
+
+// What the user is told when the page's process has failed and the page is
+// opened again.
+inline constexpr std::wstring_view page_failed_notice =
+    L"The till page stopped working. Quillon has opened it again.";
 
 class PageBinding {
  public:
@@ -51,6 +58,7 @@ class PageBinding {
   HRESULT take_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT decide(ICoreWebView2NavigationStartingEventArgs* args, bool top_level);
   HRESULT refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+  HRESULT recover(ICoreWebView2ProcessFailedEventArgs* args);
   void answer(std::uint64_t document, const std::string& text);
 
   std::weak_ptr<PageBinding> self_;
@@ -63,6 +71,10 @@ class PageBinding {
   // Counts the top-level documents the view has loaded: an answer goes only
   // to the document whose call it answers, never to one that came after it.
   std::uint64_t document_ = 0;
+  // The window's first page, and the reloads since the last page that loaded
+  // after its process failed.
+  std::wstring first_page_;
+  int recoveries_ = 0;
   std::vector<std::function<void()>> unhook_;
 };
 

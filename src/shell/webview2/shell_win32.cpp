@@ -53,13 +53,17 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
 
   // The loader beside the program; it is asked for a runtime only when a
   // window is made, so a PC without one gets its notice there.
-  auto environment = webview2::loader_environment_factory();
-  if (!environment) return std::unexpected(environment.error());
   const auto title =
       platform::windows::to_utf16(raw->context.config.identity.product_name).value_or(L"");
+  auto environment = webview2::loader_environment_factory();
+  if (!environment) {
+    // A program with no console: the user sees this, the report goes to standard error.
+    webview2::message_box_notice(title)(webview2::missing_loader_notice);
+    return std::unexpected(environment.error());
+  }
   impl->windows = std::make_unique<webview2::WindowHost>(webview2::WindowHost::Parts{
       std::move(*environment), webview2::message_box_notice(title), *web_data,
-      webview2::PageHost{&raw->context, impl->bridge, nullptr, developer_features}});
+      webview2::PageHost{&raw->context, impl->bridge, nullptr, developer_features, nullptr}});
   if (!impl->windows->ui()->ready())
     return std::unexpected("the UI thread's message window could not be created");
   app.set_build_window(

@@ -82,6 +82,10 @@ struct WindowHost::Window {
   std::optional<SIZE> min_outer;
   ComPtr<ICoreWebView2Controller> controller;
   std::shared_ptr<PageBinding> binding;
+  // While build_window waits on the web view, a close leaves the window's
+  // record in place for it to end; `closed` says the user has closed it.
+  bool starting = true;
+  bool closed = false;
 
   void fit() const {
     if (!controller) return;
@@ -99,6 +103,7 @@ struct WindowHost::Window {
 
 WindowHost::WindowHost(Parts parts) : parts_(std::move(parts)), ui_(std::make_shared<UiQueue>()) {
   register_window_class(&WindowHost::window_procedure);
+  if (!parts_.pages.notice) parts_.pages.notice = parts_.notice;
   // Answers may come from any thread; the queue outlives whoever posts late.
   parts_.pages.post_to_ui = [weak = std::weak_ptr<UiQueue>(ui_)](std::function<void()> task) {
     if (auto ui = weak.lock()) ui->post(std::move(task));
@@ -119,19 +124,24 @@ std::expected<void, base::StartupError> WindowHost::ensure_environment() {
   if (environment_) return {};
   if (!parts_.environment) return std::unexpected("no WebView2 environment is available");
   auto folder = parts_.user_data_folder.wstring();
-  std::optional<HRESULT> outcome;
-  ComPtr<ICoreWebView2Environment> made;
+  // Shared with the completion, which may come after this has given up.
+  struct Pending {
+    std::optional<HRESULT> outcome;
+    ComPtr<ICoreWebView2Environment> made;
+  };
+  auto pending = std::make_shared<Pending>();
   HRESULT started = parts_.environment(
       folder, callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                  [&outcome, &made](HRESULT result, ICoreWebView2Environment* environment) {
-                    made = environment;
-                    outcome = SUCCEEDED(result) && !environment ? E_POINTER : result;
+                  [pending](HRESULT result, ICoreWebView2Environment* environment) {
+                    pending->made = environment;
+                    pending->outcome = SUCCEEDED(result) && !environment ? E_POINTER : result;
                     return S_OK;
                   })
                   .Get());
-  if (SUCCEEDED(started) && !pump_until([&outcome] { return outcome.has_value(); }))
+  if (SUCCEEDED(started) && !pump_until([&pending] { return pending->outcome.has_value(); }))
     return std::unexpected("the program was closed while the web view started");
-  const HRESULT result = FAILED(started) ? started : *outcome;
+  const HRESULT result = FAILED(started) ? started : *pending->outcome;
+  ComPtr<ICoreWebView2Environment> made = std::move(pending->made);
   if (is_missing_runtime(result)) {
     if (parts_.notice) parts_.notice(missing_runtime_notice);
     return std::unexpected(std::string(missing_runtime_failure));
@@ -161,42 +171,62 @@ std::expected<void, base::StartupError> WindowHost::build_window(WindowSpec spec
   Window* raw = window.get();
   windows_.emplace(spec.label, std::move(window));
   auto fail = [this, raw](std::string why) -> std::expected<void, base::StartupError> {
-    HWND handle = raw->handle;
+    HWND handle = raw->closed ? nullptr : raw->handle;
     raw->release();
-    SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+    if (handle) SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
     windows_.erase(raw->label);
-    DestroyWindow(handle);
+    if (handle) DestroyWindow(handle);
     return std::unexpected(std::move(why));
   };
+  const auto gone = [raw] { return raw->closed; };
+  constexpr const char* closed_while_starting = "the program was closed while the web view started";
 
-  std::optional<HRESULT> outcome;
+  // Completions hold this, not the window: one may come after the window has gone.
+  struct Pending {
+    std::optional<HRESULT> outcome;
+    ComPtr<ICoreWebView2Controller> controller;
+    bool abandoned = false;
+  };
+  auto pending = std::make_shared<Pending>();
   HRESULT started = environment_->CreateCoreWebView2Controller(
       raw->handle, callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                       [&outcome, raw](HRESULT result, ICoreWebView2Controller* controller) {
-                         raw->controller = controller;
-                         outcome = SUCCEEDED(result) && !controller ? E_POINTER : result;
+                       [pending](HRESULT result, ICoreWebView2Controller* controller) {
+                         // A web view made for a window that has gone goes with it.
+                         if (pending->abandoned) {
+                           if (controller) controller->Close();
+                           return S_OK;
+                         }
+                         pending->controller = controller;
+                         pending->outcome = SUCCEEDED(result) && !controller ? E_POINTER : result;
                          return S_OK;
                        })
                        .Get());
   if (FAILED(started)) return fail(describe("the web view could not be created", started));
-  if (!pump_until([&outcome] { return outcome.has_value(); }))
-    return fail("the program was closed while the web view started");
-  if (FAILED(*outcome)) return fail(describe("the web view could not be created", *outcome));
+  const bool pumped = pump_until([&] { return pending->outcome.has_value() || gone(); });
+  if (!pending->outcome) {
+    pending->abandoned = true;
+    return fail(closed_while_starting);
+  }
+  raw->controller = std::move(pending->controller);
+  if (!pumped || gone()) return fail(closed_while_starting);
+  if (FAILED(*pending->outcome))
+    return fail(describe("the web view could not be created", *pending->outcome));
 
   ComPtr<ICoreWebView2> view;
   if (HRESULT got = raw->controller->get_CoreWebView2(&view); FAILED(got) || !view)
     return fail(describe("the web view could not be reached", FAILED(got) ? got : E_POINTER));
   raw->fit();
 
-  std::optional<HRESULT> scripts;
+  auto scripts = std::make_shared<std::optional<HRESULT>>();
   raw->binding = PageBinding::attach(environment_, view, parts_.pages, spec,
-                                     [&scripts](HRESULT result) { scripts = result; });
-  if (!pump_until([&scripts] { return scripts.has_value(); }))
-    return fail("the program was closed while the web view started");
-  if (FAILED(*scripts))
-    return fail(describe("the web view's page scripts could not be added", *scripts));
+                                     [scripts](HRESULT result) { *scripts = result; });
+  if (!pump_until([&] { return scripts->has_value() || gone(); }) || gone())
+    return fail(closed_while_starting);
+  if (FAILED(**scripts))
+    return fail(describe("the web view's page scripts could not be added", **scripts));
   if (HRESULT opened = raw->binding->open(spec.page); FAILED(opened))
     return fail(describe("the first page could not be opened", opened));
+  raw->starting = false;
   raw->controller->put_IsVisible(TRUE);
   ShowWindow(raw->handle, SW_SHOWNORMAL);
   UpdateWindow(raw->handle);
@@ -246,6 +276,10 @@ LRESULT CALLBACK WindowHost::window_procedure(HWND handle, UINT message, WPARAM 
         return 0;
       case WM_DESTROY: {
         SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+        if (window->starting) {
+          window->closed = true;  // build_window ends it
+          return 0;
+        }
         const std::string label = window->label;
         window->host->closed(label);  // frees `window`
         return 0;

@@ -3,8 +3,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
 
 #include "context/window_icon.hpp"
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 
@@ -52,6 +57,55 @@ TEST(WindowsProcess, AProgramThatCannotStartIsAnError) {
   const auto started = start_program("C:\\no-such-folder\\setup.exe", {"/P", "/UPDATE"});
   ASSERT_FALSE(started.has_value());
   EXPECT_TRUE(started.error().starts_with("ShellExecuteW answered ")) << started.error();
+}
+
+TEST(WindowsProcess, AWorkerThreadStartsInAnApartmentOfItsOwnAndLeavesNoneBehind) {
+  // The commands start programs from worker threads, which have no COM.
+  std::optional<std::expected<void, std::string>> started;
+  HRESULT after = E_FAIL;
+  std::thread worker([&] {
+    started = start_program("C:\\no-such-folder\\setup.exe", {"/P"});
+    // The thread is free to enter any apartment afterwards.
+    after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(after)) CoUninitialize();
+  });
+  worker.join();
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(started->has_value());
+  EXPECT_EQ(after, S_OK);
+
+  // A thread already in an apartment keeps it.
+  std::thread multi([&] {
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    started = start_program("C:\\no-such-folder\\setup.exe", {"/P"});
+    after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // S_FALSE: still in it
+    if (SUCCEEDED(after)) CoUninitialize();
+    CoUninitialize();
+  });
+  multi.join();
+  EXPECT_EQ(after, S_FALSE);
+}
+
+TEST(WindowsFiles, AFileBeingWrittenCanBeRead) {
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const auto path = fs::path(temp) / L"quillon-shared-read.json";
+  std::error_code error;
+  fs::remove(path, error);
+  for (auto mode : {OutputFile::Mode::new_only, OutputFile::Mode::replace}) {
+    auto file = OutputFile::create(path, mode);
+    ASSERT_TRUE(file);
+    const std::string text = R"({"connection":"network"})";
+    ASSERT_TRUE(
+        file->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    // A printing job reads the file while the save still holds it.
+    std::ifstream reader(path, std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    EXPECT_TRUE(file->close());
+    std::string read((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read, text);
+  }
+  fs::remove(path, error);
 }
 
 TEST(WindowsIcon, ComesFromTheProgramsIconResourceAtTheSystemSize) {

@@ -45,6 +45,7 @@ struct Page {
   std::shared_ptr<AppHandle> app = std::make_shared<AppHandle>();
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::vector<std::string> ran;  // commands that reached the handler
+  std::vector<std::wstring> notices;
   std::shared_ptr<Bridge> bridge;
   std::deque<std::function<void()>> ui;  // the hop to the UI thread, run by the test
   ComPtr<Environment> environment = make<Environment>();
@@ -68,7 +69,8 @@ struct Page {
     auto spec = app::main_window(app, hosted, app::injected_script(hosted));
     view->script_result = scripts;
     PageHost host{&context, bridge,
-                  [this](std::function<void()> task) { ui.push_back(std::move(task)); }, developer};
+                  [this](std::function<void()> task) { ui.push_back(std::move(task)); }, developer,
+                  [this](std::wstring_view notice) { notices.emplace_back(notice); }};
     binding = PageBinding::attach(environment, view, host, spec,
                                   [this](HRESULT result) { ready = result; });
   }
@@ -238,14 +240,50 @@ TEST(PageBinding, OnlyTheTopDocumentOfAGrantedOriginReachesACommand) {
     EXPECT_FALSE(asked == __uuidof(ICoreWebView2_20));
   }
 
-  // Something that is not a string, or not a call, gets nothing.
+  // Something that is not a string is not the relay's: it gets nothing.
   Page odd;
   odd.view->source = launcher;
   odd.view->post(launcher, std::nullopt);
-  odd.view->post(launcher, L"not a call");
   odd.run_ui();
   EXPECT_TRUE(odd.ran.empty());
   EXPECT_TRUE(odd.view->posted.empty());
+}
+
+TEST(PageBinding, ACallTheShellCannotReadIsRefusedByItsNumber) {
+  std::wstring deep =
+      L"{\"id\":4,\"cmd\":\"store_set\",\"args\":{\"part\":\"local\",\"key\":\"k\",\"value\":";
+  deep.append(200000, L'[');
+  deep.append(200000, L']');
+  deep += L"}}";
+  struct Case {
+    const wchar_t* from;
+    std::wstring text;
+    nlohmann::json id;
+  };
+  for (const Case& c : {
+           // A lone surrogate as the page posted it, which is no UTF-8.
+           Case{launcher,
+                std::wstring(L"{\"id\":2,\"cmd\":\"store_get\",\"args\":{\"part\":\"") +
+                    wchar_t(0xD800) + L"\",\"key\":\"k\"}}",
+                2},
+           // The same surrogate escaped, as JSON.stringify writes it.
+           Case{launcher, LR"({"id":3,"cmd":"store_get","args":{"part":"\ud800","key":"k"}})", 3},
+           Case{launcher, deep, 4},
+           Case{L"http://localhost:3000/pos", deep, 4},
+           Case{launcher, LR"({"id":6,"cmd":5})", 6},
+           Case{launcher, L"not a call", nullptr},
+       }) {
+    SCOPED_TRACE("call " + c.id.dump() + " from " + narrow(c.from));
+    Page page;
+    page.view->source = c.from;
+    page.view->post(c.from, c.text);
+    page.run_ui();
+    EXPECT_TRUE(page.ran.empty());
+    ASSERT_EQ(page.view->posted.size(), 1u);
+    EXPECT_EQ(
+        nlohmann::json::parse(narrow(page.view->posted.front())),
+        (nlohmann::json{{"id", c.id}, {"ok", false}, {"error", "the call could not be read"}}));
+  }
 }
 
 TEST(PageBinding, AGrantedCallIsAnsweredOnceAndNotAfterTheWindowHasGone) {
@@ -276,6 +314,62 @@ TEST(PageBinding, AGrantedCallIsAnsweredOnceAndNotAfterTheWindowHasGone) {
   EXPECT_EQ(page.view->web_resource_requested.size(), 0u);
 }
 
+TEST(PageBinding, AFailedPageProcessShowsThePageAgainThenTheLauncherWithANotice) {
+  constexpr const wchar_t* till = L"http://localhost:3000/pos";
+  Page page;
+  ASSERT_EQ(page.binding->open("index.html"), S_OK);
+  page.view->navigate(till);
+  page.view->loads_complete = false;
+  page.view->network.clear();
+
+  // Another process's end, or a page that hangs, leaves the page as it is.
+  for (auto kind : {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+                    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+                    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED}) {
+    page.view->fail_process(kind);
+    page.run_ui();
+  }
+  EXPECT_TRUE(page.view->network.empty());
+  EXPECT_TRUE(page.notices.empty());
+
+  const auto fail = [&page] {
+    page.view->network.clear();
+    page.view->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    page.run_ui();
+  };
+  // The page the user was on, again.
+  fail();
+  EXPECT_EQ(page.view->network, std::vector<std::wstring>{till});
+  EXPECT_EQ(page.view->source, till);
+  EXPECT_EQ(page.notices, std::vector<std::wstring>{std::wstring(page_failed_notice)});
+  // It takes the new process down before it has loaded: the launcher.
+  fail();
+  EXPECT_TRUE(page.view->network.empty());
+  EXPECT_EQ(page.view->source, launcher);
+  EXPECT_EQ(page.notices.size(), 2u);
+  // And the launcher too: nothing more to try.
+  fail();
+  EXPECT_EQ(page.view->source, launcher);
+  EXPECT_EQ(page.notices.size(), 2u);
+
+  // Once a page has loaded, a later failure shows that page again.
+  page.view->navigate(till);
+  page.view->complete_load(TRUE);
+  fail();
+  EXPECT_EQ(page.view->network, std::vector<std::wstring>{till});
+  EXPECT_EQ(page.notices.size(), 3u);
+  // A load that failed counts for nothing.
+  page.view->complete_load(FALSE);
+  fail();
+  EXPECT_EQ(page.view->source, launcher);
+
+  // Unhooked with the window.
+  page.binding->detach();
+  EXPECT_EQ(page.view->process_failed.size(), 0u);
+  EXPECT_EQ(page.view->navigation_completed.size(), 0u);
+}
+
 TEST(PageBinding, ScriptsAreAddedForTheTopDocumentBeforeTheFirstPage) {
   Page page;
   ASSERT_EQ(page.ready, S_OK);
@@ -292,6 +386,21 @@ TEST(PageBinding, ScriptsAreAddedForTheTopDocumentBeforeTheFirstPage) {
 
   Page refused(E_ACCESSDENIED);
   EXPECT_EQ(refused.ready, E_ACCESSDENIED);
+}
+
+TEST(PageBinding, EveryPermissionIsRefusedWithoutAPrompt) {
+  Page page;
+  for (const wchar_t* from : {launcher, L"http://localhost:3000/pos", L"https://evil.example/"}) {
+    for (auto kind :
+         {COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, COREWEBVIEW2_PERMISSION_KIND_CAMERA,
+          COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION, COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS,
+          COREWEBVIEW2_PERMISSION_KIND_CLIPBOARD_READ}) {
+      SCOPED_TRACE(narrow(from) + " " + std::to_string(kind));
+      EXPECT_EQ(page.view->ask_permission(from, kind), COREWEBVIEW2_PERMISSION_STATE_DENY);
+    }
+  }
+  page.binding->detach();
+  EXPECT_EQ(page.view->permission_requested.size(), 0u);
 }
 
 TEST(PageBinding, SettingsFitATill) {

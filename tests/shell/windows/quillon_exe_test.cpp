@@ -10,13 +10,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/folders.hpp"
+#include "shell/webview2/environment.hpp"
 
 namespace {
 
+constexpr std::wstring_view quillon_missing_loader_notice =
+    quillon::shell::webview2::missing_loader_notice;
 constexpr DWORD guard_ms = 180000;  // a loaded machine's Wine start, with room
 
 std::wstring program_path() {
@@ -58,17 +62,23 @@ void press_enter() {
   SendInput(2, keys, sizeof(INPUT));
 }
 
-TEST(QuillonExe, WithoutTheRuntimeTheNoticeIsShownAndStartUpEndsWithTheSetUpFailure) {
-  const auto roaming = quillon::platform::user_data_dir();
-  ASSERT_TRUE(roaming);
-  const auto store = *roaming / "com.quillon.desktop" / "offline.sqlite3";
-  std::error_code error;
-  std::filesystem::remove(store, error);
+// What one start of the program at `program` showed and ended with, the
+// user dismissing its notice with Enter.
+struct ProgramRun {
+  std::wstring notice;
+  std::wstring title;
+  bool ran_on_with_notice = false;
+  DWORD status = 0;
+  std::string report;
+};
 
+ProgramRun run_until_notice_dismissed(const std::wstring& program,
+                                      const std::function<void()>& while_shown = nullptr) {
+  ProgramRun run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  EXPECT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -77,17 +87,20 @@ TEST(QuillonExe, WithoutTheRuntimeTheNoticeIsShownAndStartUpEndsWithTheSetUpFail
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
   PROCESS_INFORMATION process{};
-  std::wstring command = L"\"" + program_path() + L"\"";
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                             &startup, &process))
-      << GetLastError();
+  std::wstring command = L"\"" + program + L"\"";
+  const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
   CloseHandle(write_end);
-  std::string report;
+  EXPECT_TRUE(started) << GetLastError();
+  if (!started) {
+    CloseHandle(read_end);
+    return run;
+  }
   std::thread reader([&] {
     char buffer[512];
     DWORD got = 0;
     while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      report.append(buffer, got);
+      run.report.append(buffer, got);
   });
 
   // The notice comes up and waits for the user; the process has not ended.
@@ -96,41 +109,84 @@ TEST(QuillonExe, WithoutTheRuntimeTheNoticeIsShownAndStartUpEndsWithTheSetUpFail
   while (!(notice = find_notice(process.dwProcessId)) && GetTickCount64() < deadline &&
          WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
   }
-  ASSERT_NE(notice, nullptr) << report;
-  wchar_t text[512] = {};
-  GetDlgItemTextW(notice, 0xFFFF, text, 512);  // a message box's text
-  EXPECT_TRUE(std::wstring_view(text).starts_with(L"Could not find the WebView2 Runtime."))
-      << std::filesystem::path(text).string();
-  wchar_t title[64] = {};
-  GetWindowTextW(notice, title, 64);
-  EXPECT_STREQ(title, L"Quillon");
-  std::string shown;
-  for (const wchar_t* c = text; *c; ++c) shown += *c < 0x80 ? char(*c) : '?';
-  RecordProperty("notice", shown);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), WAIT_TIMEOUT);
-  // The store was opened before the window was asked for.
-  EXPECT_TRUE(std::filesystem::is_regular_file(store, error)) << store.string();
-
+  if (notice) {
+    wchar_t text[512] = {};
+    GetDlgItemTextW(notice, 0xFFFF, text, 512);  // a message box's text
+    run.notice = text;
+    wchar_t title[64] = {};
+    GetWindowTextW(notice, title, 64);
+    run.title = title;
+    run.ran_on_with_notice = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    if (while_shown) while_shown();
+  }
   // The user presses Enter on the notice.
-  while (IsWindow(notice) && GetTickCount64() < deadline) {
+  while (notice && IsWindow(notice) && GetTickCount64() < deadline) {
     SetForegroundWindow(notice);
     press_enter();
     if (WaitForSingleObject(process.hProcess, 500) != WAIT_TIMEOUT) break;
   }
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, guard_ms), WAIT_OBJECT_0);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, guard_ms), WAIT_OBJECT_0);
+  GetExitCodeProcess(process.hProcess, &run.status);
   reader.join();
   CloseHandle(read_end);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  EXPECT_EQ(status, 101u);
-  RecordProperty("exit_status", static_cast<int>(status));
-  std::erase(report, '\r');  // standard error is a text stream here
-  EXPECT_EQ(report,
+  std::erase(run.report, '\r');  // standard error is a text stream here
+  return run;
+}
+
+std::string ascii(std::wstring_view text) {
+  std::string shown;
+  for (wchar_t c : text) shown += c < 0x80 ? char(c) : '?';
+  return shown;
+}
+
+TEST(QuillonExe, WithoutTheRuntimeTheNoticeIsShownAndStartUpEndsWithTheSetUpFailure) {
+  const auto roaming = quillon::platform::user_data_dir();
+  ASSERT_TRUE(roaming);
+  const auto store = *roaming / "com.quillon.desktop" / "offline.sqlite3";
+  std::error_code error;
+  std::filesystem::remove(store, error);
+
+  bool store_while_shown = false;
+  const ProgramRun run = run_until_notice_dismissed(program_path(), [&] {
+    // The store was opened before the window was asked for.
+    store_while_shown = std::filesystem::is_regular_file(store, error);
+  });
+  ASSERT_FALSE(run.notice.empty()) << run.report;
+  EXPECT_TRUE(run.notice.starts_with(L"Could not find the WebView2 Runtime.")) << ascii(run.notice);
+  EXPECT_EQ(run.title, L"Quillon");
+  RecordProperty("notice", ascii(run.notice));
+  EXPECT_TRUE(run.ran_on_with_notice);
+  EXPECT_TRUE(store_while_shown) << store.string();
+  EXPECT_EQ(run.status, 101u);
+  RecordProperty("exit_status", static_cast<int>(run.status));
+  EXPECT_EQ(run.report,
             "Failed to setup app: error encountered during setup hook: Could not find the "
             "WebView2 Runtime.\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(store, error));
+}
+
+TEST(QuillonExe, WithoutItsLoaderTheNoticeIsShownAndStartUpEndsWithTheShellFailure) {
+  // The program alone in a folder of its own, the loader not beside it.
+  wchar_t temp[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const auto folder = std::filesystem::path(temp) / L"quillon-no-loader";
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  ASSERT_TRUE(std::filesystem::create_directories(folder, error)) << error.message();
+  const auto program = folder / L"quillon.exe";
+  ASSERT_TRUE(std::filesystem::copy_file(program_path(), program, error)) << error.message();
+
+  const ProgramRun run = run_until_notice_dismissed(program.wstring());
+  std::filesystem::remove_all(folder, error);
+  EXPECT_EQ(run.notice, quillon_missing_loader_notice) << ascii(run.notice) << run.report;
+  EXPECT_EQ(run.title, L"Quillon");
+  EXPECT_TRUE(run.ran_on_with_notice);
+  EXPECT_EQ(run.status, 101u);
+  EXPECT_EQ(run.report,
+            "Quillon could not start: the WebView2 loader (WebView2Loader.dll) could not be "
+            "loaded\n");
 }
 
 }  // namespace

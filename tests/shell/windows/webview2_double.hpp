@@ -252,6 +252,63 @@ class MessageArgs final : public Unknown<ICoreWebView2WebMessageReceivedEventArg
   std::optional<std::wstring> text;
 };
 
+class NavigationCompletedArgs final : public Unknown<ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  explicit NavigationCompletedArgs(BOOL success) : success(success) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = success;
+    return S_OK;
+  }
+  QLN_NOT_USED(get_WebErrorStatus, COREWEBVIEW2_WEB_ERROR_STATUS*)
+  QLN_NOT_USED(get_NavigationId, UINT64*)
+
+  BOOL success;
+};
+
+class ProcessFailedArgs final : public Unknown<ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind) : kind(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    if (!out) return E_POINTER;
+    *out = kind;
+    return S_OK;
+  }
+
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+
+class PermissionArgs final : public Unknown<ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  PermissionArgs(std::wstring uri, COREWEBVIEW2_PERMISSION_KIND kind)
+      : uri(std::move(uri)), kind(kind) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return copy_out(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
+    if (!out) return E_POINTER;
+    *out = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* out) override {
+    if (!out) return E_POINTER;
+    *out = state;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
+    state = value;
+    return S_OK;
+  }
+  QLN_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+
+  std::wstring uri;
+  COREWEBVIEW2_PERMISSION_KIND kind;
+  COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
 class NewWindowArgs final : public Unknown<ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
@@ -295,7 +352,25 @@ class WebView final : public Unknown<ICoreWebView2> {
     source = uri;
     content_loading.fire(static_cast<ICoreWebView2*>(this),
                          static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+    if (loads_complete) complete_load(TRUE);
     return load;
+  }
+  // The top-level document has loaded (or failed to).
+  void complete_load(BOOL success) {
+    auto args = make<NavigationCompletedArgs>(success);
+    navigation_completed.fire(static_cast<ICoreWebView2*>(this), args.Get());
+  }
+  // A page asks for a permission; the state the host left (DEFAULT: the web view prompts).
+  COREWEBVIEW2_PERMISSION_STATE ask_permission(const std::wstring& uri,
+                                               COREWEBVIEW2_PERMISSION_KIND kind) {
+    auto args = make<PermissionArgs>(uri, kind);
+    permission_requested.fire(static_cast<ICoreWebView2*>(this), args.Get());
+    return args->state;
+  }
+  // A process of the web view has ended or hangs.
+  void fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    auto args = make<ProcessFailedArgs>(kind);
+    process_failed.fire(static_cast<ICoreWebView2*>(this), args.Get());
   }
   // A navigation of a sub-frame's document.
   Load navigate_frame(const std::wstring& uri) {
@@ -349,6 +424,8 @@ class WebView final : public Unknown<ICoreWebView2> {
   std::wstring source = L"about:blank";
   // Completes AddScriptToExecuteOnDocumentCreated with this result.
   HRESULT script_result = S_OK;
+  // Each navigation that goes ahead completes at once; otherwise complete_load does.
+  bool loads_complete = true;
 
   Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
   Event<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
@@ -357,6 +434,9 @@ class WebView final : public Unknown<ICoreWebView2> {
   Event<ICoreWebView2WebMessageReceivedEventHandler> frame_messages;
   Event<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
   Event<ICoreWebView2ContentLoadingEventHandler> content_loading;
+  Event<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
+  Event<ICoreWebView2ProcessFailedEventHandler> process_failed;
+  Event<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
 
   // --- ICoreWebView2
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -434,20 +514,33 @@ class WebView final : public Unknown<ICoreWebView2> {
   QLN_NOT_USED(add_HistoryChanged, ICoreWebView2HistoryChangedEventHandler*,
                EventRegistrationToken*)
   QLN_NOT_USED(remove_HistoryChanged, EventRegistrationToken)
-  QLN_NOT_USED(add_NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
-               EventRegistrationToken*)
-  QLN_NOT_USED(remove_NavigationCompleted, EventRegistrationToken)
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+    return navigation_completed.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken t) override {
+    return navigation_completed.remove(t);
+  }
   QLN_NOT_USED(add_FrameNavigationCompleted, ICoreWebView2NavigationCompletedEventHandler*,
                EventRegistrationToken*)
   QLN_NOT_USED(remove_FrameNavigationCompleted, EventRegistrationToken)
   QLN_NOT_USED(add_ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler*,
                EventRegistrationToken*)
   QLN_NOT_USED(remove_ScriptDialogOpening, EventRegistrationToken)
-  QLN_NOT_USED(add_PermissionRequested, ICoreWebView2PermissionRequestedEventHandler*,
-               EventRegistrationToken*)
-  QLN_NOT_USED(remove_PermissionRequested, EventRegistrationToken)
-  QLN_NOT_USED(add_ProcessFailed, ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*)
-  QLN_NOT_USED(remove_ProcessFailed, EventRegistrationToken)
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
+                                                    EventRegistrationToken* t) override {
+    return permission_requested.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken t) override {
+    return permission_requested.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken* t) override {
+    return process_failed.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override {
+    return process_failed.remove(t);
+  }
   QLN_NOT_USED(RemoveScriptToExecuteOnDocumentCreated, LPCWSTR)
   QLN_NOT_USED(ExecuteScript, LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler*)
   QLN_NOT_USED(CapturePreview, COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*,
@@ -561,6 +654,7 @@ class Environment final : public Unknown<ICoreWebView2Environment> {
     if (!done) return E_POINTER;
     auto controller = make<Controller>(parent);
     controllers.push_back(controller);
+    if (on_create) on_create(parent);
     // Completed later, from the message loop, as the real one is.
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler(done);
     later([handler, controller] { handler->Invoke(S_OK, controller.Get()); });
@@ -588,6 +682,8 @@ class Environment final : public Unknown<ICoreWebView2Environment> {
   QLN_NOT_USED(remove_NewBrowserVersionAvailable, EventRegistrationToken)
 
   std::vector<ComPtr<Controller>> controllers;
+  // Runs as a controller is asked for, before its completion is on its way.
+  std::function<void(HWND parent)> on_create;
 };
 
 #undef QLN_NOT_USED

@@ -38,7 +38,7 @@ struct Host {
     host = std::make_unique<WindowHost>(WindowHost::Parts{
         std::move(factory), [this](std::wstring_view notice) { notices.emplace_back(notice); },
         std::filesystem::path(L"C:\\Users\\till\\AppData\\Local\\com.quillon.desktop"),
-        PageHost{&context, bridge, nullptr, false}});
+        PageHost{&context, bridge, nullptr, false, nullptr}});
   }
 
   WindowSpec main_window() {
@@ -121,6 +121,48 @@ TEST(WindowHost, TheMainWindowOpensTheLauncherAtItsSizes) {
   EXPECT_TRUE(host.host->empty());
   MSG quit;
   EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+// Runs the message loop until `done` holds, for at most the deadline.
+template <class Done>
+bool pump_until(Done done) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!done()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  return true;
+}
+
+TEST(WindowHost, AWindowClosedWhileItsWebViewStartsEndsWithIt) {
+  Host host;
+  // The user closes the window before its web view is there; the web view
+  // comes after.
+  HWND window = nullptr;
+  host.environment->on_create = [&window](HWND parent) {
+    window = parent;
+    later([parent] { SendMessageW(parent, WM_CLOSE, 0, 0); });
+  };
+  auto built = host.host->build_window(host.main_window());
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message, "the program was closed while the web view started");
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_TRUE(host.host->empty());
+  ASSERT_EQ(host.environment->controllers.size(), 1u);
+  auto& controller = *host.environment->controllers.front().Get();
+  ASSERT_TRUE(pump_until([&controller] { return controller.closed; }));
+  EXPECT_FALSE(controller.visible);
+
+  // The next window is made as ever.
+  host.environment->on_create = nullptr;
+  ASSERT_TRUE(host.host->build_window(host.main_window()));
+  EXPECT_TRUE(host.host->has_window("main"));
 }
 
 }  // namespace
