@@ -22,8 +22,8 @@ const focused = (page: Page) =>
     return (label ?? el.textContent ?? '').trim();
   });
 
-/** A sale of one Paracetamol card paid in cash by keyboard alone: the counter, F8, Enter. */
-async function paidByKeyboard(): Promise<OpenPage> {
+/** The counter with one Paracetamol card, then F8: the payment page with the focus in "Handed over". */
+async function onPayPage(): Promise<OpenPage> {
   const till = await pages.open('/pos', { offline: true, ...counterSeed() });
   const { page } = till;
   await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
@@ -38,9 +38,15 @@ async function paidByKeyboard(): Promise<OpenPage> {
   await page.keyboard.press('F8');
   await page.waitForURL('**/pos/pay?method=cash');
   await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
-  await page.keyboard.press('Enter');
-  await page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
-  await page.getByRole('heading', { name: 'Payment Received' }).waitFor();
+  return till;
+}
+
+/** A sale of one Paracetamol card paid in cash by keyboard alone: the counter, F8, Enter. */
+async function paidByKeyboard(): Promise<OpenPage> {
+  const till = await onPayPage();
+  await till.page.keyboard.press('Enter');
+  await till.page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
+  await till.page.getByRole('heading', { name: 'Payment Received' }).waitFor();
   return till;
 }
 
@@ -56,19 +62,8 @@ describe('Payment Received by keyboard and scanner', () => {
   });
 
   it('keeps Payment Received while the Enter that took the payment is held; a fresh Enter starts the next sale', async () => {
-    const till = await pages.open('/pos', { offline: true, ...counterSeed() });
+    const till = await onPayPage();
     const { page } = till;
-    await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
-    await page.keyboard.type('para');
-    await page
-      .getByRole('option')
-      .first()
-      .filter({ hasText: /^Paracetamol/ })
-      .waitFor();
-    await page.keyboard.press('Enter');
-    await page.getByText('1 item · 1 unit').waitFor();
-    await page.keyboard.press('F8');
-    await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
     // Enter goes down and stays down through the page change
     await page.keyboard.down('Enter');
     await page.waitForURL(/\/pos\/offline-receipt\?n=IK-T2-0001$/);
@@ -122,25 +117,6 @@ describe('Payment Received by keyboard and scanner', () => {
     expect((await readCart(page)).lines).toEqual([]);
   });
 });
-
-/** The counter with one Paracetamol card, then F8: the payment page with the focus in "Handed over". */
-async function onPayPage(): Promise<OpenPage> {
-  const till = await pages.open('/pos', { offline: true, ...counterSeed() });
-  const { page } = till;
-  await expect.poll(() => searchField(page).evaluate((el) => el === document.activeElement), UNTIL).toBe(true);
-  await page.keyboard.type('para');
-  await page
-    .getByRole('option')
-    .first()
-    .filter({ hasText: /^Paracetamol/ })
-    .waitFor();
-  await page.keyboard.press('Enter');
-  await page.getByText('1 item · 1 unit').waitFor();
-  await page.keyboard.press('F8');
-  await page.waitForURL('**/pos/pay?method=cash');
-  await expect.poll(() => focused(page), UNTIL).toBe('Handed over');
-  return till;
-}
 
 const queuedSales = (till: OpenPage) => till.shell.entries('queue').length;
 

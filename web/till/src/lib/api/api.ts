@@ -23,9 +23,9 @@ type Loose = Record<string, unknown>;
 // A 2xx without a receipt number says only that the sale was taken.
 async function recordedSale(answer: Promise<unknown>): Promise<Loose & { receiptNumber: string }> {
   const value = await answer;
-  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
-    const { receiptNumber } = value as Loose;
-    if (typeof receiptNumber === 'string' && receiptNumber !== '') return { ...(value as Loose), receiptNumber };
+  if (value !== null && typeof value === 'object' && !Array.isArray(value) && 'receiptNumber' in value) {
+    const { receiptNumber } = value;
+    if (typeof receiptNumber === 'string' && receiptNumber !== '') return { ...value, receiptNumber };
   }
   throw new ApiError('answer_lost', ANSWER_LOST_MESSAGE);
 }
