@@ -68,6 +68,7 @@ class UpdateCommands : public ::testing::Test {
     auto updater =
         update::make_updater(std::move(settings), update::UpdaterEnvironment{
                                                       .before_exit = {},
+                                                      .after_failed_start = {},
                                                       .ca_file = update::testing::test_ca().ca_file,
                                                       .temp_dir = temp.path(),
                                                       .arguments = std::vector<std::string>{},
