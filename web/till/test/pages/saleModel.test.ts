@@ -301,17 +301,8 @@ class ScanThenPay extends Step {
     await r.page.keyboard.press('F8');
     m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
     const want = basketText(m.cart);
-    // Either the pay page opens with the item, or the counter holds it and ignored F8.
-    await expect
-      .poll(
-        async () =>
-          /\/pos\/pay/.test(r.page.url()) ||
-          ((await cartOnPage(r.page).catch(() => null)) === want &&
-            (await r.page.locator('.take-payment').isEnabled())),
-        WAIT,
-      )
-      .toBe(true);
-    await drawn(r.page);
+    // Online the pay page's module loads before the address changes: wait for the page, not a frame.
+    await r.page.waitForURL(/\/pos\/pay/, WAIT).catch(() => {});
     expect(r.page.url(), 'F8 with a scan on its way opens the pay page').toMatch(/\/pos\/pay/);
     await r.page.getByRole('heading', { name: 'Take payment' }).waitFor(WAIT);
     await drawn(r.page);
