@@ -6,6 +6,7 @@ import type { OpenOptions, OpenPage, Pages } from './pages/harness';
 import type { StandInApi } from './standInApi';
 import type { Cart } from '../src/lib/cart';
 import type { PriceListProduct, Session } from '../src/lib/offline/records';
+import type { QueuedSale } from '../src/lib/offline/queueRecords';
 import { pack, priceListProduct, stockBatch, tillState } from './priceLists';
 
 const stock = (batchId: string, units: number, expiresOn = '2028-03-31') => ({
@@ -117,3 +118,14 @@ export async function openCounterOnline(
   await searchField(till.page).waitFor();
   return till;
 }
+
+/** A sale queued on this till at 14:05 in Lagos: one Paracetamol card, cash ₦500 for ₦450. */
+export const QUEUED: QueuedSale = {
+  actingUserId: 'u-ada',
+  branchId: 'b-ikeja',
+  sale: { lines: [], payments: [{ method: 'cash', amountKobo: 45_000, tenderedKobo: 50_000 }] },
+  summary: { lines: [{ name: 'Paracetamol 500mg tablet', qty: 1, lineTotalKobo: 45_000 }], totalKobo: 45_000 },
+  clientOpId: 'op-1',
+  offlineNumber: 'IK-T2-0001',
+  clientAt: '2026-12-16T13:05:00.000Z',
+};

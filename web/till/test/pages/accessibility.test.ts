@@ -6,10 +6,9 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, describe, expect, it } from 'vitest';
-import { addBySearch, counterSeed, searchField } from '../counterSeed';
+import { addBySearch, counterSeed, QUEUED, searchField } from '../counterSeed';
 import { cacheEntries, cachedSession, TILL, tillStaff, type PersonSeed } from '../tillPeople';
 import { axeFindings, blocking, type Finding } from './axe';
-import type { QueuedSale } from '../../src/lib/offline/queueRecords';
 import type { ShellSeed } from '../fakeShell';
 import { pagesForSuite, shot, SHOTS_DIR, type OpenPage } from './harness';
 
@@ -25,16 +24,6 @@ const people: PersonSeed[] = [
 // The person pill keeps the name the frame gives it ("Signed in as {name},
 // {role}. Switch person"), which holds its visible "Switch" but not the whole
 // visible "AO Ada Obi · Switch".
-// A sale queued on this till at 14:05 in Lagos.
-const QUEUED: QueuedSale = {
-  actingUserId: 'u-ada',
-  branchId: 'b-ikeja',
-  sale: { lines: [], payments: [{ method: 'cash', amountKobo: 45_000, tenderedKobo: 50_000 }] },
-  summary: { lines: [{ name: 'Paracetamol 500mg tablet', qty: 1, lineTotalKobo: 45_000 }], totalKobo: 45_000 },
-  clientOpId: 'op-1',
-  offlineNumber: 'IK-T2-0001',
-  clientAt: '2026-12-16T13:05:00.000Z',
-};
 
 const kept = (f: Finding) => f.rule === 'label-content-name-mismatch' && f.targets.every((t) => t === '.person-pill');
 

@@ -2,21 +2,10 @@
 // The printer dialog on the built receipt page, opened from "Receipt Printer
 // Settings" with a printer already saved.
 import { describe, expect, it } from 'vitest';
-import { counterSeed } from '../../../test/counterSeed';
+import { counterSeed, QUEUED } from '../../../test/counterSeed';
 import { pagesForSuite, shot } from '../../../test/pages/harness';
-import type { QueuedSale } from '../../lib/offline/queueRecords';
 
 const pages = pagesForSuite();
-
-const QUEUED: QueuedSale = {
-  actingUserId: 'u-ada',
-  branchId: 'b-ikeja',
-  sale: { lines: [], payments: [{ method: 'cash', amountKobo: 45_000, tenderedKobo: 50_000 }] },
-  summary: { lines: [{ name: 'Paracetamol 500mg tablet', qty: 1, lineTotalKobo: 45_000 }], totalKobo: 45_000 },
-  clientOpId: 'op-1',
-  offlineNumber: 'IK-T2-0001',
-  clientAt: '2026-12-16T13:05:00.000Z',
-};
 
 describe('the printer dialog', { timeout: 120_000 }, () => {
   it('after a network printer was saved, offers the installed printers with the first chosen, and saves it', async () => {
