@@ -6,6 +6,7 @@
 // code waits for the next sale's counter.
 import { useEffect, useRef } from 'react';
 import { carryScan } from '../../lib/catalogue/carriedScan';
+import { parseGs1 } from '../../lib/catalogue/parseGs1';
 import { scanBursts } from '../../lib/catalogue/scanBurst';
 
 export function usePayScan(backToSale: () => void, taking: () => boolean): void {
@@ -24,7 +25,9 @@ export function usePayScan(backToSale: () => void, taking: () => boolean): void 
         altKey: event.altKey,
         metaKey: event.metaKey,
       });
-      if (scanned === null) return;
+      // Only a whole barcode is carried: a burst that caught a code's tail (its
+      // first keys came slower) is left to the amount's second look.
+      if (scanned === null || parseGs1(scanned).gtin === null) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       carryScan(scanned);
