@@ -155,6 +155,37 @@ describe('the counter’s whole-sale pieces online', () => {
     await till.close();
   });
 
+  it('an F8 in the first frames after Hold Sale is pressed does not take payment for the sale being held', async () => {
+    let release = () => {};
+    const answered = new Promise<void>((resolve) => (release = resolve));
+    api.on('POST', '/held-sales', async () => {
+      await answered;
+      return { status: 204 };
+    });
+    const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm', qty: 2 })] });
+    const { page } = till;
+    // The F8 comes in the task after the press, before the hold's pending state has rendered.
+    await page.evaluate(
+      () =>
+        new Promise<void>((done) => {
+          const hold = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Hold Sale');
+          hold?.click();
+          setTimeout(() => {
+            window.dispatchEvent(new KeyboardEvent('keydown', { key: 'F8', bubbles: true }));
+            done();
+          }, 0);
+        }),
+    );
+    release();
+    await Promise.race([
+      page.getByRole('status').filter({ hasText: 'Sale held' }).waitFor(),
+      page.waitForURL('**/pos/pay**'),
+    ]);
+    expect(new URL(page.url()).pathname).toBe('/pos');
+    await expect.poll(() => lineQtys(page)).toEqual([]);
+    await till.close();
+  });
+
   it('a hold on its way keeps what is scanned meanwhile; a sale of nothing in stock is not held', async () => {
     let release = () => {};
     const answered = new Promise<void>((resolve) => (release = resolve));

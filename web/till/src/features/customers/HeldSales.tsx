@@ -141,8 +141,14 @@ export function HoldSaleButton(props: Props & { onHolding?: (busy: boolean) => v
   const { canHold, busy, hold } = useHoldSale(props);
   const { onHolding } = props;
   useEffect(() => onHolding?.(busy), [busy, onHolding]);
+  // Told in the press itself: the hold's pending state reaches the counter a few
+  // frames later, and an F8 in between would take payment for the sale being held.
+  const holdNow = () => {
+    onHolding?.(true);
+    hold();
+  };
   return (
-    <Button variant="secondary" disabled={!canHold} loading={busy} onClick={hold}>
+    <Button variant="secondary" disabled={!canHold} loading={busy} onClick={holdNow}>
       Hold Sale
     </Button>
   );
