@@ -1,8 +1,7 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from 'react';
+import { useQueryClient } from '@tanstack/react-query';
+import { useCallback, useLayoutEffect, useReducer, useRef } from 'react';
 import { Alert, Button, Dialog, modalOver, Popover, useToast, type ToastInput } from '../../components/ui';
-import { api } from '../../lib/api/api';
 import {
   amountToPay,
   canTakePayment,
@@ -19,23 +18,28 @@ import type { SearchResult } from '../../lib/catalogue';
 import type { Session, TillState } from '../../lib/offline/records';
 import { useOfflineRouter, useOnline } from '../../lib/online';
 import { pharmacistOnDuty } from '../../lib/till';
-import { errorText, firstName } from '../../utils/format/counterFormat';
-import { shortBranchName } from '../../utils/format/productLabels';
+import { errorText } from '../../utils/format/counterFormat';
 import { decideAdd, decideQuickPick, quickAddedItem, type AddDecision } from './addRules';
 import { BatchChooser } from './BatchChooser';
-import { againFromFor, counterDialogs, NO_DIALOGS, type Referred } from './counterDialogs';
-import { clearSaleText, firstTwoWords } from './counterTexts';
+import { againFromFor } from './counterDialogs';
+import { batchLineOf, COUNTER_START, counterState, keptTakeDue, missingLineOf, takeOutcome } from './counterState';
+import { clearSaleText } from './counterTexts';
 import { useCounterSlots } from './CounterSlots';
 import { DiscountDialog } from './DiscountDialog';
 import { NotInStockDialog } from './NotInStockDialog';
 import { type PaymentMethod } from './PaymentMethods';
 import { QuickAddDialog, type QuickAdded } from './QuickAddDialog';
 import { QuickPickTiles, useQuickPicks, type QuickPick } from './QuickPicks';
+import { ReferredBar } from './ReferredBar';
+import { ShiftNotices } from './ShiftNotices';
+import { StartPanel } from './StartPanel';
+import { TillRow } from './TillRow';
 import { NotInStockRow, SaleLines } from './SaleLines';
 import { SalePanel, TotalBar } from './SalePanel';
-import { undoLeftText } from './onlineTexts';
 import { useSalePicks } from './useSalePicks';
+import { useCounterKeys } from './useCounterKeys';
 import { useCounterParameter } from './useCounterParameter';
+import { useKeptTake } from './useKeptTake';
 import { useSalesSettings } from './useSalesSettings';
 import { useSendAgain } from './useSendAgain';
 
@@ -50,12 +54,15 @@ export function Counter({ session, till }: { session: Session; till: TillState }
   const onDuty = pharmacistOnDuty(session);
   const search = useRef<HTMLInputElement>(null);
   const refocus = useCallback(() => requestAnimationFrame(() => search.current?.focus()), []);
-  const [method, setMethod] = useState<PaymentMethod>('cash');
-  const [dialogs, dispatch] = useReducer(counterDialogs, NO_DIALOGS);
+  const [state, dispatch] = useReducer(counterState, COUNTER_START);
+  const { dialogs, method, payAsked } = state;
   const { dialog, referred } = dialogs;
   const setDialog = (next: typeof dialog) => dispatch({ type: 'open', dialog: next });
   const closeDialog = useCallback(() => dispatch({ type: 'close' }), []);
   const undoOver = useCallback(() => dispatch({ type: 'undo-over' }), []);
+  const setMethod = useCallback((next: PaymentMethod) => dispatch({ type: 'method', method: next }), []);
+  const setScanning = useCallback((busy: boolean) => dispatch({ type: 'scanning', busy }), []);
+  const heldOrNot = useCallback((busy: boolean) => dispatch({ type: 'holding', busy }), []);
   const picks = useSalePicks(cart, branchId);
   const quickPicks = useQuickPicks(branchId, online);
   const styles = departmentStyles(useSalesSettings(online).data);
@@ -68,57 +75,15 @@ export function Counter({ session, till }: { session: Session; till: TillState }
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
-  // A scan on its way, picks still coming or a hold not yet answered: the take
-  // waits for them (the buttons show it), and goes ahead once they have landed
-  // if the sale can still be paid.
-  const [scanning, setScanning] = useState(false);
-  const [holding, setHolding] = useState(false);
-  const [payAsked, setPayAsked] = useState(false);
-  const waiting = scanning || picks.fetching || holding;
-  // a take asked for while the sale was being held was for that sale, gone now
-  const heldOrNot = useCallback((busy: boolean) => {
-    if (!busy) setPayAsked(false);
-    setHolding(busy);
-  }, []);
   const canPay = canTakePayment(cart) && !picks.outOfStock && !(!online && hasRx);
-  const dialogOpen = dialog.kind !== 'none';
-  // A discount within the limits on a small sale can pass them as lines are
-  // added: above them it needs a manager again, so the dialog says so.
   const discountOk = discountAllowed(cart, limits);
   const takePayment = useCallback(() => {
-    setPayAsked(waiting);
-    // a dialog the scan opened (not in stock, unknown barcode) is the cashier's to answer first
-    if (waiting || !canPay || dialogOpen || modalOver()) return;
-    if (discountOk) router.push(`/pos/pay?method=${method}`);
-    else dispatch({ type: 'open', dialog: { kind: 'discount' } });
-  }, [waiting, canPay, dialogOpen, discountOk, method, router]);
-  const pay = useRef(takePayment);
-  useEffect(() => {
-    pay.current = takePayment;
-  }, [takePayment]);
-  // What the take waited for has landed: the kept press takes payment now, or,
-  // when the sale can no longer be paid (out of stock), the line says why.
-  useEffect(() => {
-    if (payAsked && !waiting) pay.current();
-  }, [payAsked, waiting]);
-
-  // Attached before the counter is first painted: a key pressed as soon as it shows is not lost.
-  useLayoutEffect(() => {
-    const keyDown = (event: KeyboardEvent) => {
-      if (event.key !== 'F2' && event.key !== 'F8') return;
-      // Under an open dialog the keys are the dialog's: the sale behind it stays as it is.
-      if (modalOver()) return;
-      if (event.key === 'F2') {
-        event.preventDefault();
-        search.current?.focus();
-      } else {
-        event.preventDefault();
-        pay.current();
-      }
-    };
-    window.addEventListener('keydown', keyDown);
-    return () => window.removeEventListener('keydown', keyDown);
-  }, []);
+    const outcome = takeOutcome(state, { picksFetching: picks.fetching, canPay, discountOk, modal: modalOver() });
+    dispatch({ type: 'take', outcome });
+    if (outcome === 'pay') router.push(`/pos/pay?method=${method}`);
+  }, [state, picks.fetching, canPay, discountOk, method, router]);
+  const pay = useKeptTake(takePayment, keptTakeDue(state, picks.fetching));
+  useCounterKeys(search, pay);
 
   const addDecided = (decision: AddDecision, source: 'search' | 'scan' | 'quick') => {
     if (decision.kind === 'refuse') {
@@ -151,12 +116,6 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     (product) => pick(product, 'search'),
     (message) => toast({ tone: 'danger', title: 'Not sent', body: message }),
   );
-  const sent = useQuery({
-    queryKey: ['customer-holds', 'sent', branchId],
-    queryFn: () => api.listCustomerHoldsSent(),
-    enabled: online,
-    refetchInterval: 30_000,
-  });
 
   const addQuickPick = (p: QuickPick, close: () => void) => {
     close();
@@ -183,15 +142,8 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     refocus();
   };
 
-  const missingLine =
-    dialog.kind !== 'missing'
-      ? null
-      : (cart.lines.find((l) =>
-          'key' in dialog.find ? l.key === dialog.find.key : l.unavailable && l.packId === dialog.find.packId,
-        ) ?? null);
-  const batchLine = dialog.kind === 'batch' ? (cart.lines.find((l) => l.key === dialog.key) ?? null) : null;
-  const opener = till.shift?.openedBy;
-  const someoneElses = !!opener && opener.id !== session.user.id;
+  const missingLine = missingLineOf(state, cart.lines);
+  const batchLine = batchLineOf(state, cart.lines);
   const canDiscount = session.permissions.includes('discount');
   const departments = departmentsPresent([
     ...(quickPicks.data ?? []).map((p) => p.department),
@@ -242,16 +194,7 @@ export function Counter({ session, till }: { session: Session; till: TillState }
             </div>
           )}
         </div>
-        {someoneElses && opener && (
-          <Alert tone="info">
-            Selling on {firstName(opener.name)}’s shift: these sales go into {opener.name}’s drawer.
-          </Alert>
-        )}
-        {till.shift?.leftOpen && (
-          <Alert tone="warning">
-            This shift was left open from an earlier day. Close it, or take the till over, so today’s cash adds up.
-          </Alert>
-        )}
+        <ShiftNotices till={till} userId={session.user.id} />
         {picks.failure && <Alert tone="danger">{errorText(picks.failure)}</Alert>}
         {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={undoOver} />}
         <NotInStockRow
@@ -281,47 +224,21 @@ export function Counter({ session, till }: { session: Session; till: TillState }
               onChangeBatch={(line) => setDialog({ kind: 'batch', key: line.key })}
             />
           ) : (
-            <div className="start-panel">
-              <p className="start-title">
-                Scan or search to start
-                {tiles &&
-                  departments.map((d) => (
-                    <span key={d} className="start-dept">
-                      {' · '}
-                      <span style={{ color: styles[d].ink }} aria-hidden="true">
-                        ●
-                      </span>{' '}
-                      {styles[d].label.toLowerCase()}
-                    </span>
-                  ))}
-              </p>
-              {tiles && (
-                <>
-                  <h2 className="section-title">Quick picks</h2>
-                  <QuickPickTiles
-                    picks={tiles}
-                    styles={styles}
-                    onDuty={onDuty}
-                    onAdd={(p) => addQuickPick(p, () => {})}
-                  />
-                </>
-              )}
-            </div>
+            <StartPanel
+              tiles={tiles}
+              departments={departments}
+              styles={styles}
+              onDuty={onDuty}
+              onAdd={(p) => addQuickPick(p, () => {})}
+            />
           )}
         </div>
-        <nav className="till-row" aria-label="Till">
-          {SyncChip && <SyncChip />}
-          <a href="/pos/refund">Refund a Sale</a>
-          <a href="/pos/close">Close Shift</a>
-          {session.permissions.includes('approve_count') && <a href="/end-of-day">End of Day</a>}
-          {online && (sent.data?.sentToday ?? 0) > 0 && (
-            <a href="/between-branches?tab=customers">
-              {typeof sent.data?.stillHeld === 'number'
-                ? `Sent to Branches ${sent.data.stillHeld}`
-                : 'Sent to Branches'}
-            </a>
-          )}
-        </nav>
+        <TillRow
+          branchId={branchId}
+          online={online}
+          endOfDay={session.permissions.includes('approve_count')}
+          SyncChip={SyncChip}
+        />
       </div>
       <SalePanel
         cart={cart}
@@ -441,43 +358,6 @@ export function Counter({ session, till }: { session: Session; till: TillState }
         }}
         onAdded={quickAdded}
       />
-    </div>
-  );
-}
-
-function ReferredBar({ referred, branchId, onUndone }: { referred: Referred; branchId: string; onUndone: () => void }) {
-  const toast = useToast();
-  const queryClient = useQueryClient();
-  const { restore } = useCart(branchId);
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 1000);
-    return () => clearInterval(timer);
-  }, []);
-  const left = undoLeftText(referred.hold.undoUntil, now);
-  useEffect(() => {
-    if (left === null) onUndone();
-  }, [left, onUndone]);
-  if (left === null) return null;
-  const undo = async () => {
-    try {
-      await api.undoCustomerHold(referred.hold.id);
-      restore(referred.line);
-      onUndone();
-      void queryClient.invalidateQueries({ queryKey: ['customer-holds', 'sent', branchId] });
-    } catch (error) {
-      toast({ tone: 'danger', title: 'Undo failed', body: errorText(error) });
-    }
-  };
-  return (
-    <div className="referred-bar" role="status">
-      <span>
-        {firstTwoWords(referred.line.name)} held at {shortBranchName(referred.hold.atBranchName)} for the customer (
-        {referred.hold.number})
-      </span>
-      <Button size="sm" variant="secondary" onClick={() => void undo()}>
-        Undo · {left}
-      </Button>
     </div>
   );
 }
