@@ -140,6 +140,43 @@ describe('a scan on the payment page', () => {
     await till.close();
   });
 
+  // under load a scanner's first keys come slower than its burst, which then holds only the code's tail
+  it.each([
+    ['two', 'a 12-digit tail, a barcode length', 2],
+    ['seven', 'a 7-key tail', 7],
+  ])('carries the whole code when its first %s keys come slowly: %s', async (_count, _tail, slow) => {
+    const till = await onPayPage();
+    const { page } = till;
+    await scanBurst(page, '05012345678900', { slow });
+    await page.waitForURL(/\/pos$/);
+    await expect
+      .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
+      .toEqual([
+        ['pcm-card', 1],
+        ['ctz-box', 1],
+      ]);
+    await page.getByText('2 items · 2 units').waitFor();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    expect(queuedSales(till)).toBe(0);
+    if (slow === 2) await shot(page, 'counter-after-slow-scan-on-pay');
+    expect(till.errors).toEqual([]);
+    await till.close();
+  });
+
+  it('carries nothing of a scan after an amount typed by hand: the amount asks for a second look', async () => {
+    const till = await onPayPage();
+    const { page } = till;
+    await page.getByLabel('Handed over').pressSequentially('5', { delay: 80 });
+    await scanBurst(page, '5012345678900', { slow: 2 });
+    const check = page.getByRole('dialog', { name: 'Check the cash handed over' });
+    await check.waitFor();
+    await shot(page, 'payment-cash-check-after-slow-scan');
+    expect(await page.evaluate(() => sessionStorage.getItem('qln.scan'))).toBeNull();
+    expect(page.url()).toMatch(/\/pos\/pay\?method=cash$/);
+    expect(queuedSales(till)).toBe(0);
+    await till.close();
+  });
+
   it('never takes the payment with a code typed at full speed', async () => {
     const till = await onPayPage();
     const { page } = till;

@@ -12,12 +12,17 @@ function keyOf(ch: string) {
   return { key: ch, text: ch };
 }
 
-/** Types `code` and Enter with key events stamped 4 ms apart. */
-export async function scanBurst(page: Page, code: string): Promise<void> {
+/**
+ * Types `code` and Enter with key events stamped 4 ms apart; under load the
+ * first `slow` keys come `slowGapS` seconds apart.
+ */
+export async function scanBurst(page: Page, code: string, { slow = 0, slowGapS = 0.08 } = {}): Promise<void> {
   const cdp = await page.context().newCDPSession(page);
   let at = Date.now() / 1000;
+  let pressed = 0;
   const press = async (key: Record<string, unknown>) => {
-    at += SCANNER_GAP_S;
+    at += pressed > 0 && pressed <= slow ? slowGapS : SCANNER_GAP_S;
+    pressed += 1;
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', timestamp: at, ...key });
     const { text: _text, ...up } = key;
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', timestamp: at + SCANNER_GAP_S / 4, ...up });

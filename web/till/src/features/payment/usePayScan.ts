@@ -6,8 +6,18 @@
 // code waits for the next sale's counter.
 import { useEffect, useRef } from 'react';
 import { carryScan } from '../../lib/catalogue/carriedScan';
-import { parseGs1 } from '../../lib/catalogue/parseGs1';
-import { scanBursts } from '../../lib/catalogue/scanBurst';
+import { scanBursts, wholeScan } from '../../lib/catalogue/scanBurst';
+
+const textField = (target: EventTarget | null) =>
+  target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ? target : null;
+
+/** Takes the carried code out of the field, through its own input event so the page's state follows. */
+function putBack(field: HTMLInputElement | HTMLTextAreaElement, code: string): void {
+  if (!field.value.endsWith(code)) return;
+  const setValue = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), 'value')?.set;
+  setValue?.call(field, field.value.slice(0, field.value.length - code.length));
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+}
 
 export function usePayScan(backToSale: () => void, taking: () => boolean): void {
   const hooks = useRef({ backToSale, taking });
@@ -16,7 +26,11 @@ export function usePayScan(backToSale: () => void, taking: () => boolean): void 
   });
   useEffect(() => {
     const bursts = scanBursts();
+    let lastTarget: EventTarget | null = null;
     const onKeyDown = (event: KeyboardEvent) => {
+      const field = textField(event.target);
+      const fresh = event.target !== lastTarget || field?.value === '';
+      lastTarget = event.target;
       const scanned = bursts.key({
         key: event.key,
         at: event.timeStamp,
@@ -24,13 +38,15 @@ export function usePayScan(backToSale: () => void, taking: () => boolean): void 
         ctrlKey: event.ctrlKey,
         altKey: event.altKey,
         metaKey: event.metaKey,
+        fresh,
       });
-      // Only a whole barcode is carried: a burst that caught a code's tail (its
-      // first keys came slower) is left to the amount's second look.
-      if (scanned === null || parseGs1(scanned).gtin === null) return;
+      // Never a part of a code: what is not whole is left to the amount's second look.
+      const code = scanned === null ? null : wholeScan(scanned);
+      if (code === null) return;
       event.preventDefault();
       event.stopImmediatePropagation();
-      carryScan(scanned);
+      if (field) putBack(field, code);
+      carryScan(code);
       if (!hooks.current.taking()) hooks.current.backToSale();
     };
     // capture: seen before the field, the form or a focused button takes the Enter

@@ -1,6 +1,15 @@
 import fc from 'fast-check';
 import { describe, expect, it, vi } from 'vitest';
-import { APPLICATION_IDENTIFIERS, expiryDate, gtinOf, padGtin, parseGs1, type Gs1Scan } from './parseGs1';
+import {
+  APPLICATION_IDENTIFIERS,
+  expiryDate,
+  gtinOf,
+  hasCheckDigit,
+  isWholeCode,
+  padGtin,
+  parseGs1,
+  type Gs1Scan,
+} from './parseGs1';
 
 const GS = '\u001d';
 const scan = (fields: Partial<Gs1Scan>): Partial<Gs1Scan> => ({
@@ -165,5 +174,32 @@ describe('gtinOf and padGtin', () => {
   it('pads on the left to 14', () => {
     expect(padGtin('12345678')).toBe('00000012345678');
     expect(padGtin('05012345678900')).toBe('05012345678900');
+  });
+});
+
+describe('the check digit', () => {
+  // [text, its GTIN checks, a whole code]
+  it.each<[string, boolean, boolean]>([
+    ['96385074', true, true],
+    ['036000291452', true, true],
+    ['4006381333931', true, true],
+    ['05012345678900', true, true],
+    ['4006381333932', false, false],
+    ['06001234567892', false, false],
+    // the tail of 4006381333931 and 6151234567891 after a slow first key
+    ['006381333931', false, false],
+    ['151234567891', false, false],
+    // a leading 0 weighs nothing: the tail is the same GTIN
+    ['5012345678900', true, true],
+    ['123456789', false, false],
+    [']C10105012345678900^10ABC', false, true],
+    ['(01)05012345678900(10)L1', false, true],
+    ['(01)05012345678901', false, false],
+    ['0105012345', false, false],
+    ['(10)ABC', false, false],
+    ['', false, false],
+  ])('%j: %s, %s', (text, checks, whole) => {
+    expect(hasCheckDigit(text)).toBe(checks);
+    expect(isWholeCode(text)).toBe(whole);
   });
 });

@@ -135,6 +135,25 @@ export function parseGs1(text: string, separator: string = scannerConfig.gsRepla
 
 export const padGtin = (text: string) => text.padStart(14, '0');
 
+/** A GTIN of 8, 12, 13 or 14 digits whose last digit is its mod-10 check digit. */
+export function hasCheckDigit(gtin: string): boolean {
+  if (!/^(?:\d{8}|\d{12,14})$/.test(gtin)) return false;
+  const digits = [...padGtin(gtin)].map(Number);
+  const check = digits.pop();
+  // weights 3 and 1 by turns, from the digit next to the check digit leftwards
+  const sum = digits.reduce((s, d, i) => s + d * (i % 2 === 0 ? 3 : 1), 0);
+  return (10 - (sum % 10)) % 10 === check;
+}
+
+/**
+ * A text a scanner could have typed whole: a barcode or element string whose
+ * GTIN checks. A code's tail of a GTIN's length passes one time in ten.
+ */
+export function isWholeCode(text: string): boolean {
+  const { gtin } = parseGs1(text);
+  return gtin !== null && hasCheckDigit(gtin);
+}
+
 /** The GTIN in a scanned or typed text: what parseGs1 reads, else the text itself when it is 8 to 14 digits. */
 export function gtinOf(text: string): string | null {
   const trimmed = text.trim();
