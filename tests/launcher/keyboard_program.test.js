@@ -143,9 +143,27 @@ describe("the till by keyboard alone", { skip: (!PROGRAM && "QLN_PROGRAM is not 
     await picked(state((r) => r.rows?.length === 2 && r.rows.every((row) => row[0].includes(" \u00b7 batch "))));
     await snap("cart");
 
+    // A scan on the pay page, where "Handed over" has the focus, is never the
+    // cash: read as a scanner's burst it goes back to the counter and joins the
+    // sale; typed too slowly for one, the amount asks for a second look.
     const atPay = from();
     await press("F8");
     await atPay(state((r) => r.url === `${LOCAL}/pos/pay?method=cash` && r.focus === "Handed over"));
+    const scannedThere = from();
+    await type(gtin, 5);
+    await press("Return");
+    const after = await scannedThere(state((r) => (r.url === `${LOCAL}/pos` && r.focus === SEARCH) || r.buttons.includes("Correct the Amount")));
+    await snap("scan-on-pay-page");
+    const atPayAgain = from();
+    if (after.url === `${LOCAL}/pos`) {
+      await seen("2 items \u00b7 3 units");
+      await press("F8");
+    } else {
+      await press("Return");
+      await scannedThere(state((r) => !r.buttons.includes("Correct the Amount") && r.focus === "Handed over"));
+      await press("ctrl+a", "BackSpace");
+    }
+    await atPayAgain(state((r) => r.url === `${LOCAL}/pos/pay?method=cash` && r.focus === "Handed over"));
     // A long press: Enter stays down through the page change, and the display
     // server repeats it on "Payment Received", where "New Sale" has the focus.
     const atReceipt = from();
