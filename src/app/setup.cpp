@@ -4,6 +4,7 @@
 
 #include "app/navigation.hpp"
 #include "app/offline_banner_script.hpp"
+#include "base/startup_error.hpp"
 #include "build_settings.hpp"
 #include "context/configuration.hpp"
 #include "context/grants.hpp"
@@ -54,7 +55,9 @@ void adopt_earlier_printer_file(const shell::AppHandle& app) {
 std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
                                                         std::string_view app_url) {
   auto hosted = base::Url::parse(app_url);
-  if (!hosted) shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(), 101);
+  if (!hosted)
+    shell::fail_fast("QLN_APP_URL is not a valid address: " + hosted.error(),
+                     base::startup_failure_status);
 
   adopt_earlier_printer_file(*app);
   auto folder = app->folders().app_data ? app->folders().app_data() : std::nullopt;

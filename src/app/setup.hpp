@@ -31,7 +31,7 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
 void adopt_earlier_printer_file(const shell::AppHandle& app);
 
 // Runs the set-up step with the given hosted address text; a text that does
-// not parse stops the process (status 101).
+// not parse stops the process (`base::startup_failure_status`).
 std::expected<void, base::StartupError> set_up_app_with(std::shared_ptr<shell::AppHandle> app,
                                                         std::string_view app_url);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/setup.hpp"
+#include "base/startup_error.hpp"
 #include "commands/commands.hpp"
 #include "context/configuration.hpp"
 #include "platform/opener.hpp"
@@ -105,10 +106,12 @@ void run() {
       .setup(set_up_app);
 
   auto context = build_context_on_thread(context::compiled_asset_table());
-  if (!context) shell::fail_fast(context.error().message, 101);
+  if (!context) shell::fail_fast(context.error().message, base::startup_failure_status);
 
   auto shell = builder.build(std::move(*context));
-  if (!shell) shell::fail_fast("Quillon could not start: " + shell.error().message, 101);
+  if (!shell)
+    shell::fail_fast("Quillon could not start: " + shell.error().message,
+                     base::startup_failure_status);
   shell->run();
 }
 

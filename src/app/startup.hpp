@@ -23,7 +23,7 @@ std::expected<void, base::StartupError> run_on_context_thread(std::function<void
 std::expected<context::AppContext, base::StartupError> build_context_on_thread(
     context::AssetTable table);
 
-// Never returns: the process ends in the event loop (0) or fails (101).
+// Never returns: the process ends in the event loop (0) or fails (`base::startup_failure_status`).
 [[noreturn]] void run();
 
 }  // namespace quillon::app

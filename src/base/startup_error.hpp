@@ -9,6 +9,10 @@
 
 namespace quillon::base {
 
+// The process status of a start-up that failed: the one status the program's
+// callers (an installer, a service wrapper, the tests) can tell from a crash.
+inline constexpr int startup_failure_status = 101;
+
 struct StartupError {
   // Made from the sentence itself, so `std::unexpected("…")` reads as one.
   StartupError(std::string why) : message(std::move(why)) {}  // NOLINT(google-explicit-constructor)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/percent_encoding.hpp"
 #include "base/utf8.hpp"
 #include "context/app_context.hpp"
 #include "context/assets.hpp"
@@ -13,35 +14,10 @@
 namespace quillon::context {
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 // "/a\b//c/" -> "/a/b/c": the table key of a request path.
 std::string table_key(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  std::string path = base::valid_utf8(percent_decode(request_path));
+  std::string path = base::valid_utf8(base::percent_decode(request_path));
   if (path.empty()) {
     path = "index.html";
   } else {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/startup_error.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 
@@ -41,7 +42,7 @@ void run_setup_step(const SetupStep& setup, const std::shared_ptr<AppHandle>& ap
   if (auto done = setup(app); !done) {
     app->clean_up_before_exit();
     fail_fast("Failed to setup app: error encountered during setup hook: " + done.error().message,
-              101);
+              base::startup_failure_status);
   }
 }
 

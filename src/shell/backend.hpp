@@ -31,7 +31,7 @@ std::expected<std::shared_ptr<Bridge>, base::StartupError> start_bridge(
     CommandHandler handler, std::vector<Plugin> plugins);
 
 // When the event loop is ready: a failure of the set-up step runs the shell's
-// clean-up and ends the process with its report and status 101.
+// clean-up and ends the process with its report and `base::startup_failure_status`.
 void run_setup_step(const SetupStep& setup, const std::shared_ptr<AppHandle>& app);
 
 }  // namespace quillon::shell

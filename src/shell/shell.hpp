@@ -68,7 +68,7 @@ class Shell {
   ~Shell();
 
   // Runs the event loop until the last window closes (status 0) or set-up
-  // fails (its report on standard error, status 101). Does not return.
+  // fails (its report on standard error, `base::startup_failure_status`). Does not return.
   [[noreturn]] void run();
 
  private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/startup.hpp"
+#include "base/startup_error.hpp"
 #include "context/assets.hpp"
 #include "context/grants.hpp"
 #include "platform/opener.hpp"
@@ -150,7 +151,8 @@ TEST_F(SetUpApp, RefusedWindowIsTheFailure) {
 TEST_F(SetUpApp, UnparsableHostedAddressStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto app = app_with_data_folder(root / "data");
-  EXPECT_EXIT((void)set_up_app_with(app, "not an address"), ::testing::ExitedWithCode(101),
+  EXPECT_EXIT((void)set_up_app_with(app, "not an address"),
+              ::testing::ExitedWithCode(base::startup_failure_status),
               "^QLN_APP_URL is not a valid address: .+");
   EXPECT_FALSE(fs::exists(root / "data"));
 }

@@ -3,6 +3,7 @@
 // itself with a home of its own, the sink its page driver talks to, screenshots.
 
 const { spawn, execFile } = require("node:child_process");
+const fs = require("node:fs");
 const fsp = require("node:fs/promises");
 const http = require("node:http");
 const net = require("node:net");
@@ -16,12 +17,18 @@ const OUTPUT_DIR = path.resolve(__dirname, "../../output/launcher");
 const HOSTED_ROOT = "http://localhost:3000/";
 // The last guard on every wait: long enough for a loaded two-core machine.
 const DEADLINE_MS = 120000;
+// The status of a start-up that failed, as the program names it.
+const STARTUP_FAILURE_STATUS = Number(
+  /startup_failure_status = (\d+);/.exec(
+    fs.readFileSync(path.resolve(__dirname, "../../../src/base/startup_error.hpp"), "utf8"),
+  )[1],
+);
 // The newest program's log of the window's navigation verdicts: a wait that
 // times out says which navigations the window refused meanwhile.
 let navigationLog = null;
 const refusedNavigations = () => {
   try {
-    return require("node:fs")
+    return fs
       .readFileSync(navigationLog, "utf8")
       .split("\n")
       .filter((line) => line.startsWith("refused "));
@@ -126,9 +133,9 @@ function startSink() {
   );
 }
 
-function startXvfb() {
+function startXvfb({ screen = "1280x800x24" } = {}) {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     xvfb.once("error", reject);
@@ -136,12 +143,18 @@ function startXvfb() {
   });
 }
 
-// `env` adds to the program's environment; `files` (path in the home: text) are
-// written before it starts. Its temporary folder is `tmp`, in the program's
-// home, which `stop` removes. With `home` (the `home` of an earlier run) the
-// program starts again on that run's files, and `stop` leaves them to the
-// first run's `stop`.
-async function startProgram(display, env = {}, files = {}, { home: earlier } = {}) {
+// `env` adds to the program's environment (a member set to undefined takes
+// it out); `files` (path in the home: text) are written before it starts. Its
+// temporary folder is `tmp`, in the program's home, which `stop` removes. With
+// `home` (the `home` of an earlier run) the program starts again on that run's
+// files, and `stop` leaves them to the first run's `stop`. `program` is
+// another copy of the program to start, `driver` another page driver.
+async function startProgram(
+  display,
+  env = {},
+  files = {},
+  { home: earlier, program = PROGRAM, driver = DRIVER } = {},
+) {
   const home = earlier ?? (await fsp.mkdtemp(path.join(os.tmpdir(), "qln-program-")));
   navigationLog = path.join(home, "navigation.log");
   const tmp = path.join(home, "tmp");
@@ -157,7 +170,9 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
   const listen = "<listen>unix:tmpdir=/tmp</listen>";
   if (!config.includes(listen)) throw new Error(`${SESSION_BUS} no longer listens on ${listen}`);
   await fsp.writeFile(bus, config.replace(listen, `<listen>unix:dir=${home}</listen>`));
-  const child = spawn("dbus-run-session", [`--config-file=${bus}`, "--", PROGRAM], {
+  // The program's standard error on a pipe of its own (fd 3 here): the bus
+  // writes its own complaints on the session's.
+  const child = spawn("dbus-run-session", [`--config-file=${bus}`, "--", "sh", "-c", 'exec "$0" 2>&3 3>&-', program], {
     env: {
       PATH: process.env.PATH,
       HOME: home,
@@ -172,16 +187,18 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
       GTK_A11Y: "none",
       NO_AT_BRIDGE: "1",
       WEBKIT_A11Y_BUS_ADDRESS: "",
-      QLN_TEST_DRIVER: DRIVER,
+      QLN_TEST_DRIVER: driver,
       QLN_TEST_NAVIGATION_LOG: navigationLog,
       ...env,
     },
-    stdio: ["ignore", "ignore", "pipe"],
+    stdio: ["ignore", "pipe", "ignore", "pipe"],
     detached: true,
   });
+  let stdout = "";
   let stderr = "";
   let status = null;
-  child.stderr.on("data", (chunk) => (stderr += chunk));
+  child.stdout.on("data", (chunk) => (stdout += chunk));
+  child.stdio[3].on("data", (chunk) => (stderr += chunk));
   const exited = new Promise((resolve) =>
     child.once("exit", (code, signal) => resolve((status = { code, signal }))),
   );
@@ -199,6 +216,9 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
     get status() {
       return status;
     },
+    get stdout() {
+      return stdout;
+    },
     get stderr() {
       return stderr;
     },
@@ -210,7 +230,7 @@ async function startProgram(display, env = {}, files = {}, { home: earlier } = {
         const stat = await fsp.readFile(`/proc/${pid}/stat`, "utf8").catch(() => "");
         const group = stat.slice(stat.lastIndexOf(")") + 2).split(" ")[2];
         const exe = await fsp.readlink(`/proc/${pid}/exe`).catch(() => "");
-        if (group === String(child.pid) && exe === path.resolve(PROGRAM)) process.kill(Number(pid), "SIGUSR2");
+        if (group === String(child.pid) && exe === path.resolve(program)) process.kill(Number(pid), "SIGUSR2");
       }
       await exited;
     },
@@ -365,6 +385,7 @@ module.exports = {
   PROGRAM,
   HOSTED_ROOT,
   DEADLINE_MS,
+  STARTUP_FAILURE_STATUS,
   startSink,
   startXvfb,
   startProgram,

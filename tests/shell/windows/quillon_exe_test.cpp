@@ -1,6 +1,7 @@
 // quillon.exe itself, on a PC without the WebView2 Runtime (as under Wine):
 // the set-up step opens the store, the shell shows its notice, the user
-// dismisses it, and start-up ends with the set-up failure report and 101.
+// dismisses it, and start-up ends with the set-up failure report and the
+// start-up failure status.
 #include <gtest/gtest.h>
 
 // windows.h comes first.
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "base/startup_error.hpp"
 #include "platform/folders.hpp"
 #include "shell/webview2/environment.hpp"
 
@@ -159,7 +161,7 @@ TEST(QuillonExe, WithoutTheRuntimeTheNoticeIsShownAndStartUpEndsWithTheSetUpFail
   RecordProperty("notice", ascii(run.notice));
   EXPECT_TRUE(run.ran_on_with_notice);
   EXPECT_TRUE(store_while_shown) << store.string();
-  EXPECT_EQ(run.status, 101u);
+  EXPECT_EQ(run.status, static_cast<DWORD>(quillon::base::startup_failure_status));
   RecordProperty("exit_status", static_cast<int>(run.status));
   EXPECT_EQ(run.report,
             "Failed to setup app: error encountered during setup hook: Could not find the "
@@ -183,7 +185,7 @@ TEST(QuillonExe, WithoutItsLoaderTheNoticeIsShownAndStartUpEndsWithTheShellFailu
   EXPECT_EQ(run.notice, quillon_missing_loader_notice) << ascii(run.notice) << run.report;
   EXPECT_EQ(run.title, L"Quillon");
   EXPECT_TRUE(run.ran_on_with_notice);
-  EXPECT_EQ(run.status, 101u);
+  EXPECT_EQ(run.status, static_cast<DWORD>(quillon::base::startup_failure_status));
   EXPECT_EQ(run.report,
             "Quillon could not start: the WebView2 loader (WebView2Loader.dll) could not be "
             "loaded\n");
