@@ -107,6 +107,8 @@ Dependencies dependencies_of(const std::shared_ptr<shell::AppHandle>& app) {
   deps.store = app->state<store::OfflineStore>();
   deps.settings_folder = app->folders().app_config;
   deps.updater = app->state<update::Updater>();
+  // A spooler kept on the handle stands in for the system's.
+  if (auto spooler = app->state<platform::Spooler>()) deps.spooler = spooler.get();
   deps.exit = [app](int status) { app->exit(status); };
   return deps;
 }

@@ -81,11 +81,11 @@ std::map<std::string, std::set<std::string>> bridge_calls() {
   std::ifstream in(QLN_DESKTOP_BRIDGE_TS);
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   std::map<std::string, std::set<std::string>> calls;
-  const std::regex call(R"(call<[^(]*>\(\s*'([a-z_]+)',\s*\{([^}]*)\})");
+  const std::regex call(R"(call(<[^(]*>)?\(\s*'([a-z_]+)',\s*\{([^}]*)\})");
   const std::regex key(R"(([A-Za-z_]+)\s*(:[^,]*)?(,|$))");
   for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
-    std::set<std::string>& keys = calls[(*it)[1]];
-    const std::string members = (*it)[2];
+    std::set<std::string>& keys = calls[(*it)[2]];
+    const std::string members = (*it)[3];
     for (std::sregex_iterator k(members.begin(), members.end(), key); k != end; ++k)
       keys.insert((*k)[1]);
   }

@@ -1,8 +1,28 @@
 // A stand-in for the desktop program's command bridge, with the offline store
-// kept in memory. Any command can be made to fail.
-export type Part = 'queue' | 'cache' | 'local';
+// kept in memory. It answers as the program does (tests/native-answers.json
+// holds both to the same table); any command can be made to fail.
+import {
+  Args,
+  DRAWER_NOT_SET_UP,
+  PRINTER_NOT_SET_UP,
+  Refused,
+  STORE_FAILED,
+  connectionProblem,
+  invalidStore,
+  notFound,
+  printerDidNotTake,
+  readAny,
+  readEntries,
+  readReceipt,
+  readSettings,
+  readString,
+  type Settings,
+} from './fakeShellRules';
 
-export const STORE_FAILED = { code: 'store_failed', message: "This PC couldn't read or save the till's offline data." };
+export { DRAWER_NOT_SET_UP, PRINTER_NOT_SET_UP, STORE_FAILED };
+
+export type Part = 'queue' | 'cache' | 'local';
+const PARTS: readonly string[] = ['queue', 'cache', 'local'];
 
 export interface Call {
   command: string;
@@ -22,27 +42,25 @@ export interface FakeShell {
   entries(part: Part): [string, unknown][];
   /**
    * The receipt printer as the program would keep it (installed names, the saved
-   * settings, what was printed), once a test sets it; until then the printer
-   * commands answer null.
+   * settings, what was printed); until a test sets it, a PC with no printer
+   * installed and none saved. Network printers take every job.
    */
   printer?: FakePrinter;
 }
 
 export interface FakePrinter {
   installed: string[];
-  saved: Record<string, unknown> | null;
+  /** As printer.json holds it: a value that does not read as settings is a damaged file. */
+  saved: unknown;
   printed: unknown[];
 }
-
-export const PRINTER_NOT_SET_UP = { code: 'printer_not_set_up', message: 'No receipt printer is set up on this PC.' };
-export const DRAWER_NOT_SET_UP = { code: 'drawer_not_set_up', message: 'No cash drawer is set up on this PC.' };
 
 const clone = (value: unknown) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
 
 export type ShellSeed = Partial<Record<Part, Record<string, unknown>>>;
 
 export interface FakeShellCore extends FakeShell {
-  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke(command: string, args: unknown): Promise<unknown>;
 }
 
 /** The stand-in's store and its command answers, with no page globals (the page harness runs it in Node). */
@@ -57,31 +75,45 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
   const calls: Call[] = [];
   const sortedKeys = (part: Part) => [...parts[part].keys()].sort();
 
-  function run(command: string, args: Record<string, unknown>): unknown {
-    const part = args.part as Part;
-    const { printer } = shell;
-    if (printer) {
-      const answer = printerAnswer(printer, command, args);
-      if (answer !== undefined) return answer;
-    }
+  function run(command: string, payload: unknown): unknown {
+    const args = new Args(command, payload);
+    // Every argument is read before the part is looked up.
+    const partNamed = (part: string) => {
+      if (!PARTS.includes(part)) throw invalidStore(part);
+      return parts[part as Part];
+    };
+    const part = () => args.required('part', readString);
+    const key = () => args.required('key', readString);
     switch (command) {
-      case 'store_get':
-        return parts[part].has(args.key as string) ? clone(parts[part].get(args.key as string)) : null;
-      case 'store_set':
-        parts[part].set(args.key as string, clone(args.value));
+      case 'store_get': {
+        const [p, k] = [part(), key()];
+        const kept = partNamed(p);
+        return kept.has(k) ? clone(kept.get(k)) : null;
+      }
+      case 'store_set': {
+        const [p, k, value] = [part(), key(), args.required('value', readAny)];
+        partNamed(p).set(k, clone(value));
         return null;
-      case 'store_set_many':
-        for (const [k, v] of args.entries as [string, unknown][]) parts[part].set(k, clone(v));
+      }
+      case 'store_set_many': {
+        const [p, entries] = [part(), args.required('entries', readEntries)];
+        const kept = partNamed(p);
+        for (const [k, v] of entries) kept.set(k, clone(v));
         return null;
-      case 'store_delete':
-        parts[part].delete(args.key as string);
+      }
+      case 'store_delete': {
+        const [p, k] = [part(), key()];
+        partNamed(p).delete(k);
         return null;
-      case 'store_all':
-        return sortedKeys(part).map((k) => clone(parts[part].get(k)));
+      }
+      case 'store_all': {
+        const kept = partNamed(part());
+        return [...kept.keys()].sort().map((k) => clone(kept.get(k)));
+      }
       case 'store_keys':
-        return sortedKeys(part);
+        return [...partNamed(part()).keys()].sort();
       default:
-        return null;
+        return printerAnswer(shell, command, args);
     }
   }
 
@@ -104,7 +136,7 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
     },
     commands: () => calls.map((c) => c.command),
     entries: (part) => sortedKeys(part).map((k) => [k, parts[part].get(k)]),
-    async invoke(command: string, args: Record<string, unknown>) {
+    async invoke(command: string, args: unknown) {
       const call = { command, args: clone(args) };
       calls.push(call);
       await Promise.resolve();
@@ -115,34 +147,65 @@ export function createFakeShell(seed: ShellSeed = {}): FakeShellCore {
         failure.times -= 1;
         throw failure.reason;
       }
-      return run(command, args);
+      try {
+        return run(command, args);
+      } catch (reason) {
+        throw reason instanceof Refused ? reason.text : reason;
+      }
     },
   };
   return shell;
 }
 
-// The answers of the printing commands; undefined for any other command.
-function printerAnswer(printer: FakePrinter, command: string, args: Record<string, unknown>): unknown {
+function savedSettings(printer: FakePrinter | undefined): Settings | null {
+  const read = readSettings(printer?.saved ?? null);
+  return read.ok ? read.value : null;
+}
+
+// The job reaches the printer: an installed one, or any network printer.
+function send(printer: FakePrinter | undefined, settings: Settings): void {
+  const problem = connectionProblem(settings);
+  if (problem) throw problem;
+  if (settings.connection === 'system' && !(printer?.installed ?? []).includes(settings.printerName))
+    throw printerDidNotTake(settings.printerName);
+}
+
+function printerAnswer(shell: FakeShell, command: string, args: Args): unknown {
+  const { printer } = shell;
   switch (command) {
     case 'list_printers':
-      return [...printer.installed];
+      return [...(printer?.installed ?? [])];
     case 'printer_settings':
-      return clone(printer.saved);
-    case 'save_printer_settings':
-      printer.saved = clone(args.settings);
+      return savedSettings(printer);
+    case 'save_printer_settings': {
+      const settings = args.required('settings', readSettings);
+      const problem = connectionProblem(settings);
+      if (problem) throw problem;
+      if (printer) printer.saved = clone(settings);
+      else shell.printer = { installed: [], saved: clone(settings), printed: [] };
       return null;
-    case 'print_receipt':
-      if ((args.settings ?? printer.saved) === null) throw PRINTER_NOT_SET_UP;
-      printer.printed.push(clone(args.receipt));
+    }
+    case 'print_receipt': {
+      const receipt = args.required('receipt', readReceipt);
+      const settings = args.optional('settings', readSettings) ?? savedSettings(printer);
+      if (!settings) throw PRINTER_NOT_SET_UP;
+      send(printer, settings);
+      printer?.printed.push(clone(receipt));
       return null;
+    }
     case 'open_cash_drawer': {
-      const settings = (args.settings ?? printer.saved) as Record<string, unknown> | null;
-      if (settings === null) throw PRINTER_NOT_SET_UP;
-      if (settings.cashDrawer !== true) throw DRAWER_NOT_SET_UP;
+      let settings = args.optional('settings', readSettings);
+      if (!settings) {
+        // Only the saved printer's drawer flag counts: given settings always pulse.
+        settings = savedSettings(printer);
+        if (!settings) throw PRINTER_NOT_SET_UP;
+        if (!settings.cashDrawer) throw DRAWER_NOT_SET_UP;
+      }
+      send(printer, settings);
       return null;
     }
     default:
-      return undefined;
+      throw notFound(command);
   }
 }
 

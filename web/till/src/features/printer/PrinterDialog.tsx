@@ -32,9 +32,8 @@ export function PrinterDialog({ onClose, onSaved }: { onClose: () => void; onSav
     Promise.all([
       desktopBridge.listPrinters().catch(() => [] as string[]),
       desktopBridge.printerSettings().catch(() => null),
-    ]).then(([list, saved]) => {
+    ]).then(([names, saved]) => {
       if (!live) return;
-      const names = Array.isArray(list) ? list : [];
       setPrinters(names);
       setForm(formFromSaved(saved, names));
     });

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeShell } from '../../../test/fakeShell';
+import type { desktopBridge } from './desktopBridge';
+
+type Bridge = typeof desktopBridge;
 
 const NETWORK_PRINTER = {
   connection: 'network',
@@ -9,7 +12,16 @@ const NETWORK_PRINTER = {
   cashDrawer: true,
 } as const;
 
+const SYSTEM_PRINTER = { connection: 'system', printerName: 'Till', paperWidth: '58', cashDrawer: false } as const;
+
 const load = () => import('./desktopBridge');
+
+// A command bridge that answers every call with this one reply.
+function answerWith(reply: unknown) {
+  const g = globalThis as Record<string, unknown>;
+  g.isQuillonDesktop = true;
+  g.quillonShell = { invoke: async () => reply };
+}
 
 describe('desktopBridge', () => {
   it('knows it is inside the desktop program from any truthy marker', async () => {
@@ -21,6 +33,7 @@ describe('desktopBridge', () => {
 
   it('sends each command with its argument object', async () => {
     const shell = installFakeShell();
+    shell.printer = { installed: ['Till'], saved: { ...SYSTEM_PRINTER, cashDrawer: true }, printed: [] };
     const { desktopBridge } = await load();
     await desktopBridge.listPrinters();
     await desktopBridge.printReceipt({ lines: [] });
@@ -56,6 +69,41 @@ describe('desktopBridge', () => {
     const error = await desktopBridge.listPrinters().catch((e: unknown) => e);
     expect(error).toBeInstanceOf(DesktopError);
     expect(error).toMatchObject({ code, message });
+  });
+
+  it.each([
+    ['list_printers', { items: ['Till'] }, (b: Bridge) => b.listPrinters()],
+    ['list_printers', ['Till', 3], (b: Bridge) => b.listPrinters()],
+    ['printer_settings', { ...SYSTEM_PRINTER, connection: 'usb' }, (b: Bridge) => b.printerSettings()],
+    ['printer_settings', { ...SYSTEM_PRINTER, paperWidth: 80 }, (b: Bridge) => b.printerSettings()],
+    [
+      'printer_settings',
+      { connection: 'network', host: '10.0.0.5', port: '9100', paperWidth: '80', cashDrawer: false },
+      (b: Bridge) => b.printerSettings(),
+    ],
+    ['print_receipt', 'printed', (b: Bridge) => b.printReceipt({ lines: [] })],
+    ['open_cash_drawer', undefined, (b: Bridge) => b.openCashDrawer()],
+    ['save_printer_settings', {}, (b: Bridge) => b.savePrinterSettings(SYSTEM_PRINTER)],
+    ['store_all', { a: 1 }, (b: Bridge) => b.store.all('queue')],
+    ['store_keys', ['a', 1], (b: Bridge) => b.store.keys('cache')],
+    ['store_set', 0, (b: Bridge) => b.store.set('local', 'k', 1)],
+  ])('fails %s with desktop_failed on the reply %j, which does not fit', async (_command, reply, run) => {
+    answerWith(reply);
+    const { desktopBridge, DesktopError } = await load();
+    const error = await run(desktopBridge).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(DesktopError);
+    expect(error).toMatchObject({ code: 'desktop_failed', message: 'Something went wrong on this PC. Try again.' });
+  });
+
+  it.each([
+    ['printer settings', SYSTEM_PRINTER, (b: Bridge) => b.printerSettings()],
+    ['no printer settings', null, (b: Bridge) => b.printerSettings()],
+    ['a stored record', { sale: { total: 1 } }, (b: Bridge) => b.store.get('queue', 'k')],
+    ['stored values', [1, 'a', null], (b: Bridge) => b.store.all('queue')],
+  ])('passes %s on as the program answered them', async (_name, reply, run) => {
+    answerWith(reply);
+    const { desktopBridge } = await load();
+    expect(await run(desktopBridge)).toEqual(reply);
   });
 
   it('fails with desktop_failed when there is no command bridge', async () => {

@@ -1,11 +1,16 @@
 // The one module that calls the desktop program's commands.
 
+import {
+  readNativeRejection,
+  readNativeReply,
+  type NativeCommand,
+  type NativeReply,
+  type PrinterSettings,
+} from '../records/native';
+
 export type StorePart = 'queue' | 'cache' | 'local';
 export type StoreEntry = [key: string, value: unknown];
-/** The receipt printer, as the pages send it and the program answers it. */
-export type PrinterConnection =
-  { connection: 'system'; printerName: string } | { connection: 'network'; host: string; port: number };
-export type PrinterSettings = PrinterConnection & { paperWidth: '58' | '80'; cashDrawer: boolean };
+export type { PrinterSettings };
 
 /** A printed receipt: lines the page has laid out, top to bottom. */
 export type ReceiptLine =
@@ -43,42 +48,47 @@ function shellGlobals(): { isQuillonDesktop?: unknown; quillonShell?: ShellApi }
   return globalThis as never;
 }
 
+const desktopFailed = () => new DesktopError('desktop_failed', DESKTOP_FAILED_MESSAGE);
+
 function toDesktopError(reason: unknown): DesktopError {
-  if (reason !== null && typeof reason === 'object' && 'code' in reason && 'message' in reason) {
-    return new DesktopError(String(reason.code), String(reason.message));
-  }
-  return new DesktopError('desktop_failed', DESKTOP_FAILED_MESSAGE);
+  const error = readNativeRejection(reason);
+  return error ? new DesktopError(error.code, error.message) : desktopFailed();
 }
 
-async function call<T>(command: string, args: Record<string, unknown>): Promise<T> {
+// An answer that does not fit its command's schema fails that call like any other failure.
+async function call<C extends NativeCommand>(command: C, args: Record<string, unknown>): Promise<NativeReply<C>> {
+  let reply: unknown;
   try {
     const shell = shellGlobals().quillonShell;
     if (!shell) throw new Error('no command bridge');
-    return (await shell.invoke(command, args)) as T;
+    reply = await shell.invoke(command, args);
   } catch (reason) {
     throw toDesktopError(reason);
   }
+  const read = readNativeReply(command, reply);
+  if (!read.ok) throw desktopFailed();
+  return read.value;
 }
 
 export const desktopBridge = {
   available(): boolean {
     return Boolean(shellGlobals().isQuillonDesktop);
   },
-  listPrinters: () => call<string[]>('list_printers', {}),
-  printerSettings: () => call<PrinterSettings | null>('printer_settings', {}),
-  savePrinterSettings: (settings: PrinterSettings) => call<null>('save_printer_settings', { settings }),
+  listPrinters: () => call('list_printers', {}),
+  printerSettings: () => call('printer_settings', {}),
+  savePrinterSettings: (settings: PrinterSettings) => call('save_printer_settings', { settings }),
   printReceipt: (receipt: Receipt, settings?: PrinterSettings | null) =>
-    call<null>('print_receipt', { receipt, settings: settings ?? null }),
-  openCashDrawer: (settings?: PrinterSettings | null) => call<null>('open_cash_drawer', { settings: settings ?? null }),
+    call('print_receipt', { receipt, settings: settings ?? null }),
+  openCashDrawer: (settings?: PrinterSettings | null) => call('open_cash_drawer', { settings: settings ?? null }),
   store: {
     async get(part: StorePart, key: string): Promise<unknown> {
-      const value = await call<unknown>('store_get', { part, key });
+      const value = await call('store_get', { part, key });
       return value === null ? undefined : value;
     },
-    set: (part: StorePart, key: string, value: unknown) => call<null>('store_set', { part, key, value }),
-    setMany: (part: StorePart, entries: StoreEntry[]) => call<null>('store_set_many', { part, entries }),
-    delete: (part: StorePart, key: string) => call<null>('store_delete', { part, key }),
-    all: (part: StorePart) => call<unknown[]>('store_all', { part }),
-    keys: (part: StorePart) => call<string[]>('store_keys', { part }),
+    set: (part: StorePart, key: string, value: unknown) => call('store_set', { part, key, value }),
+    setMany: (part: StorePart, entries: StoreEntry[]) => call('store_set_many', { part, entries }),
+    delete: (part: StorePart, key: string) => call('store_delete', { part, key }),
+    all: (part: StorePart) => call('store_all', { part }),
+    keys: (part: StorePart) => call('store_keys', { part }),
   },
 };

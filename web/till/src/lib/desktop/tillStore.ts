@@ -12,7 +12,7 @@ let moveDone = false;
 async function runMove(): Promise<void> {
   if (await desktopBridge.store.get('local', MOVE_MARKER)) return;
   for (const part of ['queue', 'cache'] as const) {
-    const present = new Set((await desktopBridge.store.keys(part)).map(String));
+    const present = new Set(await desktopBridge.store.keys(part));
     const entries: StoreEntry[] = [];
     for (const rawKey of await browserStore.rawKeys(part)) {
       const key = String(rawKey);
@@ -76,7 +76,7 @@ export const tillStore = {
     ),
   keys: (part: StorePart): Promise<string[]> =>
     choose(
-      async () => (await desktopBridge.store.keys(part)).map(String),
+      () => desktopBridge.store.keys(part),
       () => browserStore.keys(part),
     ),
 };
