@@ -11,16 +11,6 @@ import { NO_EXPIRY } from './counterTexts';
 export const BATCH_REASONS = ['Customer asked for a longer expiry', 'Earliest batch damaged or not on the shelf'];
 const OTHER = 'Other (specify)';
 
-interface StockBatch {
-  batchId: string;
-  batchNumber: string;
-  expiresOn: string;
-  locationId: string;
-  locationName: string;
-  qty: number;
-  state: string;
-}
-
 export interface BatchChooserProps {
   line: CartLine | null;
   picks: readonly BatchPick[] | undefined;
@@ -38,11 +28,7 @@ const rowKey = (b: { batchId: string; locationId: string }) => `${b.batchId}@${b
 function Chooser({ line, picks, branchId, onClose, onChoose }: BatchChooserProps & { line: CartLine }) {
   const stock = useQuery({
     queryKey: ['product-stock', line.productId, branchId],
-    queryFn: async () => {
-      const answer = (await api.getProductStock(line.productId, branchId)) as unknown;
-      const list = Array.isArray(answer) ? answer : ((answer as { batches?: unknown[] })?.batches ?? []);
-      return list as StockBatch[];
-    },
+    queryFn: () => api.getProductStock(line.productId, branchId),
   });
   // an expired batch is never sold, whatever state the stock gives it
   const day = today();

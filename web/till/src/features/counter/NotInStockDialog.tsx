@@ -9,14 +9,8 @@ import { PHARMACIST_ROLES, type CartLine } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { shortBranchName } from '../../utils/format/productLabels';
 import { firstTwoWords } from './counterTexts';
-import { branchDetail, branchTitle, networkLine, type NetworkAnswer, type OtherBranch } from './onlineTexts';
+import { branchDetail, branchTitle, networkLine, type OtherBranch } from './onlineTexts';
 import { ReferralDialog, type AgainFrom, type CustomerHold } from './ReferralDialog';
-
-interface WhereElse {
-  otherBranches: boolean;
-  branches: OtherBranch[];
-  network: NetworkAnswer;
-}
 
 export interface NotInStockProps {
   line: CartLine | null;
@@ -55,7 +49,7 @@ function NotInStock({
   const controlled = line.schedule === 'cd';
   const where = useQuery({
     queryKey: ['where-else', line.productId, line.qty],
-    queryFn: async () => (await api.getWhereElse(line.productId, line.qty)) as unknown as WhereElse,
+    queryFn: () => api.getWhereElse(line.productId, line.qty),
     enabled: !controlled,
     retry: false,
   });

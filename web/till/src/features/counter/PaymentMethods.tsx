@@ -1,14 +1,15 @@
 // The counter's "Payment method" choice, taken to the payment page with the sale.
 import { PaymentMethodChoice, type PaymentMethodOption } from '../../components/ui';
+import type { PaymentMode } from '../../lib/records';
 
 export const PAYMENT_METHODS = [
   { value: 'cash', label: 'Cash', icon: 'cash' },
   { value: 'transfer', label: 'Transfer', icon: 'transfer' },
   { value: 'card', label: 'Card', icon: 'card' },
   { value: 'split', label: 'Split', icon: 'split' },
-] as const satisfies readonly PaymentMethodOption<string>[];
+] as const satisfies readonly PaymentMethodOption<PaymentMode>[];
 
-export type PaymentMethod = (typeof PAYMENT_METHODS)[number]['value'];
+export type PaymentMethod = PaymentMode;
 
 export function PaymentMethods({ value, onChange }: { value: PaymentMethod; onChange: (m: PaymentMethod) => void }) {
   return (

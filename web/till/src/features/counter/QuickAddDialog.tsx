@@ -4,21 +4,14 @@ import { Alert, Button, Dialog, TextField } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { departmentStyles } from '../../lib/cart';
+import type { QuickAddAnswer } from '../../lib/records';
 import { koboText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 import { PinField, StaffChoices, useTillStaff } from './ManagerApproval';
 import { pinErrorText, quickAddMissing, taxHint } from './onlineTexts';
 import { useSalesSettings } from './useSalesSettings';
 
-export interface QuickAdded {
-  productId: string;
-  packId: string;
-  name: string;
-  packName: string;
-  priceKobo: number;
-  department: string;
-  approvedBy: string;
-}
+export type QuickAdded = Omit<QuickAddAnswer, 'department'> & { department: string };
 
 export interface QuickAddProps {
   gtin: string | null;
@@ -58,14 +51,14 @@ function QuickAdd({ gtin, online, branchId, userId, onClose, onAdded }: QuickAdd
     const typed = pin;
     setPin('');
     try {
-      const answer = (await api.quickAddProduct({
+      const answer = await api.quickAddProduct({
         gtin,
         name: name.trim(),
         department,
         priceKobo,
         managerId: manager.id,
         managerPin: typed,
-      })) as unknown as QuickAdded;
+      });
       onAdded({ ...answer, department: answer.department ?? department });
     } catch (e) {
       setError(e instanceof ApiError && e.code === 'offline' ? 'Quick add needs a connection.' : pinErrorText(e));

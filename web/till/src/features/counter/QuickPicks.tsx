@@ -3,32 +3,18 @@ import { useQuery } from '@tanstack/react-query';
 import { Icon } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import type { DepartmentStyle } from '../../lib/cart';
+import type { QuickPick } from '../../lib/records';
 import { koboText } from '../../utils/format/money';
 import { packLabel } from './counterTexts';
 
-export interface QuickPick {
-  productId: string;
-  packId: string;
-  name: string;
-  form: string;
-  packName: string;
-  packUnits: number;
-  unitPriceKobo: number;
-  department: string;
-  schedule: 'otc' | 'pom' | 'cd';
-  availableUnits: number;
-}
+export type { QuickPick } from '../../lib/records';
 
 export const QUICK_PICKS_FRESH_MS = 21_600_000;
 
 export function useQuickPicks(branchId: string, online: boolean) {
   return useQuery({
     queryKey: ['quick-add', branchId],
-    queryFn: async () => {
-      const answer = (await api.listQuickAdd()) as unknown;
-      const list = Array.isArray(answer) ? answer : ((answer as { items?: unknown[] })?.items ?? []);
-      return list as QuickPick[];
-    },
+    queryFn: () => api.listQuickAdd(),
     enabled: online,
     staleTime: QUICK_PICKS_FRESH_MS,
   });

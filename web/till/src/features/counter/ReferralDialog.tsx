@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { Alert, Button, Dialog, TextField, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import type { CartLine } from '../../lib/cart';
+import type { CustomerHold } from '../../lib/records';
 import { errorText } from '../../utils/format/counterFormat';
 import { shortBranchName } from '../../utils/format/productLabels';
 import { firstTwoWords } from './counterTexts';
@@ -15,20 +16,7 @@ export interface AgainFrom {
   number: string;
 }
 
-export interface CustomerHold {
-  id: string;
-  number: string;
-  packs: number;
-  atBranchName: string;
-  atAddress?: string;
-  atPhone?: string;
-  heldUntil: string;
-  phoneLast4?: string | null;
-  textSent: boolean;
-  fromBranchName: string;
-  undoUntil: string;
-  [more: string]: unknown;
-}
+export type { CustomerHold };
 
 const lagosTime = (instant: string) =>
   new Intl.DateTimeFormat('en-GB', {
@@ -65,7 +53,7 @@ export function ReferralDialog({ line, branch, againFrom, onBack, onHeld }: Refe
         atBranchId: branch.branchId,
         ...(typed ? { phone: typed } : againFrom?.last4 ? { phoneFromHoldId: againFrom.holdId } : {}),
       };
-      return (await api.createCustomerHold(request, key)) as unknown as CustomerHold;
+      return api.createCustomerHold(request, key);
     },
   });
   const done = hold.data;

@@ -43,7 +43,8 @@ export function decideAdd(product: Picked, onDuty: boolean): AddDecision {
     return { kind: 'refuse', refusal: { title: pomLockedTitle(name), body: POM_LOCKED_BODY, refocus: false } };
   }
   const pack = (product.packs ?? []).find((p) => p.canSell && typeof p.price?.priceKobo === 'number');
-  if (!pack) {
+  const price = pack?.price;
+  if (!pack || !price) {
     return {
       kind: 'refuse',
       refusal: { title: `${name} has no price`, body: 'a pharmacist or manager sets it in Inventory', refocus: true },
@@ -55,7 +56,7 @@ export function decideAdd(product: Picked, onDuty: boolean): AddDecision {
     name: `${name} ${String(product.form ?? '').toLowerCase()}`.trim(),
     packName: pack.name,
     packUnits: pack.units,
-    unitPriceKobo: pack.price.priceKobo,
+    unitPriceKobo: price.priceKobo,
     department: product.department,
   };
   if (product.availableUnits < pack.units && !product.detailsToFinish) {

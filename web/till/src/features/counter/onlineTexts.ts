@@ -1,6 +1,7 @@
 // Texts of the dialogs that ask the server: manager approval, not-in-stock,
 // referral and quick add.
 import { ApiError } from '../../lib/api/apiError';
+import type { NetworkAnswer, OtherBranch } from '../../lib/records';
 import { koboText, wholeNairaText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 
@@ -81,25 +82,7 @@ export function phoneText(phone: string): string {
   return `${digits.slice(0, 4)} ${digits.slice(4, 7)} ${digits.slice(7)}`;
 }
 
-export interface OtherBranch {
-  branchId: string;
-  name: string;
-  distanceKm: number | null;
-  bucket: string;
-  bucketLabel: string;
-  openNow: boolean;
-  openUntil?: string;
-  phone?: string;
-  address?: string;
-  sendThere: string;
-}
-
-export interface NetworkAnswer {
-  status: string;
-  count: number;
-  nearestKm: number | null;
-  lowestPriceKobo: number | null;
-}
+export type { NetworkAnswer, OtherBranch };
 
 export const branchTitle = (b: OtherBranch) => (b.distanceKm != null ? `${b.name} · ${b.distanceKm} km` : b.name);
 

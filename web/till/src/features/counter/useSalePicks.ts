@@ -6,7 +6,7 @@ import { api } from '../../lib/api/api';
 import { ApiError } from '../../lib/api/apiError';
 import { askOrOffline } from '../../lib/api/offlineFallback';
 import { pickRequest, picksByLine, type Cart, type CartLine } from '../../lib/cart';
-import { pickOffline, type LinePicks } from '../../lib/catalogue';
+import { pickOffline } from '../../lib/catalogue';
 import type { OutOfStock } from './counterTexts';
 
 export function useSalePicks(cart: Cart, branchId: string) {
@@ -16,7 +16,7 @@ export function useSalePicks(cart: Cart, branchId: string) {
     queryKey: ['sale-picks', key],
     queryFn: () =>
       askOrOffline(
-        async () => (await api.pickBatches(wanted)) as unknown as LinePicks[],
+        () => api.pickBatches(wanted),
         () => pickOffline(branchId, wanted),
       ),
     enabled: wanted.length > 0,

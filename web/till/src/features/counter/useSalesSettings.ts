@@ -3,15 +3,12 @@
 // their default colours and labels.
 import { useQuery } from '@tanstack/react-query';
 import { api } from '../../lib/api/api';
-import type { DepartmentSetting } from '../../lib/cart';
 
-export interface SalesSettings {
-  departments?: (DepartmentSetting & { enabled?: boolean; taxCode?: string | null })[];
-}
+export type { SalesSettings } from '../../lib/records';
 
 export const useSalesSettings = (online: boolean) =>
   useQuery({
     queryKey: ['sales-settings'],
-    queryFn: async () => (await api.getSalesSettings()) as SalesSettings,
+    queryFn: () => api.getSalesSettings(),
     enabled: online,
   });

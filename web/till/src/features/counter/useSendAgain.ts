@@ -14,15 +14,9 @@ export function useSendAgain(
   useCounterParameter('again', (id) => {
     void (async () => {
       try {
-        const hold = (await api.getCustomerHold(id)) as {
-          id: string;
-          number: string;
-          phoneLast4?: string | null;
-          productId: string;
-          productName: string;
-        };
+        const hold = await api.getCustomerHold(id);
         const found = await api.searchProducts({ search: hold.productName, limit: 10 });
-        const product = (Array.isArray(found) ? (found as SearchResult[]) : []).find((p) => p.id === hold.productId);
+        const product = found.find((p) => p.id === hold.productId);
         if (!product) throw new Error(`${hold.productName} wasn’t found.`);
         remember({ holdId: hold.id, last4: hold.phoneLast4 ?? '', number: hold.number }, product.id);
         add(product);

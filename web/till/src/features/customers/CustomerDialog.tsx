@@ -18,8 +18,7 @@ export function CustomerDialog({ open, onClose, branchId }: Props) {
   const search = text.trim();
   const matches = useQuery({
     queryKey: ['patients', 'find', search],
-    queryFn: async () =>
-      (await api.listPatients({ tab: 'all', search, page: 1, pageSize: 8 })).items as unknown as PatientMatch[],
+    queryFn: async () => (await api.listPatients({ tab: 'all', search, page: 1, pageSize: 8 })).items,
     enabled: open && search.length >= SEARCH_MIN,
   });
   const choose = (patient?: PatientMatch) => {

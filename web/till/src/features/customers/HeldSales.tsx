@@ -18,7 +18,7 @@ export function useHeldSales(branchId: string) {
   const online = useOnline();
   return useQuery({
     queryKey: heldSalesKey(branchId),
-    queryFn: async () => (await api.listHeldSales()) as unknown as HeldSale[],
+    queryFn: () => api.listHeldSales(),
     enabled: online,
     refetchInterval: REFRESH_MS,
   });

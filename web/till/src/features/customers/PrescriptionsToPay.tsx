@@ -18,7 +18,7 @@ export function PrescriptionsToPay({ branchId }: { branchId: string }) {
   const { cart, addRx, removeRx } = useCart(branchId);
   const awaiting = useQuery({
     queryKey: ['awaiting-rx', branchId],
-    queryFn: async () => (await api.listAwaitingRx()) as unknown as CartPrescription[],
+    queryFn: () => api.listAwaitingRx(),
     enabled: online,
     refetchInterval: REFRESH_MS,
   });

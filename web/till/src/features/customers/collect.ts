@@ -3,20 +3,14 @@
 // customer here ("SH-…"). Nothing changes in the cart unless all of it can.
 import type { ToastInput } from '../../components/ui';
 import { api } from '../../lib/api/api';
-import { cartStore, saleTiming, withTransfer, type CartHold, type CartItem } from '../../lib/cart';
+import { cartStore, saleTiming, withTransfer, type CartItem } from '../../lib/cart';
 import { errorText } from '../../utils/format/counterFormat';
 import { nameWithStrength } from '../../utils/format/productLabels';
 
 /** The toast the counter shows for a collection. */
 export type Notice = ToastInput;
 
-interface Transfer {
-  id: string;
-  number: string;
-  collected?: boolean;
-  status?: string;
-  items?: { name: string; productId: string; packId: string; received?: number }[];
-}
+type Transfer = Awaited<ReturnType<typeof api.getTransferByNumber>>;
 
 interface FoundProduct {
   id: string;
@@ -25,11 +19,6 @@ interface FoundProduct {
   form?: string;
   department?: string;
   packs?: { id: string; name: string; units: number; canSell?: boolean; price?: { priceKobo: number } | null }[];
-}
-
-interface HoldAtTill {
-  hold: CartHold & { productId: string; packId: string; productName: string; packName: string; packs: number };
-  unitPriceKobo: number;
 }
 
 export const isTransferReference = (reference: string) => /^TO-\d+$/i.test(reference);
@@ -47,11 +36,6 @@ export function counterItem(product: FoundProduct, pack: NonNullable<FoundProduc
   };
 }
 
-const found = (answer: unknown): FoundProduct[] => {
-  const list = Array.isArray(answer) ? answer : (answer as { items?: unknown } | null)?.items;
-  return Array.isArray(list) ? (list as FoundProduct[]) : [];
-};
-
 async function transferItems(transfer: Transfer, branchId: string): Promise<{ item: CartItem; qty: number }[]> {
   if (transfer.collected) throw new Error(`${transfer.number} was collected already.`);
   if (transfer.status !== 'received' && transfer.status !== 'received_with_differences') {
@@ -61,7 +45,7 @@ async function transferItems(transfer: Transfer, branchId: string): Promise<{ it
   for (const entry of transfer.items ?? []) {
     const qty = entry.received ?? 0;
     if (qty <= 0) continue;
-    const product = found(await api.searchProducts({ search: entry.name, branchId, limit: 10 })).find(
+    const product = (await api.searchProducts({ search: entry.name, branchId, limit: 10 })).find(
       (p) => p.id === entry.productId,
     );
     const pack = product?.packs?.find((p) => p.id === entry.packId && p.canSell && p.price);
@@ -73,7 +57,7 @@ async function transferItems(transfer: Transfer, branchId: string): Promise<{ it
 
 async function collectTransfer(reference: string, branchId: string): Promise<Notice> {
   try {
-    const transfer = (await api.getTransferByNumber(reference)) as unknown as Transfer;
+    const transfer = await api.getTransferByNumber(reference);
     const items = await transferItems(transfer, branchId);
     cartStore.set(branchId, (cart) => withTransfer(cart, transfer, items));
     saleTiming.added('search');
@@ -90,7 +74,7 @@ async function collectTransfer(reference: string, branchId: string): Promise<Not
 /** Adds the item held for the customer under this number; a notice only when it fails. */
 export async function collectHold(number: string, branchId: string): Promise<Notice | null> {
   try {
-    const { hold, unitPriceKobo } = (await api.getCustomerHoldAtTill(number)) as unknown as HoldAtTill;
+    const { hold, unitPriceKobo } = await api.getCustomerHoldAtTill(number);
     cartStore.addHold(branchId, {
       productId: hold.productId,
       packId: hold.packId,

@@ -173,12 +173,17 @@ describe('prescriptions to pay', () => {
 });
 
 describe('collection by reference', () => {
+  // as the product search answers it
   const product = {
     id: 'p1',
     genericName: 'Paracetamol',
     strength: '500mg',
+    status: 'active',
+    schedule: 'otc',
     form: 'Tablet',
     department: 'medicines',
+    stock: [],
+    availableUnits: 0,
     packs: [
       { id: 'pk0', name: 'Strip', units: 8, canSell: false, price: { priceKobo: 20000 } },
       { id: 'pk1', name: 'Box', units: 16, canSell: true, price: { priceKobo: 50000 } },
@@ -203,7 +208,7 @@ describe('collection by reference', () => {
 
   it('adds three received packs as one line of three and records the collection once', async () => {
     server.on('GET', '/transfer-orders/ref/TO-1007', { json: transfer() });
-    server.on('GET', '/products', { json: { items: [{ ...product, id: 'p-other' }, product] } });
+    server.on('GET', '/products', { json: [{ ...product, id: 'p-other' }, product] });
     const { collectReference, cartStore, saleTiming } = await load();
     cartStore.set('b9', { lines: [], collects: [{ id: 't7', number: 'TO-1007' }] });
     expect(await collectReference('TO-1007', 'b9')).toEqual({
@@ -226,7 +231,7 @@ describe('collection by reference', () => {
 
   it('entered twice, leaves the line at the received quantity; again after a removal, brings it back', async () => {
     server.on('GET', '/transfer-orders/ref/TO-1007', { json: transfer() });
-    server.on('GET', '/products', { json: { items: [product] } });
+    server.on('GET', '/products', { json: [product] });
     const { collectReference, cartStore } = await load();
     await collectReference('TO-1007', 'b9');
     await collectReference('TO-1007', 'b9');
@@ -258,7 +263,7 @@ describe('collection by reference', () => {
 
   it('adds nothing when one item has no price here', async () => {
     server.on('GET', '/transfer-orders/ref/TO-1007', { json: transfer() });
-    server.on('GET', '/products', { json: { items: [{ ...product, packs: [{ ...product.packs[1], price: null }] }] } });
+    server.on('GET', '/products', { json: [{ ...product, packs: [{ ...product.packs[1], price: null }] }] });
     const { collectReference, cartStore } = await load();
     expect(await collectReference('TO-1007', 'b9')).toMatchObject({
       body: 'Paracetamol can’t be sold here: check its price in Inventory.',

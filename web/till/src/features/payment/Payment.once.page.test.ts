@@ -35,7 +35,16 @@ async function openOnline(fault?: (n: number) => Reply | undefined, clock = fals
         packId: l.packId,
         productId: l.packId.split('-')[0],
         unitPriceKobo: null,
-        picks: [{ batchId: `${l.packId}-b1`, locationId: 'shelf', qty: l.qty }],
+        picks: [
+          {
+            batchId: `${l.packId}-b1`,
+            batchNumber: 'B1',
+            expiresOn: '2030-01-31',
+            locationId: 'shelf',
+            locationName: 'Shelf A',
+            qty: l.qty,
+          },
+        ],
       })),
     },
   }));

@@ -25,6 +25,7 @@ import { saleAttempts } from '../../lib/offline/saleAttempts';
 import type { SaleLine, SalePayment } from '../../lib/offline/queueRecords';
 import type { Session } from '../../lib/offline/records';
 import { useOfflineRouter } from '../../lib/online';
+import { PAYMENT_MODES } from '../../lib/records';
 import { useAuth } from '../../lib/session';
 import { payText } from '../../utils/format/money';
 import { DutyErrorNotice, notOnDutyText } from './DutyErrorNotice';
@@ -52,10 +53,7 @@ const NOT_CONFIRMED =
   'Not confirmed: the server didn’t answer in time. Try Again asks about this same sale, so it is never recorded twice.';
 const MAY_BE_RECORDED = 'The sale may be recorded. Check before taking the money again.';
 const CRUMBS = ['Take Payment'];
-const MODES: readonly string[] = ['cash', 'transfer', 'card', 'split'];
-
-const modeOf = (asked: string | null): PaymentMode =>
-  (asked !== null && MODES.includes(asked) ? asked : 'cash') as PaymentMode;
+const modeOf = (asked: string | null): PaymentMode => PAYMENT_MODES.find((mode) => mode === asked) ?? 'cash';
 const isOffline = () => globalThis.navigator?.onLine === false;
 
 export function Payment() {

@@ -1,5 +1,6 @@
 // The payment method choice and the rows that take the money.
 import { Button, PaymentMethodChoice, TextField, type IconName } from '../../components/ui';
+import { PAYMENT_METHODS, PAYMENT_MODES } from '../../lib/records';
 import { amountInputText, payText, wholeNairaText } from '../../utils/format/money';
 import {
   MAX_PAYMENT_ROWS,
@@ -7,15 +8,13 @@ import {
   paymentStatus,
   quickCashAmounts,
   rowErrors,
-  type PaymentMethod,
   type PaymentMode,
   type PaymentRow,
 } from './paymentModel';
-import { PAYMENT_MODES, type PaymentState } from './usePayment';
+import type { PaymentState } from './usePayment';
 
 const MODE_LABELS: Record<PaymentMode, string> = { cash: 'Cash', transfer: 'Transfer', card: 'Card', split: 'Split' };
 const MODE_ICONS: Record<PaymentMode, IconName> = { cash: 'cash', transfer: 'transfer', card: 'card', split: 'split' };
-const METHODS: readonly PaymentMethod[] = ['cash', 'transfer', 'card'];
 
 /** Typed money keeps digits, "." and "," only. */
 const moneyText = (text: string) => text.replace(/[^\d.,]/g, '');
@@ -144,7 +143,7 @@ function SplitRows({ state }: { state: PaymentState }) {
               <tr key={i}>
                 <td>
                   <div className="pay-row-methods" role="group" aria-label={`Method ${n}`}>
-                    {METHODS.map((method) => (
+                    {PAYMENT_METHODS.map((method) => (
                       <button
                         key={method}
                         type="button"

@@ -1,11 +1,11 @@
 // The payment rows: what each row needs, what they add up to, the change, and
 // the payments a sale records. Money is whole kobo; typed amounts are naira.
 import type { SalePayment } from '../../lib/offline/queueRecords';
+import { PAYMENT_METHODS, type PaymentMethod, type PaymentMode } from '../../lib/records';
 import { amountInputText, payText } from '../../utils/format/money';
 import { parseNaira } from '../../utils/format/naira';
 
-export type PaymentMethod = SalePayment['method'];
-export type PaymentMode = PaymentMethod | 'split';
+export type { PaymentMethod, PaymentMode };
 
 export interface PaymentRow {
   method: PaymentMethod;
@@ -28,7 +28,6 @@ export interface PaymentStatus {
 }
 
 export const MAX_PAYMENT_ROWS = 5;
-const METHODS: readonly PaymentMethod[] = ['cash', 'transfer', 'card'];
 const QUICK_CASH_STEPS = [100_000, 500_000, 1_000_000, 2_000_000];
 
 /** An empty field is no amount at all here, not 0. */
@@ -93,7 +92,7 @@ export function changeDue(rows: readonly PaymentRow[]): number | null {
 }
 
 export function nextPaymentRow(rows: readonly PaymentRow[], total: number): PaymentRow {
-  const method = METHODS.find((m) => !rows.some((row) => row.method === m)) ?? 'card';
+  const method = PAYMENT_METHODS.find((m) => !rows.some((row) => row.method === m)) ?? 'card';
   const left = total - paidTotal(rows);
   return newPaymentRow(method, left > 0 ? amountInputText(left) : '');
 }

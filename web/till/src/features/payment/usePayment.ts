@@ -26,8 +26,6 @@ export interface PaymentState {
   removeRow(index: number): void;
 }
 
-export const PAYMENT_MODES: readonly PaymentMode[] = ['cash', 'transfer', 'card', 'split'];
-
 export function usePayment(totalKobo: number, initialMode: PaymentMode = 'cash', allowSplit = true): PaymentState {
   const [mode, setModeState] = useState<PaymentMode>(initialMode === 'split' && !allowSplit ? 'cash' : initialMode);
   const [single, setSingleState] = useState<PaymentRow>(() => newPaymentRow('cash'));

@@ -179,7 +179,7 @@ function SaleView({ id, printButton, router }: ReceiptProps & { router: Router }
   const toast = useToast();
   const query = useQuery({
     queryKey: ['sale', id],
-    queryFn: () => api.getSale(id) as Promise<unknown> as Promise<ServerSale>,
+    queryFn: () => api.getSale(id),
   });
   const number = query.data?.receiptNumber;
   useCrumbs(useMemo(() => (number ? [number] : []), [number]));
@@ -264,6 +264,8 @@ function PaperLines({ lines }: { lines: readonly ReceiptLine[] }) {
   return lines.map((line, i) => {
     if (line.kind === 'rule') return <hr key={i} className="receipt-rule" />;
     if (line.kind === 'pair') return <Row key={i} left={line.left} right={line.right} strong={line.bold} />;
+    // the page lays out no paper feed
+    if (line.kind === 'feed') return null;
     if (line.large)
       return (
         <strong key={i} className="receipt-branch">

@@ -2,9 +2,10 @@
 import { pairLine, ruleLine, textLine, type PrintedReceipt, type ReceiptLine } from '../../lib/desktop/receiptLines';
 import type { DeviceView } from '../../lib/device/device';
 import type { QueuedSale, SalePayment } from '../../lib/offline/queueRecords';
+import type { ServerSale } from '../../lib/records';
 import { receiptAmount } from '../../utils/format/money';
 import { receiptTime } from '../../utils/format/timeText';
-import { itemText, paymentLabel, saleChange, saleDiscount, taxLines, type SaleItem } from './receiptText';
+import { itemText, paymentLabel, saleChange, saleDiscount, taxLines } from './receiptText';
 
 const center = { center: true };
 const THANKS = 'Thank you. Keep this receipt for returns.';
@@ -38,25 +39,7 @@ export function offlineReceipt(sale: QueuedSale, device: Pick<DeviceView, 'branc
   };
 }
 
-/** A sale as the server answers it. */
-export interface ServerSale {
-  id: string;
-  receiptNumber: string;
-  soldAt: string;
-  branchName: string;
-  branchAddress?: string | null;
-  vatTin?: string | null;
-  patient?: { id: string; name: string } | null;
-  lines: (SaleItem & { lineTotalKobo: number })[];
-  discount?: { kobo: number; approvedBy?: { name: string } | null } | null;
-  totalKobo: number;
-  taxLines?: { label: string; kobo: number }[];
-  vatExemptKobo?: number;
-  payments: SalePayment[];
-  changeKobo: number;
-  soldBy: { name: string };
-  till: { name: string };
-}
+export type { ServerSale };
 
 export function saleReceipt(sale: ServerSale): PrintedReceipt {
   const { discount } = sale;

@@ -22,10 +22,9 @@ export type { PickSource, ProductSearchProps } from '../../lib/catalogue/searchF
 const REFERENCE = /^(?:SH-[a-z0-9]+-\d+|TO-\d+)$/i;
 const CLOSE_AFTER_BLUR_MS = 150;
 
-const asResults = (answer: unknown): SearchResult[] => (Array.isArray(answer) ? (answer as SearchResult[]) : []);
 const search = (search: string, branchId: string | undefined, offlineBranch: string, limit: number) =>
   askOrOffline(
-    async () => asResults(await api.searchProducts({ search, branchId, limit })),
+    () => api.searchProducts({ search, branchId, limit }),
     () => searchOffline(offlineBranch, search, limit),
   );
 
@@ -42,7 +41,7 @@ function barcodeSearchText(gtin: string): string {
 
 function priceLine(product: SearchResult): string {
   const pack = (product.packs ?? []).find((p) => p.canSell && typeof p.price?.priceKobo === 'number');
-  return pack ? `${priceText(pack.price.priceKobo)} / ${unitName(pack.name, 1)}` : 'No price';
+  return pack?.price ? `${priceText(pack.price.priceKobo)} / ${unitName(pack.name, 1)}` : 'No price';
 }
 
 function stockLine(product: SearchResult): string {
@@ -62,7 +61,7 @@ function ResultRow({ product, counter, pomLocked, controlledNeedsRx }: RowProps)
   const details = [product.brand, scheduleShort(product.schedule), product.status === 'discontinued' && 'Discontinued']
     .filter(Boolean)
     .join(' · ');
-  const elsewhere = elsewhereText(product as Parameters<typeof elsewhereText>[0]);
+  const elsewhere = elsewhereText(product);
   return (
     <>
       <span className="product-row-main">

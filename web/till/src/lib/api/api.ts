@@ -2,9 +2,11 @@
 import { readDeviceView } from '../device/device';
 import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
 import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
-import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
+import * as v from 'valibot';
+import * as answers from '../records/answers';
+import { ApiError, BAD_ANSWER_MESSAGE, UNEXPECTED_MESSAGE } from './apiError';
 import { readBusinessAnswer, readMenuCounts, readPlanFeatures } from './frameAnswers';
-import { ANSWER_LOST_MESSAGE, apiRequest } from './transport';
+import { ANSWER_LOST_MESSAGE, apiRequest, type RequestOptions } from './transport';
 
 // Ids come from records and answers; encoded so none can change which path is asked for.
 const seg = (value: string | number) => encodeURIComponent(String(value));
@@ -20,19 +22,27 @@ export interface SyncClash {
 }
 type Loose = Record<string, unknown>;
 
+/** The answer read through its schema; one that does not fit is the server's fault, never the page's. */
+export function readAnswer<S extends v.GenericSchema>(schema: S, answer: unknown): v.InferOutput<S> {
+  const read = v.safeParse(schema, answer);
+  if (read.success) return read.output;
+  const [issue] = read.issues;
+  throw new ApiError('server', BAD_ANSWER_MESSAGE, { at: v.getDotPath(issue) ?? '', issue: issue.message });
+}
+
+const ask = async <S extends v.GenericSchema>(schema: S, path: string, options?: RequestOptions) =>
+  readAnswer(schema, await apiRequest<unknown>(path, options));
+
 // A 2xx without a receipt number says only that the sale was taken.
-async function recordedSale(answer: Promise<unknown>): Promise<Loose & { receiptNumber: string }> {
-  const value = await answer;
-  if (value !== null && typeof value === 'object' && !Array.isArray(value) && 'receiptNumber' in value) {
-    const { receiptNumber } = value;
-    if (typeof receiptNumber === 'string' && receiptNumber !== '') return { ...value, receiptNumber };
-  }
+async function recordedSale(answer: Promise<unknown>) {
+  const read = v.safeParse(answers.recordedSale, await answer);
+  if (read.success) return read.output;
   throw new ApiError('answer_lost', ANSWER_LOST_MESSAGE);
 }
 
 export const api = {
   getSession: () => apiRequest<Session>('/session'),
-  listBranches: () => apiRequest<Loose[]>('/me/branches'),
+  listBranches: () => ask(answers.branchesAnswer, '/me/branches'),
   signIn: (email: string, password: string, keep: boolean) =>
     apiRequest<Loose & { status: string }>('/auth/sign-in', {
       ...post({ email: email.trim(), password, keepSignedIn: keep }),
@@ -90,10 +100,9 @@ export const api = {
       noRefresh: true,
       safeToRepeat: true,
     }),
-  searchProducts: (query: Record<string, unknown>) => apiRequest<Loose>('/products', { query }),
+  searchProducts: (query: Record<string, unknown>) => ask(answers.searchAnswer, '/products', { query }),
   pickBatches: async (lines: { packId: string; qty: number }[]) =>
-    (await apiRequest<{ lines: Loose[] }>('/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true }))
-      .lines,
+    (await ask(answers.pickAnswer, '/sales/pick', { ...post({ lines }), device: true, safeToRepeat: true })).lines,
   // The key is the payment's attempt: the server answers the same sale for it however often it is sent.
   createSale: (sale: unknown, key: string) =>
     recordedSale(apiRequest('/sales', { ...post(sale), device: true, idempotencyKey: key, recordsOnce: true })),
@@ -120,42 +129,40 @@ export const api = {
   stepUp: (code: string) =>
     apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
 
-  getProductStock: (productId: string, branchId: string) =>
-    apiRequest<Loose>(`/products/${seg(productId)}/stock`, { query: { branchId } }),
+  getProductStock: async (productId: string, branchId: string) =>
+    (await ask(answers.productStockAnswer, `/products/${seg(productId)}/stock`, { query: { branchId } })).batches,
   requestApproval: (request: unknown) =>
-    apiRequest<Loose>('/approvals', { ...post(request), device: true, noStepUp: true }),
-  listQuickAdd: () => apiRequest<Loose>('/quick-add'),
+    ask(answers.approval, '/approvals', { ...post(request), device: true, noStepUp: true }),
+  listQuickAdd: () => ask(answers.quickPicksAnswer, '/quick-add'),
   quickAddProduct: (request: unknown) =>
-    apiRequest<Loose>('/sales/quick-add', { ...post(request), device: true, noStepUp: true }),
-  getSalesSettings: () => apiRequest<Loose>('/organisation/sales-settings'),
+    ask(answers.quickAdded, '/sales/quick-add', { ...post(request), device: true, noStepUp: true }),
+  getSalesSettings: () => ask(answers.salesSettings, '/organisation/sales-settings'),
   listPatients: async (params: { tab?: string; search?: string; page?: number; pageSize?: number }) => {
     const { tab, search, page, pageSize } = params;
-    const answer = await apiRequest<Loose & { items: Loose[] }>('/patients', {
-      query: { tab, search, page, pageSize },
-    });
+    const answer = await ask(answers.patientsAnswer, '/patients', { query: { tab, search, page, pageSize } });
     return { ...answer, items: answer.items.map((item) => ({ ...item, id: item.number, recordId: item.id })) };
   },
-  listHeldSales: () => apiRequest<Loose[]>('/held-sales'),
+  listHeldSales: () => ask(answers.heldSalesAnswer, '/held-sales'),
   holdSale: (cart: unknown, patientId?: string) =>
     apiRequest<void>('/held-sales', { ...post({ cart, patientId }), device: true }),
   resumeHeldSale: (id: string) =>
     apiRequest<{ cart: unknown }>(`/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
   discardHeldSale: (id: string) => apiRequest<void>(`/held-sales/${seg(id)}/discard`, { method: 'POST', device: true }),
-  listAwaitingRx: () => apiRequest<Loose[]>('/counter-sales/prescriptions'),
-  getTransferByNumber: (number: string) => apiRequest<Loose>(`/transfer-orders/ref/${seg(number)}`),
-  getCustomerHold: (id: string) => apiRequest<Loose>(`/customer-holds/${seg(id)}`),
-  getCustomerHoldAtTill: (number: string) =>
-    apiRequest<{ hold: Loose; unitPriceKobo: number }>(`/customer-holds/ref/${seg(number)}`),
-  listCustomerHoldsSent: () => apiRequest<Loose & { sentToday: number }>('/customer-holds/sent'),
+  listAwaitingRx: () => ask(answers.awaitingPrescriptionsAnswer, '/counter-sales/prescriptions'),
+  getTransferByNumber: (number: string) => ask(answers.transfer, `/transfer-orders/ref/${seg(number)}`),
+  getCustomerHold: (id: string) => ask(answers.holdToSendAgain, `/customer-holds/${seg(id)}`),
+  getCustomerHoldAtTill: (number: string) => ask(answers.holdAtTill, `/customer-holds/ref/${seg(number)}`),
+  listCustomerHoldsSent: () => ask(answers.holdsSent, '/customer-holds/sent'),
   createCustomerHold: (request: unknown, key?: string) =>
-    apiRequest<Loose>('/customer-holds', { ...post(request), ...(key ? { idempotencyKey: key } : {}) }),
+    ask(answers.customerHold, '/customer-holds', { ...post(request), ...(key ? { idempotencyKey: key } : {}) }),
   undoCustomerHold: (id: string) => apiRequest<void>(`/customer-holds/${seg(id)}/undo`, { method: 'POST' }),
   getWhereElse: (productId: string, qty: number) =>
-    apiRequest<Loose>('/network/where-else', { query: { productId, qty: String(qty) } }),
-  findFromSale: (request: unknown) => apiRequest<Loose & { outcome: string }>('/network/sale-requests', post(request)),
-  getSale: (receiptNumber: string) => apiRequest<Loose>(`/sales/${seg(receiptNumber)}`),
+    ask(answers.whereElse, '/network/where-else', { query: { productId, qty: String(qty) } }),
+  findFromSale: (request: unknown) => ask(answers.networkRequest, '/network/sale-requests', post(request)),
+  getSale: (receiptNumber: string) => ask(answers.serverSale, `/sales/${seg(receiptNumber)}`),
   sendReceipt: (saleId: string, phone?: string) =>
-    apiRequest<{ to: string }>(
+    ask(
+      answers.receiptSent,
       `/sales/${seg(saleId)}/receipt`,
       post(phone !== undefined ? { channel: 'sms', phone } : { channel: 'sms' }),
     ),

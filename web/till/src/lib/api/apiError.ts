@@ -1,4 +1,5 @@
 export const OFFLINE_MESSAGE = 'No internet connection';
+export const BAD_ANSWER_MESSAGE = 'The server’s answer couldn’t be read. Try again; if it persists, contact support.';
 export const UNEXPECTED_MESSAGE = 'An unexpected error occurred. Try again; if it persists, contact support.';
 
 export class ApiError extends Error {

@@ -2,24 +2,9 @@
 // picking while the till has no connection.
 import { offlineCache } from '../offline/offlineCache';
 import type { PriceList, PriceListProduct, StockBatch } from '../offline/records';
+import type { BatchPick, LinePicks, SearchResult } from '../records';
 
-export type SearchResult = PriceListProduct & { availableUnits: number };
-
-export interface BatchPick {
-  batchId: string;
-  batchNumber: string;
-  expiresOn: string;
-  locationId: string;
-  locationName: string;
-  qty: number;
-}
-
-export interface LinePicks {
-  packId: string;
-  productId: string;
-  unitPriceKobo: number | null;
-  picks: BatchPick[];
-}
+export type { BatchPick, LinePicks, SearchResult } from '../records';
 
 export const NO_PRICE_LIST = 'This till has no price list yet. Connect once so it can be saved for offline use.';
 export const NOT_IN_PRICE_LIST = 'A product in the sale isn’t in this till’s price list.';

@@ -1,13 +1,9 @@
 // The lines of a printed receipt, in the JSON form the desktop program prints.
 
-export type ReceiptLine =
-  | { kind: 'text'; text: string; align?: 'center'; bold?: true; large?: true }
-  | { kind: 'pair'; left: string; right: string; bold: boolean }
-  | { kind: 'rule' };
+import type { Receipt, ReceiptLine } from './desktopBridge';
 
-export type PrintedReceipt = {
-  lines: ReceiptLine[];
-};
+export type { ReceiptLine };
+export type PrintedReceipt = Receipt;
 
 /** A text line carrying only the options that are set. */
 export function textLine(

@@ -1,4 +1,7 @@
 // Records the till keeps for offline work, as the server sends them.
+import type { StockBatch } from '../records/values';
+
+export type { StockBatch };
 
 export interface PackPrice {
   priceKobo: number;
@@ -10,14 +13,6 @@ export interface Pack {
   name: string;
   canSell: boolean;
   price: PackPrice;
-}
-export interface StockBatch {
-  batchId: string;
-  batchNumber: string;
-  expiresOn: string;
-  locationId: string;
-  locationName: string;
-  units: number;
 }
 export interface PriceListProduct {
   id: string;
