@@ -116,8 +116,16 @@ def make_handler(state):
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return
-            page = {"/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html",
-                    "/jump.html": "jump.html"}.get(path)
+            if path == "/download":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/csv")
+                self.send_header("Content-Disposition", 'attachment; filename="till-export.csv"')
+                self.send_header("Content-Length", "8")
+                self.end_headers()
+                self.wfile.write(b"sale,1\r\n")
+                return
+            page = {"/": "index.html", "/index.html": "index.html", "/frame.html": "frame.html",
+                    "/away.html": "away.html"}.get(path)
             if page:
                 return self.answer(200, (HERE / "pages" / page).read_bytes(), "text/html")
             return self.answer(404, "not here")
@@ -377,6 +385,8 @@ def main():
         in_cache = [p for p in (temp / "cache").rglob("*") if "localstorage" in p.name.lower()]
         check(kept and not in_cache, f"the pages' storage is under the data folder: {kept} / {in_cache}")
         check((temp / "data" / folder / "printer.json").is_file(), "printer.json beside the store")
+        saved = [p for p in temp.rglob("till-export*")]
+        check(not saved, f"a download saves nothing: {saved}")
         check((temp / "out.txt").read_text() == "", "nothing on standard output")
         check(err == "", f"nothing on standard error: {err[:500]!r}")
 
@@ -463,6 +473,9 @@ def verify(results, opened):
     check(hosted.get("burst") == {"calls": 2000, "right": 2000},
           f"thousands of calls in a row are all answered: {hosted.get('burst')}")
 
+    check(hosted.get("notification") == "denied",
+          f"a permission is refused without a prompt: {hosted.get('notification')}")
+
     frame = results.get("iframe", {})
     check(frame == {"api": "undefined", "marker": "undefined", "handler": False,
                     "parent_api": "blocked", "parent_event": "blocked", "own_event_answered": False},
@@ -471,7 +484,7 @@ def verify(results, opened):
     navigation = hosted.get("navigation", {})
     for target, stayed in navigation.items():
         check(stayed is True, f"window stays on its page for {target}")
-    check(len(navigation) == 16, f"every navigation target was tried: {list(navigation)}")
+    check(len(navigation) == 19, f"every navigation target was tried: {list(navigation)}")
     check("lookalike" not in results, f"a look-alike of the local origin got nothing: {results.get('lookalike')}")
     # Each address once, never a sub-frame's; the order is not the behaviour.
     # A redirect's hand-over is not judged here.

@@ -76,7 +76,6 @@ std::shared_ptr<PageBinding> PageBinding::attach(ComPtr<ICoreWebView2Environment
   binding->host_ = std::move(host);
   binding->label_ = spec.label;
   binding->hook_ = std::move(spec.on_navigation);
-  binding->check_ = std::move(spec.allows_navigation);
   auto* raw = binding.get();
   ICoreWebView2* view_ptr = raw->view_.Get();
   std::weak_ptr<PageBinding> weak = binding;
@@ -352,13 +351,9 @@ HRESULT PageBinding::decide(ICoreWebView2NavigationStartingEventArgs* args, bool
   CoText uri;
   if (FAILED(args->get_Uri(uri.out()))) return args->put_Cancel(TRUE);
   auto url = parse_wide(uri.get());
-  bool allowed = false;
-  if (url && top_level) {
-    // The window's own navigation: a refusal may hand the address to the system.
-    allowed = !hook_ || hook_(*url);
-  } else if (url) {
-    allowed = url->href() == "about:srcdoc" || (check_ ? check_(*url) : !hook_);
-  }
+  const bool allowed =
+      url && navigation_allowed(hook_, *url,
+                                top_level ? NavigationFrame::window : NavigationFrame::sub_frame);
   return allowed ? S_OK : args->put_Cancel(TRUE);
 }
 
@@ -367,7 +362,8 @@ HRESULT PageBinding::refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs*
   HRESULT handled = args->put_Handled(TRUE);
   CoText uri;
   if (SUCCEEDED(args->get_Uri(uri.out())))
-    if (auto url = parse_wide(uri.get()); url && hook_) hook_(*url);
+    if (auto url = parse_wide(uri.get()))
+      (void)navigation_allowed(hook_, *url, NavigationFrame::new_window);
   return handled;
 }
 

@@ -67,7 +67,6 @@ class PageBinding {
   PageHost host_;
   std::string label_;
   NavigationHook hook_;
-  NavigationCheck check_;
   // Counts the top-level documents the view has loaded: an answer goes only
   // to the document whose call it answers, never to one that came after it.
   std::uint64_t document_ = 0;
