@@ -32,4 +32,22 @@ bool guard_navigation(const shell::AppHandle& app, const base::Url& hosted_addre
   return false;
 }
 
+bool navigation_verdict(const shell::AppHandle& app, const base::Url& hosted_address,
+                        const base::Url& target, shell::NavigationFrame frame) {
+  using shell::NavigationFrame;
+  switch (frame) {
+    case NavigationFrame::window:
+      return guard_navigation(app, hosted_address, target);
+    case NavigationFrame::new_window:
+      (void)guard_navigation(app, hosted_address, target);
+      return false;
+    case NavigationFrame::sub_frame:
+      if (target.href() == "about:srcdoc") return true;
+      return is_app_url(target, hosted_address);
+    case NavigationFrame::window_again:
+      return is_app_url(target, hosted_address);
+  }
+  return false;
+}
+
 }  // namespace quillon::app

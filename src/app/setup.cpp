@@ -28,11 +28,9 @@ shell::WindowSpec main_window(std::shared_ptr<shell::AppHandle> app,
   spec.inner_size = {1280, 800};
   spec.min_inner_size = shell::LogicalSize{1024, 640};
   spec.main_frame_scripts.push_back(std::move(script));
-  spec.on_navigation = [app = std::move(app), hosted = hosted_address](const base::Url& target) {
-    return guard_navigation(*app, hosted, target);
-  };
-  spec.allows_navigation = [hosted = hosted_address](const base::Url& target) {
-    return is_app_url(target, hosted);
+  spec.on_navigation = [app = std::move(app), hosted = hosted_address](
+                           const base::Url& target, shell::NavigationFrame frame) {
+    return navigation_verdict(*app, hosted, target, frame);
   };
   return spec;
 }

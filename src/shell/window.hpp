@@ -18,12 +18,24 @@ struct LogicalSize {
   int height = 0;
 };
 
-// Answers true to let a navigation of the window's own (top-level) frame go
-// ahead; a refusal may hand the address to the system.
-using NavigationHook = std::function<bool(const base::Url& target)>;
-// The same verdict without handing anything anywhere: asked where the web
-// view does not yet say which frame a navigation is for.
-using NavigationCheck = std::function<bool(const base::Url& target)>;
+// Which frame a navigation is for, as far as the web view tells.
+enum class NavigationFrame {
+  window,        // the window's own frame: a refusal may hand the address to the system
+  window_again,  // the window's own, asked once more (its response): nothing handed on
+  sub_frame,     // a frame inside the page: nothing is ever handed on
+  new_window,    // never opens; the address may go to the system
+};
+
+// The window's one verdict on where its frames may go: true lets the
+// navigation go ahead, and is never the answer for a new window.
+using NavigationHook = std::function<bool(const base::Url& target, NavigationFrame frame)>;
+
+// What both backends ask: the hook's verdict, or a window without one.
+inline bool navigation_allowed(const NavigationHook& hook, const base::Url& target,
+                               NavigationFrame frame) {
+  const bool allowed = !hook || hook(target, frame);
+  return allowed && frame != NavigationFrame::new_window;
+}
 
 struct WindowSpec {
   std::string label;
@@ -32,8 +44,7 @@ struct WindowSpec {
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;
   std::vector<std::string> main_frame_scripts;  // document start, top frame only
-  NavigationHook on_navigation;                 // none: every navigation goes ahead
-  NavigationCheck allows_navigation;            // agrees with on_navigation
+  NavigationHook on_navigation;  // none: every navigation but a new window goes ahead
 };
 
 }  // namespace quillon::shell

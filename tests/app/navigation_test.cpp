@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/opener.hpp"
@@ -30,21 +32,38 @@ struct NavigationCase {
   Verdict verdict;
 };
 
+// Each case through the hook and through the one verdict for every frame:
+// only the window's own navigation goes ahead on an allowed address (a frame
+// too), only it and a new window hand an address on, and a new window never opens.
 void expect_verdicts(const char* hosted_text, std::initializer_list<NavigationCase> cases) {
+  using shell::NavigationFrame;
   auto hosted = base::Url::parse(hosted_text).value();
   for (bool opener_works : {true, false}) {
     for (const auto& c : cases) {
-      shell::AppHandle app;
-      auto opener = std::make_shared<RecordingOpener>(opener_works);
-      app.manage<platform::UrlOpener>(opener);
       auto target = base::Url::parse(c.target).value();
-      bool allowed = guard_navigation(app, hosted, target);
-      EXPECT_EQ(allowed, c.verdict == Verdict::allow) << c.target;
       EXPECT_EQ(is_app_url(target, hosted), c.verdict == Verdict::allow) << c.target;
-      if (c.verdict == Verdict::open_outside) {
-        EXPECT_EQ(opener->opened, std::vector<std::string>{target.href()}) << c.target;
-      } else {
-        EXPECT_TRUE(opener->opened.empty()) << c.target;
+      for (auto frame :
+           {std::optional<NavigationFrame>{}, std::optional(NavigationFrame::window),
+            std::optional(NavigationFrame::window_again), std::optional(NavigationFrame::sub_frame),
+            std::optional(NavigationFrame::new_window)}) {
+        SCOPED_TRACE(std::string(c.target) + " frame " +
+                     (frame ? std::to_string(static_cast<int>(*frame)) : "hook"));
+        // Covered on its own below.
+        if (frame == NavigationFrame::sub_frame && target.href() == "about:srcdoc") continue;
+        shell::AppHandle app;
+        auto opener = std::make_shared<RecordingOpener>(opener_works);
+        app.manage<platform::UrlOpener>(opener);
+        const bool allowed = frame ? navigation_verdict(app, hosted, target, *frame)
+                                   : guard_navigation(app, hosted, target);
+        const bool opens = frame != NavigationFrame::new_window;
+        EXPECT_EQ(allowed, opens && c.verdict == Verdict::allow);
+        const bool hands_on =
+            !frame || frame == NavigationFrame::window || frame == NavigationFrame::new_window;
+        if (c.verdict == Verdict::open_outside && hands_on) {
+          EXPECT_EQ(opener->opened, std::vector<std::string>{target.href()});
+        } else {
+          EXPECT_TRUE(opener->opened.empty());
+        }
       }
     }
   }
@@ -96,6 +115,19 @@ TEST(Navigation, VerdictsForTheLoopbackStandIn) {
                       {"http://127.0.0.1:3000/", Verdict::open_outside},
                       {"quillon://localhost/index.html", Verdict::allow},
                   });
+}
+
+TEST(Navigation, ASubFrameMayShowTheDocumentItsParentWrote) {
+  shell::AppHandle app;
+  auto opener = std::make_shared<RecordingOpener>(true);
+  app.manage<platform::UrlOpener>(opener);
+  auto hosted = base::Url::parse("https://app.quillon.ng").value();
+  const auto srcdoc = base::Url::parse("about:srcdoc").value();
+  EXPECT_TRUE(navigation_verdict(app, hosted, srcdoc, shell::NavigationFrame::sub_frame));
+  for (auto frame : {shell::NavigationFrame::window, shell::NavigationFrame::window_again,
+                     shell::NavigationFrame::new_window})
+    EXPECT_FALSE(navigation_verdict(app, hosted, srcdoc, frame));
+  EXPECT_TRUE(opener->opened.empty());
 }
 
 TEST(Navigation, NoOpenerRegisteredStillRefuses) {

@@ -114,8 +114,10 @@ TEST_F(SetUpApp, OpensTheStoreGrantsTheHostedOriginAndOpensMain) {
   auto opener = std::make_shared<Opener>();
   app->manage<platform::UrlOpener>(opener);
   ASSERT_TRUE(main.on_navigation);
-  EXPECT_TRUE(main.on_navigation(base::Url::parse("http://localhost:3000/a").value()));
-  EXPECT_FALSE(main.on_navigation(base::Url::parse("https://example.com/").value()));
+  EXPECT_TRUE(main.on_navigation(base::Url::parse("http://localhost:3000/a").value(),
+                                 shell::NavigationFrame::window));
+  EXPECT_FALSE(main.on_navigation(base::Url::parse("https://example.com/").value(),
+                                  shell::NavigationFrame::window));
   EXPECT_EQ(opener->opened, std::vector<std::string>{"https://example.com/"});
 }
 

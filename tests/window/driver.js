@@ -111,11 +111,23 @@
     result.shared = await call("store_get", { part: "local", key: "window-test" });
     result.burst = await burst(2000);
 
-    // A cross-origin frame reports for itself.
+    // A frame of another origin (an opaque one: sandboxed, of its parent's
+    // writing, since no other origin may load in a frame) reports for itself.
     const frame = document.createElement("iframe");
-    frame.src = "http://127.0.0.1:3000/frame.html";
+    frame.sandbox = "allow-scripts";
+    frame.srcdoc = await (await fetch("/frame.html")).text();
     document.body.appendChild(frame);
     await fetch(`${server}/reported/iframe`);
+
+    // The page asks for a permission: refused, and nobody is asked.
+    result.notification =
+      typeof Notification === "undefined" ? "no api" : await Notification.requestPermission();
+    // A download starts nowhere: the test looks for its file afterwards.
+    const download = document.createElement("a");
+    download.href = "/download";
+    download.download = "till-export.csv";
+    document.body.appendChild(download);
+    download.click();
 
     // Sub-frames never hand mail or telephone addresses to the system.
     for (const src of ["mailto:frame@example.com", "tel:+2348000000001"]) {
@@ -190,14 +202,34 @@
         verdict === "refused" && location.href === here && window.__qlnDriven === true;
     }
 
+    // A sub-frame shows only what the window may: another origin's document
+    // is refused, straight or through a redirect of the hosted app, and
+    // nothing is handed to the system; one of the hosted app's goes ahead.
+    const framed = (src) => {
+      const inner = document.createElement("iframe");
+      inner.src = src;
+      document.body.appendChild(inner);
+    };
+    for (const [name, src, target, expected] of [
+      ["other origin's frame", "http://127.0.0.1:3000/frame.html", "http://127.0.0.1:3000/frame.html",
+       "refused"],
+      ["redirected frame", "/redirect?to=http://127.0.0.1:8080/framed",
+       "http://127.0.0.1:8080/framed", "refused"],
+      ["hosted frame", "/index.html?framed", "http://localhost:3000/index.html?framed", "allowed"],
+    ]) {
+      framed(src);
+      result.navigation[name] = (await decided(target)) === expected && location.href === here;
+    }
+
     // Look-alikes of the local origin: a redirect from the hosted app, and a
-    // third-party frame moving the window.
+    // frame of another origin moving the window.
     for (const [name, start, target] of [
       ["redirect", () => { location.href = "/redirect?to=http://quillon.localhost/lookalike"; },
        "http://quillon.localhost/lookalike"],
       ["top.location", () => {
         const jump = document.createElement("iframe");
-        jump.src = "http://127.0.0.1:3000/jump.html";
+        jump.sandbox = "allow-scripts allow-top-navigation";
+        jump.srcdoc = '<script>top.location = "http://quillon.localhost:8080/lookalike";</' + "script>";
         document.body.appendChild(jump);
       }, "http://quillon.localhost:8080/lookalike"],
     ]) {

@@ -164,7 +164,15 @@ function standInServer(state, host, port) {
       res.writeHead(302, { Location: url.searchParams.get("to") ?? "", "Content-Length": 0 });
       return res.end();
     }
-    const page = { "/": "index.html", "/frame.html": "frame.html", "/away.html": "away.html", "/jump.html": "jump.html" }[
+    if (url.pathname === "/download") {
+      res.writeHead(200, {
+        "Content-Type": "text/csv",
+        "Content-Disposition": 'attachment; filename="till-export.csv"',
+        "Content-Length": 8,
+      });
+      return res.end("sale,1\r\n");
+    }
+    const page = { "/": "index.html", "/index.html": "index.html", "/frame.html": "frame.html", "/away.html": "away.html" }[
       url.pathname
     ];
     if (page) return answer(200, fs.readFileSync(path.join(PAGES, page)), "text/html");
@@ -289,6 +297,7 @@ function verify(check, results, opened) {
   check(same(calls.store_keys, { ok: true, value: ["a", "b", "h"] }), `store_keys: ${JSON.stringify(calls.store_keys)}`);
   check(same(hosted.shared, { ok: true, value: { n: 1 } }), "one store for local and hosted pages");
   check(same(hosted.burst, { calls: 2000, right: 2000 }), `thousands of calls in a row are all answered: ${JSON.stringify(hosted.burst)}`);
+  check(hosted.notification === "denied", `a permission is refused without a prompt: ${JSON.stringify(hosted.notification)}`);
 
   const frame = results.iframe ?? {};
   check(
@@ -298,7 +307,7 @@ function verify(check, results, opened) {
 
   const navigation = hosted.navigation ?? {};
   for (const [target, stayed] of Object.entries(navigation)) check(stayed === true, `window stays on its page for ${target}`);
-  check(Object.keys(navigation).length === 16, `every navigation target was tried: ${Object.keys(navigation)}`);
+  check(Object.keys(navigation).length === 19, `every navigation target was tried: ${Object.keys(navigation)}`);
   check(!("lookalike" in results), `a look-alike of the local origin got nothing: ${JSON.stringify(results.lookalike)}`);
   // Each address once, never a sub-frame's; the order is not the behaviour.
   // A redirect's hand-over is not judged here.
@@ -427,6 +436,8 @@ describe("the window", { skip: !PROGRAM && "QLN_PROGRAM is not set" }, () => {
     const inCache = storage(path.join(program.home, "cache"));
     check(kept.length > 0 && inCache.length === 0, `the pages' storage is under the data folder: ${kept} / ${inCache}`);
     check(fs.statSync(path.join(program.home, "data", folder, "printer.json"), { throwIfNoEntry: false })?.isFile(), "printer.json beside the store");
+    const saved = fs.readdirSync(program.home, { recursive: true }).filter((p) => path.basename(p).startsWith("till-export"));
+    check(saved.length === 0, `a download saves nothing: ${saved}`);
     check(program.stdout === "", "nothing on standard output");
     check(program.stderr === "", `nothing on standard error: ${JSON.stringify(program.stderr.slice(0, 500))}`);
     check.done();

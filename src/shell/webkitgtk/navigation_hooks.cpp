@@ -27,9 +27,9 @@ void record_verdict(const WindowState& state, const base::Url& url, bool allowed
   if (const auto& seen = state.shell->harness.verdict) seen(url, allowed);
 }
 
-// For the window's own navigations: a refusal may hand the address on.
-bool allowed_by_hook(WindowState& state, const base::Url& url) {
-  const bool allowed = !state.hook || state.hook(url);
+// The window's one verdict, watched by the automation harness.
+bool decided(const WindowState& state, const base::Url& url, NavigationFrame frame) {
+  const bool allowed = navigation_allowed(state.hook, url, frame);
   record_verdict(state, url, allowed);
   return allowed;
 }
@@ -37,13 +37,15 @@ bool allowed_by_hook(WindowState& state, const base::Url& url) {
 }  // namespace
 
 bool allowed_by_check(const WindowState& state, const base::Url& url) {
-  return state.check ? state.check(url) : !state.hook;
+  return navigation_allowed(state.hook, url, NavigationFrame::window_again);
 }
 
 // Web, mail and telephone addresses go ahead here and meet the navigation
-// guard before any request leaves: only there is the frame known. Every other
-// address is decided at once, for any frame, since the window hands none of
-// them to the system; main-frame responses are checked once more.
+// guard before any request leaves: only there is the main frame known. Every
+// other address is decided at once with a sub-frame's verdict, which hands
+// nothing on (the window hands none of them to the system either); a
+// sub-frame's web address is decided on its response, the main frame's
+// response once more.
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
@@ -64,11 +66,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       bool allowed = false;
       if (url && decided_by_guard(*url) && !guarded) {
         record_verdict(*state, *url, false);  // no guard in this page's process: no way out
-      } else if (url && (decided_by_guard(*url) || url->href() == "about:srcdoc")) {
+      } else if (url && decided_by_guard(*url)) {
         allowed = true;
       } else if (url) {
-        allowed = allowed_by_check(*state, *url);
-        record_verdict(*state, *url, allowed);
+        allowed = decided(*state, *url, NavigationFrame::sub_frame);
       }
       if (allowed) {
         webkit_policy_decision_use(decision);
@@ -83,21 +84,24 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = base::Url::parse(
           webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-      if (url) allowed_by_hook(*state, *url);
+      if (url) decided(*state, *url, NavigationFrame::new_window);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
-        return FALSE;
       auto* response = webkit_response_policy_decision_get_response(response_decision);
       auto url = base::Url::parse(webkit_uri_response_get_uri(response));
-      if (url && is_web_scheme(*url) && !allowed_by_check(*state, *url)) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      return FALSE;
+      if (!url || !is_web_scheme(*url)) return FALSE;
+      // Only frames' documents meet this: a sub-frame's is decided here, after
+      // its redirects, and shows nothing when refused.
+      const bool main_frame =
+          webkit_response_policy_decision_is_main_frame_main_resource(response_decision);
+      const bool allowed = main_frame ? allowed_by_check(*state, *url)
+                                      : decided(*state, *url, NavigationFrame::sub_frame);
+      if (allowed) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
     }
     default:
       return FALSE;
@@ -113,14 +117,16 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   if (failed.starts_with(refused_prefix)) {
     const std::string escaped(failed.substr(refused_prefix.size()));
     if (GCharPtr address{g_uri_unescape_string(escaped.c_str(), nullptr)})
-      if (auto url = base::Url::parse(address.get())) allowed_by_hook(*state, *url);
+      if (auto url = base::Url::parse(address.get()))
+        decided(*state, *url, NavigationFrame::window);
     return TRUE;  // the window keeps its page
   }
   // The web view gives up on mail and telephone addresses before the guard
   // is asked; this too is the main frame's own navigation.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) {
     auto url = base::Url::parse(failed);
-    if (url && decided_by_guard(*url) && !is_web_scheme(*url)) allowed_by_hook(*state, *url);
+    if (url && decided_by_guard(*url) && !is_web_scheme(*url))
+      decided(*state, *url, NavigationFrame::window);
     return TRUE;
   }
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
@@ -128,6 +134,17 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;  // a refused navigation shows nothing
   return FALSE;
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  // Camera, location, notifications and the rest: refused without a prompt, as on WebView2.
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  // No page of the till saves files: nothing is written and nobody is asked.
+  webkit_download_cancel(download);
 }
 
 }  // namespace webkitgtk

@@ -18,7 +18,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data);
 
-// Wherever the frame is not known: nothing is handed on.
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer);
+
+// The window's own frame, asked once more: nothing is handed on.
 bool allowed_by_check(const WindowState& state, const base::Url& url);
 
 }  // namespace quillon::shell::webkitgtk

@@ -63,7 +63,6 @@ std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spe
   state->shell = this;
   state->label = spec.label;
   state->hook = std::move(spec.on_navigation);
-  state->check = std::move(spec.allows_navigation);
 
   state->manager.reset(webkit_user_content_manager_new());
   auto* manager = state->manager.get();
@@ -85,6 +84,7 @@ std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spe
   if (!view) return std::unexpected("the web view could not be created");
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state.get());
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state.get());
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    state.get());
@@ -168,6 +168,8 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   if (!data || !cache) return std::unexpected("the web view's data folder could not be found");
   impl->session.reset(
       webkit_network_session_new((*data / "webview").c_str(), (*cache / "webview-cache").c_str()));
+  g_signal_connect(impl->session.get(), "download-started",
+                   G_CALLBACK(webkitgtk::on_download_started), nullptr);
   // Without a file the web view keeps cookies in memory only: the hosted
   // app's "Keep me signed in" session would end with every restart.
   webkit_cookie_manager_set_persistent_storage(

@@ -74,7 +74,6 @@ struct WindowState {
   std::string committed_url;
   std::string first_page;
   NavigationHook hook;
-  NavigationCheck check;
   // Reloads since the last page that finished loading after a crash.
   int recoveries = 0;
 

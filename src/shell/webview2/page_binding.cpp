@@ -76,7 +76,6 @@ std::shared_ptr<PageBinding> PageBinding::attach(ComPtr<ICoreWebView2Environment
   binding->host_ = std::move(host);
   binding->label_ = spec.label;
   binding->hook_ = std::move(spec.on_navigation);
-  binding->check_ = std::move(spec.allows_navigation);
   auto* raw = binding.get();
   ICoreWebView2* view_ptr = raw->view_.Get();
   std::weak_ptr<PageBinding> weak = binding;
@@ -99,10 +98,8 @@ std::shared_ptr<PageBinding> PageBinding::attach(ComPtr<ICoreWebView2Environment
       &token);
   if (FAILED(hooked)) return fail(hooked);
   raw->unhook_.push_back([view_ptr, token] { view_ptr->remove_WebResourceRequested(token); });
-  if (HRESULT filtered = view_ptr->AddWebResourceRequestedFilter(
-          local_filter().c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-      FAILED(filtered))
-    return fail(filtered);
+  if (HRESULT filtered = raw->add_local_filter(); FAILED(filtered)) return fail(filtered);
+  if (HRESULT refused = raw->refuse_downloads(); FAILED(refused)) return fail(refused);
 
   hooked = view_ptr->add_WebMessageReceived(
       callback<ICoreWebView2WebMessageReceivedEventHandler>(
@@ -240,14 +237,59 @@ HRESULT PageBinding::open(std::string_view page) {
   return view_->Navigate(address->c_str());
 }
 
-// A page whose process died leaves a blank window: show the page again, and
-// the first page if that one takes the new process down too before it has
-// loaded; then tell the user.
+HRESULT PageBinding::reopen(std::string_view first_page, const std::wstring& address,
+                            int recoveries) {
+  if (!view_) return E_UNEXPECTED;
+  auto first = to_utf16(std::string(context::local_origin) + "/" + std::string(first_page));
+  if (!first) return E_INVALIDARG;
+  first_page_ = *first;
+  recoveries_ = recoveries;
+  return view_->Navigate(address.c_str());
+}
+
+// Workers' requests too (a service worker's script, its fetches): only the
+// filter with request sources sees them, where the runtime has it.
+HRESULT PageBinding::add_local_filter() {
+  const auto filter = local_filter();
+  ComPtr<ICoreWebView2_22> sources;
+  if (SUCCEEDED(view_.As(&sources)) && sources)
+    return sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+        filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+  return view_->AddWebResourceRequestedFilter(filter.c_str(),
+                                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+}
+
+// No page of the till saves files: a download is cancelled before the web
+// view asks anybody where to put it, as on WebKitGTK.
+HRESULT PageBinding::refuse_downloads() {
+  ComPtr<ICoreWebView2_4> downloads;
+  if (FAILED(view_.As(&downloads)) || !downloads) return S_OK;  // a runtime without the event
+  EventRegistrationToken token{};
+  HRESULT hooked = downloads->add_DownloadStarting(
+      callback<ICoreWebView2DownloadStartingEventHandler>(
+          [](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+            args->put_Handled(TRUE);
+            return args->put_Cancel(TRUE);
+          })
+          .Get(),
+      &token);
+  if (FAILED(hooked)) return hooked;
+  // The same object as view_, which outlives every unhook.
+  ICoreWebView2_4* events = downloads.Get();
+  unhook_.push_back([events, token] { events->remove_DownloadStarting(token); });
+  return S_OK;
+}
+
+// A page whose process died leaves a blank window: show the page again (on a
+// view built anew when the browser process went), and the first page if that
+// one takes the new process down too before it has loaded; then tell the user.
 HRESULT PageBinding::recover(ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-  if (!view_ || FAILED(args->get_ProcessFailedKind(&kind)) ||
-      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
-    return S_OK;
+  if (!view_ || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  // The browser process takes the whole view with it: only a new one can show the page.
+  const bool browser = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  if (!browser && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
   std::wstring target;
   if (recoveries_ == 0) {
     CoText current;
@@ -258,7 +300,15 @@ HRESULT PageBinding::recover(ICoreWebView2ProcessFailedEventArgs* args) {
   }
   ++recoveries_;
   if (target.empty()) return S_OK;  // the first page itself cannot be shown: leave it there
-  HRESULT navigated = view_->Navigate(target.c_str());
+  HRESULT navigated = S_OK;
+  if (!browser) {
+    navigated = view_->Navigate(target.c_str());
+  } else if (auto restart = host_.restart; restart && host_.post_to_ui) {
+    // Not from inside the dead view's own event.
+    host_.post_to_ui([restart, target, recoveries = recoveries_] { restart(target, recoveries); });
+  } else {
+    return S_OK;  // nobody to build the view again
+  }
   if (auto notice = host_.notice; notice && host_.post_to_ui)
     host_.post_to_ui([notice] { notice(page_failed_notice); });
   return navigated;
@@ -352,13 +402,9 @@ HRESULT PageBinding::decide(ICoreWebView2NavigationStartingEventArgs* args, bool
   CoText uri;
   if (FAILED(args->get_Uri(uri.out()))) return args->put_Cancel(TRUE);
   auto url = parse_wide(uri.get());
-  bool allowed = false;
-  if (url && top_level) {
-    // The window's own navigation: a refusal may hand the address to the system.
-    allowed = !hook_ || hook_(*url);
-  } else if (url) {
-    allowed = url->href() == "about:srcdoc" || (check_ ? check_(*url) : !hook_);
-  }
+  const bool allowed =
+      url && navigation_allowed(hook_, *url,
+                                top_level ? NavigationFrame::window : NavigationFrame::sub_frame);
   return allowed ? S_OK : args->put_Cancel(TRUE);
 }
 
@@ -367,7 +413,8 @@ HRESULT PageBinding::refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs*
   HRESULT handled = args->put_Handled(TRUE);
   CoText uri;
   if (SUCCEEDED(args->get_Uri(uri.out())))
-    if (auto url = parse_wide(uri.get()); url && hook_) hook_(*url);
+    if (auto url = parse_wide(uri.get()))
+      (void)navigation_allowed(hook_, *url, NavigationFrame::new_window);
   return handled;
 }
 

@@ -27,6 +27,10 @@ struct PageHost {
   bool developer_features = false;
   // Shows the user a notice and returns once it is dismissed; run from the UI queue.
   std::function<void(std::wstring_view)> notice;
+  // The web view's browser process has gone, and the view with it: build the
+  // view again and open `address`, its reloads since a page last loaded
+  // counted as `recoveries`. Run from the UI queue.
+  std::function<void(std::wstring address, int recoveries)> restart;
 };
 
 // What the user is told when the page's process has failed and the page is
@@ -48,6 +52,9 @@ class PageBinding {
 
   // The window's first page, once ready.
   HRESULT open(std::string_view page);
+  // A page again on a view built anew after its browser process went, once
+  // ready: `first_page` the window's first page, `recoveries` the reloads so far.
+  HRESULT reopen(std::string_view first_page, const std::wstring& address, int recoveries);
   // Unhooks the view: no event reaches this binding and no answer the view.
   void detach();
 
@@ -58,6 +65,8 @@ class PageBinding {
   HRESULT take_message(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT decide(ICoreWebView2NavigationStartingEventArgs* args, bool top_level);
   HRESULT refuse_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+  HRESULT add_local_filter();
+  HRESULT refuse_downloads();
   HRESULT recover(ICoreWebView2ProcessFailedEventArgs* args);
   void answer(std::uint64_t document, const std::string& text);
 
@@ -67,7 +76,6 @@ class PageBinding {
   PageHost host_;
   std::string label_;
   NavigationHook hook_;
-  NavigationCheck check_;
   // Counts the top-level documents the view has loaded: an answer goes only
   // to the document whose call it answers, never to one that came after it.
   std::uint64_t document_ = 0;

@@ -63,7 +63,8 @@ std::expected<Shell, base::StartupError> Builder::build(context::AppContext cont
   }
   impl->windows = std::make_unique<webview2::WindowHost>(webview2::WindowHost::Parts{
       std::move(*environment), webview2::message_box_notice(title), *web_data,
-      webview2::PageHost{&raw->context, impl->bridge, nullptr, developer_features, nullptr}});
+      webview2::PageHost{&raw->context, impl->bridge, nullptr, developer_features, nullptr,
+                         nullptr}});
   if (!impl->windows->ui()->ready())
     return std::unexpected("the UI thread's message window could not be created");
   app.set_build_window(

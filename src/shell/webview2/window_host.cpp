@@ -82,7 +82,9 @@ struct WindowHost::Window {
   std::optional<SIZE> min_outer;
   ComPtr<ICoreWebView2Controller> controller;
   std::shared_ptr<PageBinding> binding;
-  // While build_window waits on the web view, a close leaves the window's
+  // What the window was built from, for a view built again.
+  WindowSpec spec;
+  // While build_window (or a restart) waits on the web view, a close leaves the window's
   // record in place for it to end; `closed` says the user has closed it.
   bool starting = true;
   bool closed = false;
@@ -168,16 +170,30 @@ std::expected<void, base::StartupError> WindowHost::build_window(WindowSpec spec
                       size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!window->handle) return std::unexpected("the window could not be created");
   SetWindowLongPtrW(window->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window.get()));
+  window->spec = spec;
   Window* raw = window.get();
   windows_.emplace(spec.label, std::move(window));
-  auto fail = [this, raw](std::string why) -> std::expected<void, base::StartupError> {
-    HWND handle = raw->closed ? nullptr : raw->handle;
-    raw->release();
-    if (handle) SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
-    windows_.erase(raw->label);
-    if (handle) DestroyWindow(handle);
-    return std::unexpected(std::move(why));
-  };
+  const std::string page = spec.page;
+  auto started = start_view(raw, [&page](PageBinding& binding) { return binding.open(page); });
+  if (!started) {
+    drop(raw);
+    return started;
+  }
+  return {};
+}
+
+void WindowHost::drop(Window* raw) {
+  HWND handle = raw->closed ? nullptr : raw->handle;
+  raw->release();
+  if (handle) SetWindowLongPtrW(handle, GWLP_USERDATA, 0);
+  const std::string label = raw->label;
+  windows_.erase(label);  // frees `raw`
+  if (handle) DestroyWindow(handle);
+}
+
+std::expected<void, base::StartupError> WindowHost::start_view(
+    Window* raw, const std::function<HRESULT(PageBinding&)>& open) {
+  using Failure = std::unexpected<base::StartupError>;
   const auto gone = [raw] { return raw->closed; };
   constexpr const char* closed_while_starting = "the program was closed while the web view started";
 
@@ -201,36 +217,60 @@ std::expected<void, base::StartupError> WindowHost::build_window(WindowSpec spec
                          return S_OK;
                        })
                        .Get());
-  if (FAILED(started)) return fail(describe("the web view could not be created", started));
+  if (FAILED(started)) return Failure(describe("the web view could not be created", started));
   const bool pumped = pump_until([&] { return pending->outcome.has_value() || gone(); });
   if (!pending->outcome) {
     pending->abandoned = true;
-    return fail(closed_while_starting);
+    return Failure(closed_while_starting);
   }
   raw->controller = std::move(pending->controller);
-  if (!pumped || gone()) return fail(closed_while_starting);
+  if (!pumped || gone()) return Failure(closed_while_starting);
   if (FAILED(*pending->outcome))
-    return fail(describe("the web view could not be created", *pending->outcome));
+    return Failure(describe("the web view could not be created", *pending->outcome));
 
   ComPtr<ICoreWebView2> view;
   if (HRESULT got = raw->controller->get_CoreWebView2(&view); FAILED(got) || !view)
-    return fail(describe("the web view could not be reached", FAILED(got) ? got : E_POINTER));
+    return Failure(describe("the web view could not be reached", FAILED(got) ? got : E_POINTER));
   raw->fit();
 
+  PageHost pages = parts_.pages;
+  pages.restart = [this, label = raw->label](std::wstring address, int recoveries) {
+    restart(label, address, recoveries);
+  };
+  WindowSpec spec = raw->spec;  // the binding takes its hooks
   auto scripts = std::make_shared<std::optional<HRESULT>>();
-  raw->binding = PageBinding::attach(environment_, view, parts_.pages, spec,
+  raw->binding = PageBinding::attach(environment_, view, std::move(pages), spec,
                                      [scripts](HRESULT result) { *scripts = result; });
   if (!pump_until([&] { return scripts->has_value() || gone(); }) || gone())
-    return fail(closed_while_starting);
+    return Failure(closed_while_starting);
   if (FAILED(**scripts))
-    return fail(describe("the web view's page scripts could not be added", **scripts));
-  if (HRESULT opened = raw->binding->open(spec.page); FAILED(opened))
-    return fail(describe("the first page could not be opened", opened));
+    return Failure(describe("the web view's page scripts could not be added", **scripts));
+  if (HRESULT opened = open(*raw->binding); FAILED(opened))
+    return Failure(describe("the first page could not be opened", opened));
   raw->starting = false;
   raw->controller->put_IsVisible(TRUE);
   ShowWindow(raw->handle, SW_SHOWNORMAL);
   UpdateWindow(raw->handle);
   return {};
+}
+
+// The browser process has gone, and the environment and the view with it.
+// A window that cannot get a view again is closed rather than left dead.
+void WindowHost::restart(const std::string& label, const std::wstring& address, int recoveries) {
+  auto it = windows_.find(label);
+  if (it == windows_.end() || it->second->starting) return;
+  Window* raw = it->second.get();
+  raw->release();
+  environment_.Reset();
+  raw->starting = true;
+  auto started = ensure_environment();
+  if (started)
+    started = start_view(raw, [raw, &address, recoveries](PageBinding& binding) {
+      return binding.reopen(raw->spec.page, address, recoveries);
+    });
+  if (started) return;
+  drop(raw);
+  if (windows_.empty()) PostQuitMessage(0);
 }
 
 void WindowHost::close_window(std::string_view label) {

@@ -4,7 +4,8 @@
 // local application-data folder joined with the identifier. The environment
 // comes from a factory (the loader beside the program, or a test's own);
 // when the loader finds no runtime, the shell's notice is shown and the
-// window's creation fails.
+// window's creation fails. A browser process that exits takes the
+// environment and the view with it: both are made again for the window.
 
 #include <expected>
 #include <filesystem>
@@ -49,6 +50,11 @@ class WindowHost {
 
  private:
   std::expected<void, base::StartupError> ensure_environment();
+  // The window's controller and page binding, its page opened by `open`.
+  std::expected<void, base::StartupError> start_view(
+      Window* window, const std::function<HRESULT(PageBinding&)>& open);
+  void drop(Window* window);
+  void restart(const std::string& label, const std::wstring& address, int recoveries);
   void closed(const std::string& label);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 

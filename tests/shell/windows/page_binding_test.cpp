@@ -46,6 +46,7 @@ struct Page {
   std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
   std::vector<std::string> ran;  // commands that reached the handler
   std::vector<std::wstring> notices;
+  std::vector<std::pair<std::wstring, int>> restarts;  // views built again
   std::shared_ptr<Bridge> bridge;
   std::deque<std::function<void()>> ui;  // the hop to the UI thread, run by the test
   ComPtr<Environment> environment = make<Environment>();
@@ -53,7 +54,8 @@ struct Page {
   std::shared_ptr<PageBinding> binding;
   std::optional<HRESULT> ready;
 
-  explicit Page(HRESULT scripts = S_OK, bool developer = false) {
+  explicit Page(HRESULT scripts = S_OK, bool developer = false, int version = 22) {
+    view->version = version;
     app->manage<platform::UrlOpener>(opener);
     bridge = std::make_shared<Bridge>(
         app, context.authority,
@@ -68,9 +70,14 @@ struct Page {
     EXPECT_TRUE(bridge->add_capability(context::hosted_app_capability(hosted)));
     auto spec = app::main_window(app, hosted, app::injected_script(hosted));
     view->script_result = scripts;
-    PageHost host{&context, bridge,
-                  [this](std::function<void()> task) { ui.push_back(std::move(task)); }, developer,
-                  [this](std::wstring_view notice) { notices.emplace_back(notice); }};
+    PageHost host{&context,
+                  bridge,
+                  [this](std::function<void()> task) { ui.push_back(std::move(task)); },
+                  developer,
+                  [this](std::wstring_view notice) { notices.emplace_back(notice); },
+                  [this](std::wstring address, int recoveries) {
+                    restarts.emplace_back(std::move(address), recoveries);
+                  }};
     binding = PageBinding::attach(environment, view, host, spec,
                                   [this](HRESULT result) { ready = result; });
   }
@@ -235,10 +242,7 @@ TEST(PageBinding, OnlyTheTopDocumentOfAGrantedOriginReachesACommand) {
   framed.run_ui();
   EXPECT_TRUE(framed.ran.empty());
   EXPECT_TRUE(framed.view->posted.empty());
-  for (const IID& asked : framed.view->asked) {
-    EXPECT_FALSE(asked == __uuidof(ICoreWebView2_4));
-    EXPECT_FALSE(asked == __uuidof(ICoreWebView2_20));
-  }
+  EXPECT_EQ(framed.view->frame_created.size(), 0u);
 
   // Something that is not a string is not the relay's: it gets nothing.
   Page odd;
@@ -368,6 +372,92 @@ TEST(PageBinding, AFailedPageProcessShowsThePageAgainThenTheLauncherWithANotice)
   page.binding->detach();
   EXPECT_EQ(page.view->process_failed.size(), 0u);
   EXPECT_EQ(page.view->navigation_completed.size(), 0u);
+}
+
+TEST(PageBinding, AnExitedBrowserProcessHasTheViewBuiltAgainOnThePage) {
+  constexpr const wchar_t* till = L"http://localhost:3000/pos";
+  Page page;
+  ASSERT_EQ(page.binding->open("index.html"), S_OK);
+  page.view->navigate(till);
+  page.view->loads_complete = false;
+  page.view->network.clear();
+  const auto exit = [&page] {
+    page.view->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    page.run_ui();
+  };
+  // The dead view is asked for nothing; a new one is to open the page the user was on.
+  exit();
+  EXPECT_TRUE(page.view->network.empty());
+  using Restarts = std::vector<std::pair<std::wstring, int>>;
+  EXPECT_EQ(page.restarts, (Restarts{{till, 1}}));
+  EXPECT_EQ(page.notices, std::vector<std::wstring>{std::wstring(page_failed_notice)});
+
+  // The view built again carries the count: a page that takes it down again
+  // before it has loaded gives way to the launcher, and then to nothing.
+  Page again;
+  again.view->loads_complete = false;
+  ASSERT_EQ(again.binding->reopen("index.html", till, 1), S_OK);
+  EXPECT_EQ(again.view->source, till);
+  again.view->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  again.run_ui();
+  EXPECT_EQ(again.restarts, (Restarts{{launcher, 2}}));
+  Page last;
+  last.view->loads_complete = false;
+  ASSERT_EQ(last.binding->reopen("index.html", launcher, 2), S_OK);
+  last.view->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  last.run_ui();
+  EXPECT_TRUE(last.restarts.empty());
+  EXPECT_TRUE(last.notices.empty());
+}
+
+TEST(PageBinding, WorkersRequestsOfTheLocalHostAreServedWhereTheRuntimeCan) {
+  const std::wstring filter = L"*quillon.localhost*";
+  struct Case {
+    int version;
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources;
+    Outcome worker;  // a service worker's fetch of a local page
+  };
+  for (const Case& c : {
+           Case{22, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL, Outcome::served},
+           // An older runtime has only the filter that documents meet.
+           Case{21, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT, Outcome::left},
+       }) {
+    SCOPED_TRACE(c.version);
+    Page page(S_OK, false, c.version);
+    ASSERT_EQ(page.ready, S_OK);
+    using Filter = WebView::Filter;
+    const std::vector<Filter> filters = {
+        {filter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, c.sources}};
+    EXPECT_EQ(page.view->filters, filters);
+    EXPECT_EQ(page.view
+                  ->request(L"http://quillon.localhost/index.html",
+                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)
+                  .outcome,
+              Outcome::served);
+    for (auto source : {COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER,
+                        COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER}) {
+      auto load = page.view->request(L"http://quillon.localhost/start.js",
+                                     COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH, source);
+      ASSERT_EQ(load.outcome, c.worker);
+      if (c.worker == Outcome::served) {
+        EXPECT_EQ(load.response->body, *page.context.assets.get("/start.js"));
+      }
+    }
+  }
+}
+
+TEST(PageBinding, ADownloadStartsNowhereAndAsksNobody) {
+  Page page;
+  bool asks = true;
+  EXPECT_FALSE(page.view->download(&asks));
+  EXPECT_FALSE(asks);
+  page.binding->detach();
+  EXPECT_EQ(page.view->download_starting.size(), 0u);
+
+  // A runtime without the event: the web view is set up all the same.
+  Page older(S_OK, false, 3);
+  EXPECT_EQ(older.ready, S_OK);
+  EXPECT_EQ(older.view->download_starting.size(), 0u);
 }
 
 TEST(PageBinding, ScriptsAreAddedForTheTopDocumentBeforeTheFirstPage) {

@@ -309,6 +309,35 @@ class PermissionArgs final : public Unknown<ICoreWebView2PermissionRequestedEven
   COREWEBVIEW2_PERMISSION_STATE state = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
 };
 
+class DownloadArgs final : public Unknown<ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
+    cancel = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override {
+    if (!out) return E_POINTER;
+    *out = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  QLN_NOT_USED(get_DownloadOperation, ICoreWebView2DownloadOperation**)
+  QLN_NOT_USED(get_ResultFilePath, LPWSTR*)
+  QLN_NOT_USED(put_ResultFilePath, LPCWSTR)
+  QLN_NOT_USED(GetDeferral, ICoreWebView2Deferral**)
+
+  BOOL cancel = FALSE;
+  BOOL handled = FALSE;
+};
+
 class NewWindowArgs final : public Unknown<ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   explicit NewWindowArgs(std::wstring uri) : uri(std::move(uri)) {}
@@ -332,9 +361,34 @@ class NewWindowArgs final : public Unknown<ICoreWebView2NewWindowRequestedEventA
   BOOL handled = FALSE;
 };
 
-class WebView final : public Unknown<ICoreWebView2> {
+class WebView final
+    : public Unknown<ICoreWebView2_22, ICoreWebView2_21, ICoreWebView2_20, ICoreWebView2_19,
+                     ICoreWebView2_18, ICoreWebView2_17, ICoreWebView2_16, ICoreWebView2_15,
+                     ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_12, ICoreWebView2_11,
+                     ICoreWebView2_10, ICoreWebView2_9, ICoreWebView2_8, ICoreWebView2_7,
+                     ICoreWebView2_6, ICoreWebView2_5, ICoreWebView2_4, ICoreWebView2_3,
+                     ICoreWebView2_2, ICoreWebView2> {
  public:
   WebView() : settings(make<Settings>()) {}
+
+  // A runtime of an older version answers for ICoreWebView2 up to ICoreWebView2_{version} only.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    static const IID later[] = {
+        __uuidof(ICoreWebView2_2),  __uuidof(ICoreWebView2_3),  __uuidof(ICoreWebView2_4),
+        __uuidof(ICoreWebView2_5),  __uuidof(ICoreWebView2_6),  __uuidof(ICoreWebView2_7),
+        __uuidof(ICoreWebView2_8),  __uuidof(ICoreWebView2_9),  __uuidof(ICoreWebView2_10),
+        __uuidof(ICoreWebView2_11), __uuidof(ICoreWebView2_12), __uuidof(ICoreWebView2_13),
+        __uuidof(ICoreWebView2_14), __uuidof(ICoreWebView2_15), __uuidof(ICoreWebView2_16),
+        __uuidof(ICoreWebView2_17), __uuidof(ICoreWebView2_18), __uuidof(ICoreWebView2_19),
+        __uuidof(ICoreWebView2_20), __uuidof(ICoreWebView2_21), __uuidof(ICoreWebView2_22)};
+    for (int n = 2; n <= 22; ++n) {
+      if (n <= version || iid != later[n - 2]) continue;
+      if (out) *out = nullptr;
+      asked.push_back(iid);
+      return E_NOINTERFACE;
+    }
+    return Unknown::QueryInterface(iid, out);
+  }
 
   // --- driven by the test
   enum class Outcome { refused, served, left };
@@ -379,13 +433,16 @@ class WebView final : public Unknown<ICoreWebView2> {
     if (args->cancel) return {};
     return request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   }
-  // Any request of the page (a script, an image, a fetch).
-  Load request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  // Any request of the page (a script, an image, a fetch), or of a worker's.
+  Load request(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+               COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS source =
+                   COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT) {
     bool filtered = false;
-    for (const auto& [pattern, kinds] : filters)
+    for (const auto& filter : filters)
       filtered =
-          filtered || ((kinds == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || kinds == context) &&
-                       wildcard_match(pattern, uri));
+          filtered ||
+          ((filter.context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL || filter.context == context) &&
+           (filter.sources & source) != 0 && wildcard_match(filter.uri, uri));
     if (filtered) {
       auto args = make<ResourceArgs>(uri, context);
       web_resource_requested.fire(static_cast<ICoreWebView2*>(this), args.Get());
@@ -396,6 +453,14 @@ class WebView final : public Unknown<ICoreWebView2> {
     }
     network.push_back(uri);
     return {Outcome::left, nullptr};
+  }
+  // A download starts (a link with "download", an attachment); true when it
+  // would go ahead, and `asks` whether the web view would show its own dialog.
+  bool download(bool* asks = nullptr) {
+    auto args = make<DownloadArgs>();
+    download_starting.fire(static_cast<ICoreWebView2*>(this), args.Get());
+    if (asks) *asks = !args->handled;
+    return !args->cancel;
   }
   // window.open or a link with target="_blank"; true when a new window would open.
   bool open_window(const std::wstring& uri) {
@@ -418,7 +483,15 @@ class WebView final : public Unknown<ICoreWebView2> {
   // --- what the backend did
   ComPtr<Settings> settings;
   std::vector<std::wstring> scripts;
-  std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
+  struct Filter {
+    std::wstring uri;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+    COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources;  // the older filter: documents only
+    bool operator==(const Filter&) const = default;
+  };
+  std::vector<Filter> filters;
+  // The newest ICoreWebView2_N it answers for.
+  int version = 22;
   std::vector<std::wstring> posted;
   std::vector<std::wstring> network;  // requests that left for the network
   std::wstring source = L"about:blank";
@@ -437,6 +510,8 @@ class WebView final : public Unknown<ICoreWebView2> {
   Event<ICoreWebView2NavigationCompletedEventHandler> navigation_completed;
   Event<ICoreWebView2ProcessFailedEventHandler> process_failed;
   Event<ICoreWebView2PermissionRequestedEventHandler> permission_requested;
+  Event<ICoreWebView2DownloadStartingEventHandler> download_starting;
+  Event<ICoreWebView2FrameCreatedEventHandler> frame_created;
 
   // --- ICoreWebView2
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
@@ -487,7 +562,7 @@ class WebView final : public Unknown<ICoreWebView2> {
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
       const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    filters.emplace_back(uri, context);
+    filters.push_back({uri, context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -573,6 +648,111 @@ class WebView final : public Unknown<ICoreWebView2> {
   QLN_NOT_USED(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*,
                EventRegistrationToken*)
   QLN_NOT_USED(remove_WindowCloseRequested, EventRegistrationToken)
+
+  // --- ICoreWebView2_2 to ICoreWebView2_22
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
+                                                 EventRegistrationToken* t) override {
+    return download_starting.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken t) override {
+    return download_starting.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* h,
+                                             EventRegistrationToken* t) override {
+    return frame_created.add(h, t);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken t) override {
+    return frame_created.remove(t);
+  }
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS sources) override {
+    filters.push_back({uri, context, sources});
+    return S_OK;
+  }
+  QLN_NOT_USED(add_WebResourceResponseReceived,
+               ICoreWebView2WebResourceResponseReceivedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_WebResourceResponseReceived, EventRegistrationToken)
+  QLN_NOT_USED(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+  QLN_NOT_USED(add_DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_DOMContentLoaded, EventRegistrationToken)
+  QLN_NOT_USED(get_CookieManager, ICoreWebView2CookieManager**)
+  QLN_NOT_USED(get_Environment, ICoreWebView2Environment**)
+  QLN_NOT_USED(TrySuspend, ICoreWebView2TrySuspendCompletedHandler*)
+  QLN_NOT_USED(Resume)
+  QLN_NOT_USED(get_IsSuspended, BOOL*)
+  QLN_NOT_USED(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR,
+               COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND)
+  QLN_NOT_USED(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+  QLN_NOT_USED(add_ClientCertificateRequested, ICoreWebView2ClientCertificateRequestedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_ClientCertificateRequested, EventRegistrationToken)
+  QLN_NOT_USED(OpenTaskManagerWindow)
+  QLN_NOT_USED(PrintToPdf, LPCWSTR, ICoreWebView2PrintSettings*,
+               ICoreWebView2PrintToPdfCompletedHandler*)
+  QLN_NOT_USED(add_IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_IsMutedChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_IsMuted, BOOL*)
+  QLN_NOT_USED(put_IsMuted, BOOL)
+  QLN_NOT_USED(add_IsDocumentPlayingAudioChanged,
+               ICoreWebView2IsDocumentPlayingAudioChangedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_IsDocumentPlayingAudio, BOOL*)
+  QLN_NOT_USED(add_IsDefaultDownloadDialogOpenChanged,
+               ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_IsDefaultDownloadDialogOpen, BOOL*)
+  QLN_NOT_USED(OpenDefaultDownloadDialog)
+  QLN_NOT_USED(CloseDefaultDownloadDialog)
+  QLN_NOT_USED(get_DefaultDownloadDialogCornerAlignment,
+               COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*)
+  QLN_NOT_USED(put_DefaultDownloadDialogCornerAlignment,
+               COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT)
+  QLN_NOT_USED(get_DefaultDownloadDialogMargin, POINT*)
+  QLN_NOT_USED(put_DefaultDownloadDialogMargin, POINT)
+  QLN_NOT_USED(add_BasicAuthenticationRequested,
+               ICoreWebView2BasicAuthenticationRequestedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_BasicAuthenticationRequested, EventRegistrationToken)
+  QLN_NOT_USED(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR,
+               ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+  QLN_NOT_USED(add_ContextMenuRequested, ICoreWebView2ContextMenuRequestedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_ContextMenuRequested, EventRegistrationToken)
+  QLN_NOT_USED(add_StatusBarTextChanged, ICoreWebView2StatusBarTextChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_StatusBarTextChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_StatusBarText, LPWSTR*)
+  QLN_NOT_USED(get_Profile, ICoreWebView2Profile**)
+  QLN_NOT_USED(add_ServerCertificateErrorDetected,
+               ICoreWebView2ServerCertificateErrorDetectedEventHandler*, EventRegistrationToken*)
+  QLN_NOT_USED(remove_ServerCertificateErrorDetected, EventRegistrationToken)
+  QLN_NOT_USED(ClearServerCertificateErrorActions,
+               ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*)
+  QLN_NOT_USED(add_FaviconChanged, ICoreWebView2FaviconChangedEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_FaviconChanged, EventRegistrationToken)
+  QLN_NOT_USED(get_FaviconUri, LPWSTR*)
+  QLN_NOT_USED(GetFavicon, COREWEBVIEW2_FAVICON_IMAGE_FORMAT,
+               ICoreWebView2GetFaviconCompletedHandler*)
+  QLN_NOT_USED(Print, ICoreWebView2PrintSettings*, ICoreWebView2PrintCompletedHandler*)
+  QLN_NOT_USED(ShowPrintUI, COREWEBVIEW2_PRINT_DIALOG_KIND)
+  QLN_NOT_USED(PrintToPdfStream, ICoreWebView2PrintSettings*,
+               ICoreWebView2PrintToPdfStreamCompletedHandler*)
+  QLN_NOT_USED(PostSharedBufferToScript, ICoreWebView2SharedBuffer*,
+               COREWEBVIEW2_SHARED_BUFFER_ACCESS, LPCWSTR)
+  QLN_NOT_USED(add_LaunchingExternalUriScheme, ICoreWebView2LaunchingExternalUriSchemeEventHandler*,
+               EventRegistrationToken*)
+  QLN_NOT_USED(remove_LaunchingExternalUriScheme, EventRegistrationToken)
+  QLN_NOT_USED(get_MemoryUsageTargetLevel, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*)
+  QLN_NOT_USED(put_MemoryUsageTargetLevel, COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL)
+  QLN_NOT_USED(get_FrameId, UINT32*)
+  QLN_NOT_USED(ExecuteScriptWithResult, LPCWSTR,
+               ICoreWebView2ExecuteScriptWithResultCompletedHandler*)
+  QLN_NOT_USED(RemoveWebResourceRequestedFilterWithRequestSourceKinds, LPCWSTR,
+               COREWEBVIEW2_WEB_RESOURCE_CONTEXT, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS)
 };
 
 // Runs `task` later, from the message loop, as the web view's completions come.

@@ -38,7 +38,7 @@ struct Host {
     host = std::make_unique<WindowHost>(WindowHost::Parts{
         std::move(factory), [this](std::wstring_view notice) { notices.emplace_back(notice); },
         std::filesystem::path(L"C:\\Users\\till\\AppData\\Local\\com.quillon.desktop"),
-        PageHost{&context, bridge, nullptr, false, nullptr}});
+        PageHost{&context, bridge, nullptr, false, nullptr, nullptr}});
   }
 
   WindowSpec main_window() {
@@ -163,6 +163,39 @@ TEST(WindowHost, AWindowClosedWhileItsWebViewStartsEndsWithIt) {
   host.environment->on_create = nullptr;
   ASSERT_TRUE(host.host->build_window(host.main_window()));
   EXPECT_TRUE(host.host->has_window("main"));
+}
+
+TEST(WindowHost, AnExitedBrowserProcessHasTheWindowBuiltAgainOnThePageItShowed) {
+  Host host;
+  ASSERT_TRUE(host.host->build_window(host.main_window()));
+  ASSERT_EQ(host.environment->controllers.size(), 1u);
+  auto first = host.environment->controllers.front();
+  HWND window = first->parent;
+  constexpr const wchar_t* till = L"http://localhost:3000/pos";
+  first->view->navigate(till);
+
+  first->view->fail_process(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  ASSERT_TRUE(pump_until(
+      [&host] { return host.environment->controllers.size() == 2 && !host.notices.empty(); }));
+  // A new environment and a new view in the same window, on the same page.
+  EXPECT_EQ(host.folders.size(), 2u);
+  EXPECT_TRUE(first->closed);
+  auto second = host.environment->controllers.back();
+  EXPECT_EQ(second->parent, window);
+  EXPECT_TRUE(second->visible);
+  EXPECT_EQ(second->view->source, till);
+  EXPECT_EQ(second->view->scripts.size(), 3u);
+  EXPECT_EQ(host.notices, std::vector<std::wstring>{std::wstring(page_failed_notice)});
+  // The old view's events reach nobody; the new one's policy holds.
+  EXPECT_EQ(first->view->navigation_starting.size(), 0u);
+  EXPECT_EQ(second->view->navigate(L"https://evil.example/").outcome,
+            testing::webview2::WebView::Outcome::refused);
+
+  host.host->close_window("main");
+  EXPECT_TRUE(second->closed);
+  EXPECT_TRUE(host.host->empty());
+  MSG quit;
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 }  // namespace
