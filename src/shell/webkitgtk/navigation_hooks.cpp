@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/startup_error.hpp"
 #include "shell/webkitgtk/shell_state.hpp"
 
 namespace quillon::shell {
@@ -61,7 +62,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       const bool guarded = state->shell->guard_stands_in(view);
       if (!guarded && state->shell->guarded_pages.empty()) {
         state->shell->clean_up();
-        fail_fast("Quillon could not start: the web view's navigation guard did not load", 101);
+        fail_fast("Quillon could not start: the web view's navigation guard did not load",
+                  base::startup_failure_status);
       }
       bool allowed = false;
       if (url && decided_by_guard(*url) && !guarded) {
