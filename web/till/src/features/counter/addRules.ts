@@ -55,7 +55,7 @@ export function decideAdd(product: Picked, onDuty: boolean): AddDecision {
     name: `${name} ${String(product.form ?? '').toLowerCase()}`.trim(),
     packName: pack.name,
     packUnits: pack.units,
-    unitPriceKobo: pack.price.priceKobo,
+    unitPriceKobo: pack.price?.priceKobo ?? 0, // the pack was chosen for its price
     department: product.department,
   };
   if (product.availableUnits < pack.units && !product.detailsToFinish) {

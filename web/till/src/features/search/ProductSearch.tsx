@@ -42,7 +42,7 @@ function barcodeSearchText(gtin: string): string {
 
 function priceLine(product: SearchResult): string {
   const pack = (product.packs ?? []).find((p) => p.canSell && typeof p.price?.priceKobo === 'number');
-  return pack ? `${priceText(pack.price.priceKobo)} / ${unitName(pack.name, 1)}` : 'No price';
+  return pack ? `${priceText(pack.price?.priceKobo ?? 0)} / ${unitName(pack.name, 1)}` : 'No price';
 }
 
 function stockLine(product: SearchResult): string {

@@ -1,7 +1,15 @@
 // The hosted API operations that the till pages, the offline road and the sync use.
 import { readDeviceView } from '../device/device';
-import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
-import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
+import type {
+  OfflineCredential,
+  PriceList,
+  Session,
+  SyncOp,
+  SyncResponse,
+  SyncResult,
+  TillStaffMember,
+  TillState,
+} from '../records/stored';
 import { ApiError, UNEXPECTED_MESSAGE } from './apiError';
 import { readBusinessAnswer, readMenuCounts, readPlanFeatures } from './frameAnswers';
 import { ANSWER_LOST_MESSAGE, apiRequest } from './transport';

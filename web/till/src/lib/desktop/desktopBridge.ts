@@ -3,9 +3,8 @@
 export type StorePart = 'queue' | 'cache' | 'local';
 export type StoreEntry = [key: string, value: unknown];
 /** The receipt printer, as the pages send it and the program answers it. */
-export type PrinterConnection =
-  { connection: 'system'; printerName: string } | { connection: 'network'; host: string; port: number };
-export type PrinterSettings = PrinterConnection & { paperWidth: '58' | '80'; cashDrawer: boolean };
+export type { PrinterConnection, PrinterSettings } from '../records/stored';
+import type { PrinterSettings } from '../records/stored';
 
 /** A printed receipt: lines the page has laid out, top to bottom. */
 export type ReceiptLine =

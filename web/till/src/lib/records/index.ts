@@ -1,0 +1,4 @@
+// The records the pages read from outside, each with its schema.
+export * from './storedValues';
+export * from './stored';
+export * from './storedRead';
