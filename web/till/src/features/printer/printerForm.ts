@@ -1,5 +1,5 @@
 // The printer dialog's form: read from saved settings and turned into settings.
-import type { PrinterChoice } from './testReceipt';
+import type { PrinterSettings } from '../../lib/desktop/desktopBridge';
 
 export interface PrinterForm {
   connection: 'system' | 'network';
@@ -42,7 +42,7 @@ export function portOf(text: string): number {
   return port <= MAX_PORT ? port : 0;
 }
 
-export function settingsFromForm(form: PrinterForm): PrinterChoice {
+export function settingsFromForm(form: PrinterForm): PrinterSettings {
   const { paperWidth, cashDrawer } = form;
   return form.connection === 'system'
     ? { connection: 'system', printerName: form.printerName, paperWidth, cashDrawer }

@@ -1,14 +1,11 @@
 // The receipt the printer dialog prints to try a printer.
 import { pairLine, ruleLine, textLine, type PrintedReceipt } from '../../lib/desktop/receiptLines';
+import type { PrinterSettings } from '../../lib/desktop/desktopBridge';
 import type { DeviceView } from '../../lib/device/device';
 import { receiptAmount } from '../../utils/format/money';
 
-export type PrinterChoice =
-  | { connection: 'system'; printerName: string; paperWidth: '80' | '58'; cashDrawer: boolean }
-  | { connection: 'network'; host: string; port: number; paperWidth: '80' | '58'; cashDrawer: boolean };
-
 export function testReceipt(
-  settings: PrinterChoice,
+  settings: PrinterSettings,
   device: Pick<DeviceView, 'branchName' | 'tillName'>,
 ): PrintedReceipt {
   const printer = settings.connection === 'network' ? `${settings.host}:${settings.port}` : settings.printerName;

@@ -1,7 +1,15 @@
 // The hosted API operations that the till pages, the offline road and the sync use.
 import { readDeviceView } from '../device/device';
-import type { OfflineCredential, PriceList, Session, TillStaffMember, TillState } from '../offline/records';
-import type { SyncOp, SyncResponse, SyncResult } from '../offline/queueRecords';
+import type {
+  OfflineCredential,
+  PriceList,
+  Session,
+  SyncOp,
+  SyncResponse,
+  SyncResult,
+  TillStaffMember,
+  TillState,
+} from '../records/stored';
 import * as v from 'valibot';
 import * as answers from '../records/answers';
 import { ApiError, BAD_ANSWER_MESSAGE, UNEXPECTED_MESSAGE } from './apiError';

@@ -1,4 +1,5 @@
 // Sends the page's uncaught errors to the API, a few and each once.
+import { onStoredFault } from '../records/storedRead';
 import { API_ORIGIN } from './apiBase';
 
 export type ClientErrorKind = 'error' | 'unhandledrejection' | 'render';
@@ -61,6 +62,8 @@ export function installErrorReporter(): void {
   globalThis.addEventListener('unhandledrejection', (event: PromiseRejectionEvent) => {
     reportClientError('unhandledrejection', event.reason);
   });
+  // a stored record that does not fit is skipped by its reader, and said here once
+  onStoredFault((fault) => reportClientError('error', fault.message));
 }
 
 export const errorReporter = { installErrorReporter, reportClientError };

@@ -1,6 +1,6 @@
 // How long a sale took and how much handling it needed, kept in page memory
 // only: a full page load between counter and payment loses it.
-import type { SaleTiming } from '../offline/queueRecords';
+import type { SaleTiming } from '../records/stored';
 
 /** The counters while a sale is timed; `firstItemAt` in milliseconds. */
 type Counters = Omit<SaleTiming, 'firstItemAt' | 'paidAt'> & { firstItemAt: number };

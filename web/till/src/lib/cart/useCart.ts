@@ -2,6 +2,9 @@
 // kept in memory. Every component of the page shares it through one
 // subscriber list; other windows are not watched.
 import { useMemo, useSyncExternalStore } from 'react';
+import * as v from 'valibot';
+import { CartSchema } from '../records/stored';
+import { reportStoredFault } from '../records/storedRead';
 import type { Cart, CartItem, CartLine, CartPrescription } from './cart';
 import { readCart } from './readCart';
 
@@ -28,7 +31,7 @@ function read(branchId: string): Cart {
     } catch {
       // unreadable storage gives the empty cart
     }
-    cart = readCart(text);
+    cart = readCart(text, CART_KEY_PREFIX + branchId);
     carts.set(branchId, cart);
   }
   return cart;
@@ -38,11 +41,16 @@ function read(branchId: string): Cart {
 const worthKeeping = (cart: Cart) =>
   cart.lines.length > 0 || cart.patient !== undefined || (cart.prescriptions?.length ?? 0) > 0;
 
+// Written through the schema its reader uses: a cart the reader would refuse
+// is never stored, so the last sound one is what the next load finds.
 function write(branchId: string, cart: Cart): void {
-  carts.set(branchId, cart);
+  const key = CART_KEY_PREFIX + branchId;
+  const checked = v.safeParse(CartSchema, cart);
+  const next = checked.success ? checked.output : cart;
+  carts.set(branchId, next);
   try {
-    const key = CART_KEY_PREFIX + branchId;
-    if (worthKeeping(cart)) storage()?.setItem(key, JSON.stringify(cart));
+    if (!checked.success) reportStoredFault(key, `Cart not kept: ${v.summarize(checked.issues)}`);
+    else if (worthKeeping(next)) storage()?.setItem(key, JSON.stringify(next));
     else storage()?.removeItem(key);
   } catch {
     // the cart lives on in memory until the next page load

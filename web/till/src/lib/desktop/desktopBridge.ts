@@ -11,6 +11,7 @@ import {
 export type StorePart = 'queue' | 'cache' | 'local';
 export type StoreEntry = [key: string, value: unknown];
 export type { PrinterSettings };
+export type { PrinterConnection } from '../records/stored';
 
 /** A printed receipt: lines the page has laid out, top to bottom. */
 export type ReceiptLine =

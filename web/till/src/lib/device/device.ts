@@ -2,12 +2,11 @@
 // and mirrored into the desktop store so the other origin finds it too.
 import { useSyncExternalStore } from 'react';
 import { desktopBridge } from '../desktop/desktopBridge';
+import { DEVICE_TOKEN_PREFIX, DeviceRecordSchema, type DeviceRecord } from '../records/stored';
+import { readStored } from '../records/storedRead';
 
 export const DEVICE_KEY = 'quillon.device';
-/** The server puts this before every device token it issues. */
-export const DEVICE_TOKEN_PREFIX = 'd1.';
-
-export type DeviceRecord = { token: string; branchId: string; branchName: string; tillName: string } | { none: true };
+export { DEVICE_TOKEN_PREFIX, type DeviceRecord };
 
 export interface DeviceView {
   readonly token: string;
@@ -66,20 +65,16 @@ function storedText(): string | null {
 
 function buildView(text: string | null): DeviceView {
   if (text === null) return fallbackView;
-  let record: Record<string, unknown>;
+  let parsed: unknown;
   try {
-    const parsed: unknown = JSON.parse(text);
-    if (parsed === null || typeof parsed !== 'object') return fallbackView;
-    record = parsed as Record<string, unknown>;
+    parsed = JSON.parse(text);
   } catch {
     return fallbackView;
   }
-  if (record.none) return noneView;
-  const { token, branchId, branchName, tillName } = record;
-  if (typeof token !== 'string' || !token.startsWith(DEVICE_TOKEN_PREFIX)) return fallbackView;
-  if (typeof branchId !== 'string' || branchId === '') return fallbackView;
-  const text_ = (v: unknown) => (typeof v === 'string' ? v : '');
-  return makeView(token, branchId, text_(branchName), text_(tillName), 'device');
+  const record = readStored(DeviceRecordSchema, parsed, DEVICE_KEY);
+  if (!record) return fallbackView;
+  if ('none' in record) return noneView;
+  return makeView(record.token, record.branchId, record.branchName, record.tillName, 'device');
 }
 
 export function readDeviceView(): DeviceView {

@@ -1,7 +1,10 @@
 // What the hosted application keeps in part "cache" for its own views: the
 // inbox's saved items and the head-office views' saved query results. The
 // compiled-in pages show neither; they only forget them at the right times.
+import * as v from 'valibot';
 import { tillStore } from '../desktop/tillStore';
+import { SavedHeadOfficeSchema, SavedQuerySchema, type SavedHeadOffice, type SavedQuery } from '../records/stored';
+import { readStored } from '../records/storedRead';
 
 export const INBOX_PREFIX = 'inbox:';
 export const INBOX_LOOK_PREFIX = 'qln:inbox-look:';
@@ -9,16 +12,7 @@ export const HEAD_OFFICE_PREFIX = 'head-office:';
 /** How long saved head-office results stay worth restoring: seven days. */
 export const HEAD_OFFICE_KEEP_MS = 604_800_000;
 
-/** One saved query result of a head-office view. */
-export interface SavedQuery {
-  queryKey: readonly unknown[];
-  data: unknown;
-}
-
-export interface SavedHeadOffice {
-  savedAt: number;
-  state: SavedQuery[];
-}
+export type { SavedHeadOffice, SavedQuery };
 
 async function deleteKeys(keep: (key: string) => boolean): Promise<void> {
   const keys = await tillStore.keys('cache');
@@ -40,12 +34,6 @@ export async function forgetInbox(): Promise<void> {
   await deleteKeys((key) => !key.startsWith(INBOX_PREFIX));
 }
 
-const isSaved = (value: unknown): value is SavedHeadOffice =>
-  typeof value === 'object' &&
-  value !== null &&
-  typeof (value as SavedHeadOffice).savedAt === 'number' &&
-  Array.isArray((value as SavedHeadOffice).state);
-
 export const headOfficeCache = {
   /**
    * The user's saved results when at most seven days old; other users' saved
@@ -54,9 +42,13 @@ export const headOfficeCache = {
   async load(userId: string, now: number = Date.now()): Promise<SavedHeadOffice | null> {
     const own = HEAD_OFFICE_PREFIX + userId;
     await deleteKeys((key) => !key.startsWith(HEAD_OFFICE_PREFIX) || key === own);
-    const saved = await tillStore.get('cache', own);
-    if (!isSaved(saved) || now - saved.savedAt > HEAD_OFFICE_KEEP_MS) return null;
-    return { savedAt: saved.savedAt, state: saved.state.filter((q) => Array.isArray(q?.queryKey)) };
+    const saved = readStored(SavedHeadOfficeSchema, await tillStore.get('cache', own), `cache/${own}`);
+    if (!saved || now - saved.savedAt > HEAD_OFFICE_KEEP_MS) return null;
+    const state = saved.state.flatMap((query) => {
+      const read = v.safeParse(SavedQuerySchema, query);
+      return read.success ? [read.output] : [];
+    });
+    return { savedAt: saved.savedAt, state };
   },
   save(userId: string, state: SavedQuery[], now: number = Date.now()): Promise<void> {
     return tillStore.set('cache', HEAD_OFFICE_PREFIX + userId, { savedAt: now, state });

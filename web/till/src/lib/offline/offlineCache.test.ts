@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { priceListProduct } from '../../../test/priceLists';
 import { registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
-import type { PriceListProduct, Session } from './records';
+import type { Session } from './records';
 
 const server = standInApiForSuite();
 
@@ -10,7 +11,7 @@ const load = async () => {
   return { ...cache, tillStore };
 };
 
-const product = (id: string, name = id) => ({ id, genericName: name }) as unknown as PriceListProduct;
+const product = (id: string, name = id) => priceListProduct(id, { genericName: name });
 const minutesAgo = (m: number) => new Date(Date.now() - m * 60_000).toISOString();
 const priceRequests = () =>
   server.seen.filter((s) => s.path === '/products/price-list').map((s) => s.query.get('since'));

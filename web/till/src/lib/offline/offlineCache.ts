@@ -1,8 +1,24 @@
 // What a shared till copies into the store while online, to keep selling offline.
-import { api } from '../api/api';
+import * as v from 'valibot';
+import { api } from '../api';
 import { readDeviceView } from '../device/device';
 import { tillStore } from '../desktop/tillStore';
-import type { CredentialClaims, OfflineCredential, PriceList, Session, TillStaffMember, TillState } from './records';
+import {
+  CredentialClaimsSchema,
+  OfflineCredentialSchema,
+  PriceListProductSchema,
+  PriceListSchema,
+  SessionSchema,
+  TillStaffMemberSchema,
+  TillStateSchema,
+  type CredentialClaims,
+  type OfflineCredential,
+  type PriceList,
+  type Session,
+  type TillStaffMember,
+  type TillState,
+} from '../records/stored';
+import { readStored, readStoredList } from '../records/storedRead';
 
 const FULL_RELOAD_AFTER_MS = 3_600_000;
 
@@ -12,16 +28,8 @@ function decodeClaims(token: unknown): CredentialClaims {
   const middle = typeof token === 'string' ? token.split('.')[1] : undefined;
   if (middle === undefined) throw new Error('credential without claims');
   const claims: unknown = JSON.parse(atob(middle.replace(/-/g, '+').replace(/_/g, '/')));
-  if (
-    !isObject(claims) ||
-    typeof claims.sub !== 'string' ||
-    typeof claims.dev !== 'string' ||
-    typeof claims.pin !== 'string' ||
-    (claims.licenceValidTo !== undefined && typeof claims.licenceValidTo !== 'string')
-  ) {
-    throw new Error('credential claims of the wrong shape');
-  }
-  return claims as CredentialClaims;
+  if (!v.is(CredentialClaimsSchema, claims)) throw new Error('credential claims of the wrong shape');
+  return claims;
 }
 
 function olderThanAnHour(asOf: string): boolean {
@@ -34,12 +42,32 @@ function olderThanAnHour(asOf: string): boolean {
 // take several frames. A refresh on this page replaces the kept copy.
 const priceLists = new Map<string, Promise<PriceList | undefined>>();
 
+const pricesKey = (branchId: string) => `prices:${branchId}`;
+const productId = (value: unknown) => (isObject(value) && typeof value.id === 'string' ? value.id : undefined);
+
+// A product that does not fit is left out of the list the pages search; the
+// others stay sellable.
+async function readPriceList(branchId: string): Promise<PriceList | undefined> {
+  const where = `cache/${pricesKey(branchId)}`;
+  const list = readStored(PriceListSchema, await tillStore.get('cache', pricesKey(branchId)), where);
+  if (!list) return undefined;
+  const products = readStoredList(
+    PriceListProductSchema,
+    list.products,
+    (product, at) => `${where} product ${productId(product) ?? at}`,
+  );
+  return { asOf: list.asOf, products };
+}
+
+const cached = async <S extends v.GenericSchema>(schema: S, key: string) =>
+  readStored(schema, await tillStore.get('cache', key), `cache/${key}`);
+
 export const offlineCache = {
   priceList: {
     get(branchId: string): Promise<PriceList | undefined> {
       const kept = priceLists.get(branchId);
       if (kept) return kept;
-      const read = tillStore.get('cache', `prices:${branchId}`) as Promise<PriceList | undefined>;
+      const read = readPriceList(branchId);
       priceLists.set(branchId, read);
       // only a list that was found is kept; a missing one or a failed read is asked for again
       const forget = () => priceLists.get(branchId) === read && priceLists.delete(branchId);
@@ -47,36 +75,47 @@ export const offlineCache = {
       return read;
     },
     async refresh(branchId: string): Promise<PriceList> {
-      const cached = await offlineCache.priceList.get(branchId);
+      // Merged into the list as stored, so a product this page cannot read is kept for one that can.
+      const stored = v.safeParse(PriceListSchema, await tillStore.get('cache', pricesKey(branchId)));
+      const cached = stored.success ? stored.output : undefined;
       const changes = await api.getPriceList(cached?.asOf);
-      let products = [...(cached?.products ?? [])];
+      let products: unknown[] = [...(cached?.products ?? [])];
       for (const product of changes.products) {
-        const at = products.findIndex((p) => p.id === product.id);
+        const at = products.findIndex((p) => productId(p) === product.id);
         if (at >= 0) products[at] = product;
         else products.push(product);
       }
       if (!cached || olderThanAnHour(cached.asOf)) products = (await api.getPriceList()).products;
-      const list: PriceList = { asOf: changes.asOf, products };
-      await tillStore.set('cache', `prices:${branchId}`, list);
-      priceLists.set(branchId, Promise.resolve(list));
-      return list;
+      await tillStore.set('cache', pricesKey(branchId), { asOf: changes.asOf, products });
+      const read = readPriceList(branchId);
+      priceLists.set(branchId, read);
+      return (await read) ?? { asOf: changes.asOf, products: [] };
     },
   },
   tillStaff: {
-    get: async (branchId: string) =>
-      (await tillStore.get('cache', `staff:${branchId}`)) as TillStaffMember[] | undefined,
+    async get(branchId: string): Promise<TillStaffMember[] | undefined> {
+      const key = `staff:${branchId}`;
+      const staff = await cached(v.array(v.unknown()), key);
+      return staff && readStoredList(TillStaffMemberSchema, staff, (_member, at) => `cache/${key} member ${at}`);
+    },
     set: (branchId: string, staff: TillStaffMember[]) => tillStore.set('cache', `staff:${branchId}`, staff),
   },
   tillState: {
-    get: async () => (await tillStore.get('cache', 'till-state')) as TillState | undefined,
+    get: (): Promise<TillState | undefined> => cached(TillStateSchema, 'till-state'),
     set: (state: TillState) => tillStore.set('cache', 'till-state', state),
   },
   credential: {
-    get: async (userId: string) =>
-      (await tillStore.get('cache', `credential:${userId}`)) as OfflineCredential | undefined,
+    get: (userId: string): Promise<OfflineCredential | undefined> =>
+      cached(OfflineCredentialSchema, `credential:${userId}`),
     async all(): Promise<OfflineCredential[]> {
       const values = await tillStore.all('cache');
-      return values.filter((v): v is OfflineCredential => v !== null && typeof v === 'object' && 'credential' in v);
+      const credentials = values.filter((value) => isObject(value) && 'credential' in value);
+      return readStoredList(
+        OfflineCredentialSchema,
+        credentials,
+        (value) =>
+          `cache/credential of ${(isObject(value) && isObject(value.claims) && value.claims.sub) || 'unknown'}`,
+      );
     },
     async refresh(userId: string): Promise<void> {
       if (!readDeviceView().sharedTill) return;
@@ -95,7 +134,7 @@ export const offlineCache = {
     },
   },
   session: {
-    get: async (userId: string) => (await tillStore.get('cache', `session:${userId}`)) as Session | undefined,
+    get: (userId: string): Promise<Session | undefined> => cached(SessionSchema, `session:${userId}`),
     set: (session: Session) => tillStore.set('cache', `session:${session.user.id}`, session),
   },
 };

@@ -159,7 +159,11 @@ describe('sync', () => {
     });
     await tick();
     const a2 = await offlineQueue.add(saleBy('A'), 'IK');
-    await tillStore.set('cache', 'credential:A', { credential: 'token-A', expiresAt: 'x', claims: {} });
+    await tillStore.set('cache', 'credential:A', {
+      credential: 'token-A',
+      expiresAt: 'x',
+      claims: { sub: 'A', dev: 'till-4', pin: 'x' },
+    });
     return { ...loaded, a1, a2, countLine };
   }
 

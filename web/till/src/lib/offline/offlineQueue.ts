@@ -1,10 +1,12 @@
 // Sales and count lines made without a connection, numbered, kept in the
 // store and sent to the server by a page that is online.
 import { useSyncExternalStore } from 'react';
-import { api } from '../api/api';
-import { ApiError } from '../api/apiError';
+import * as v from 'valibot';
+import { api, ApiError } from '../api';
 import { readDeviceView } from '../device/device';
 import { durableStore, tillStore } from '../desktop/tillStore';
+import { QueuedOperationSchema, QueuedSaleSchema, SyncResultSchema } from '../records/stored';
+import { readStoredList } from '../records/storedRead';
 import { offlineCache } from './offlineCache';
 import type {
   CountLine,
@@ -57,9 +59,15 @@ const byClientAt = (a: QueuedOperation, b: QueuedOperation) =>
   a.clientAt < b.clientAt ? -1 : a.clientAt > b.clientAt ? 1 : 0;
 const isSale = (op: QueuedOperation): op is QueuedSale => 'sale' in op;
 
+const idOf = (value: unknown, at: number) => {
+  const id = value !== null && typeof value === 'object' ? (value as { clientOpId?: unknown }).clientOpId : undefined;
+  return `queue/${typeof id === 'string' ? id : `record ${at}`}`;
+};
+
+// A record that does not fit is left in the store as it is and out of every
+// list and sync run: one damaged record never holds up the others.
 async function everything(): Promise<QueuedOperation[]> {
-  const values = (await tillStore.all('queue')) as QueuedOperation[];
-  return values.filter((v) => v !== null && typeof v === 'object').sort(byClientAt);
+  return readStoredList(QueuedOperationSchema, await tillStore.all('queue'), idOf).sort(byClientAt);
 }
 
 async function pending(): Promise<QueuedOperation[]> {
@@ -77,7 +85,8 @@ async function addNow(
 ): Promise<QueuedSale> {
   // The same payment attempt queued again (asked twice, or after a restart) is the sale already queued.
   const earlier = await durableStore.get('queue', clientOpId);
-  if (earlier !== null && typeof earlier === 'object' && 'sale' in earlier) return earlier as QueuedSale;
+  const sale = v.safeParse(QueuedSaleSchema, earlier);
+  if (sale.success) return sale.output;
   const stored = await durableStore.get('cache', COUNTER_KEY);
   const counter = (typeof stored === 'number' && Number.isFinite(stored) ? stored : 0) + 1;
   await durableStore.set('cache', COUNTER_KEY, counter);
@@ -153,10 +162,12 @@ async function syncNow(): Promise<SyncSummary | null> {
     at = new Date().toISOString();
     const byId = new Map(batch.map((r) => [r.clientOpId, r]));
     for (const result of answered) {
+      // a result the pages cannot read leaves its record pending, to be sent again
+      if (!v.is(SyncResultSchema, result)) continue;
       const record = byId.get(result.clientOpId);
       if (record) await tillStore.set('queue', record.clientOpId, { ...record, result, syncedAt: at });
     }
-    results.push(...answered);
+    results.push(...answered.filter((result) => v.is(SyncResultSchema, result)));
   }
   // Count again: sales queued during the run, or left without a result, stay pending.
   const left = (await pending()).length;

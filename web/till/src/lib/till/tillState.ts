@@ -3,7 +3,7 @@ import { useQuery } from '@tanstack/react-query';
 import { api } from '../api/api';
 import { askOrOffline } from '../api/offlineFallback';
 import { offlineCache } from '../offline/offlineCache';
-import type { TillState } from '../offline/records';
+import type { TillState } from '../records/stored';
 
 export const TILL_STATE_KEY = ['till-state'] as const;
 
