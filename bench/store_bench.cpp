@@ -147,8 +147,8 @@ void compare(const char* name, double goal, Ours ours, Raw raw) {
   }
   auto line = [&](const char* what, const std::vector<double>& ratios) {
     std::printf("%-15s %s: median %.3f x raw SQLite, middle half %.3f-%.3f, range %.3f-%.3f\n",
-                name, what, at(ratios, 0.5), at(ratios, 0.25), at(ratios, 0.75),
-                at(ratios, 0.0), at(ratios, 1.0));
+                name, what, at(ratios, 0.5), at(ratios, 0.25), at(ratios, 0.75), at(ratios, 0.0),
+                at(ratios, 1.0));
   };
   line("wall", wall);
   line("CPU ", cpu);

@@ -288,8 +288,7 @@ TEST_F(StoreTest, AWriterElsewhereDelaysOrFailsAWrite) {
     std::chrono::milliseconds hold;
     bool written;
   };
-  const Case cases[] = {{std::chrono::milliseconds(1000), true},
-                        {std::chrono::minutes(2), false}};
+  const Case cases[] = {{std::chrono::milliseconds(1000), true}, {std::chrono::minutes(2), false}};
   for (const auto& c : cases) {
     std::promise<void> holding;
     std::promise<void> gave_up;
