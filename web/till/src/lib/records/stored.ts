@@ -20,7 +20,15 @@ export const PackSchema = v.looseObject({
   // a pack nobody priced yet has none
   price: maybe(v.nullable(v.looseObject({ priceKobo: finiteNumber }))),
 });
-export const StockBatchSchema = v.looseObject(stockBatch.entries);
+// The same batch as the answers', read leniently: a batch stored without a
+// readable date or id is still sold from, not refused.
+export const StockBatchSchema = v.looseObject({
+  ...stockBatch.entries,
+  batchId: text,
+  expiresOn: text,
+  locationId: text,
+  units: finiteNumber,
+});
 export const PriceListProductSchema = v.looseObject({
   id: text,
   genericName: text,
