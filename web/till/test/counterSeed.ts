@@ -21,6 +21,19 @@ const product = (id: string, genericName: string, fields: Partial<PriceListProdu
     ...fields,
   });
 
+/** A card of paracetamol on the counter, as the cart stores it. */
+export const PCM_CARD_LINE = {
+  key: 'pcm-card-1',
+  productId: 'pcm',
+  packId: 'pcm-card',
+  name: 'Paracetamol 500mg tablet',
+  packName: 'Card',
+  packUnits: 12,
+  unitPriceKobo: 45_000,
+  qty: 1,
+  department: 'medicines',
+};
+
 export const PRICES = {
   asOf: '2026-12-16T08:00:00.000Z',
   products: [

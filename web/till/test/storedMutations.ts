@@ -2,6 +2,7 @@
 // them: a member deleted, set to null or to any JSON, or the whole record
 // replaced by any JSON.
 import fc from 'fast-check';
+import { PCM_CARD_LINE } from './counterSeed';
 import { priceListProduct, stockBatch, tillState } from './priceLists';
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -57,20 +58,7 @@ const rx = {
 };
 
 export const GOOD_CART = {
-  lines: [
-    {
-      key: 'pcm-card-1',
-      productId: 'pcm',
-      packId: 'pcm-card',
-      name: 'Paracetamol 500mg tablet',
-      packName: 'Card',
-      packUnits: 12,
-      unitPriceKobo: 45_000,
-      qty: 2,
-      department: 'medicines',
-      schedule: 'otc',
-    },
-  ],
+  lines: [{ ...PCM_CARD_LINE, qty: 2, schedule: 'otc' }],
   patient: { id: 'P-1', name: 'Bola Ade' },
   prescriptions: [rx],
   discount: { kind: 'percent', value: 5 },

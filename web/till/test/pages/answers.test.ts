@@ -8,7 +8,7 @@ import type { Page } from 'playwright-core';
 import * as v from 'valibot';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import * as answers from '../../src/lib/records/answers';
-import { cashier, counterSeed, EVA_WATER, PRICES, searchField } from '../counterSeed';
+import { cashier, counterSeed, EVA_WATER, PCM_CARD_LINE, PRICES, searchField } from '../counterSeed';
 import { heldSale, prescription } from '../customerRecords';
 import { installSaleBook } from '../saleBook';
 import { startStandInApi, type StandInApi } from '../standInApi';
@@ -22,17 +22,7 @@ beforeAll(async () => {
 afterAll(() => api.close());
 
 const session = cashier();
-const line = {
-  key: 'pcm-card-1',
-  productId: 'pcm',
-  packId: 'pcm-card',
-  name: 'Paracetamol 500mg tablet',
-  packName: 'Card',
-  packUnits: 12,
-  unitPriceKobo: 45_000,
-  qty: 1,
-  department: 'medicines',
-};
+const line = PCM_CARD_LINE;
 const SALE = 'r-1';
 const SALE_ID = 's-1';
 

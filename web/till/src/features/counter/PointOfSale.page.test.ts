@@ -6,7 +6,7 @@ import { describe, expect, it } from 'vitest';
 import { amountToPay, cartGross, discountAmount } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { pagesForSuite, shot, type OpenPage } from '../../../test/pages/harness';
-import { addBySearch, cashier, counterSeed, readCart, searchField } from '../../../test/counterSeed';
+import { addBySearch, cashier, counterSeed, PCM_CARD_LINE, readCart, searchField } from '../../../test/counterSeed';
 
 const pages = pagesForSuite();
 const field = searchField;
@@ -289,20 +289,7 @@ describe('the counter offline', () => {
 
   it('opens empty on a stored cart with a member of the wrong type', async () => {
     const cart = {
-      lines: [
-        {
-          key: 'pcm-card-1',
-          productId: 'pcm',
-          packId: 'pcm-card',
-          name: 'Paracetamol 500mg tablet',
-          packName: 'Card',
-          packUnits: 12,
-          unitPriceKobo: 45_000,
-          qty: 1,
-          department: 'medicines',
-          batch: 'B1',
-        },
-      ],
+      lines: [{ ...PCM_CARD_LINE, batch: 'B1' }],
     };
     const till = await openCounter({ cart });
     await till.page.getByText('Scan or search to start').waitFor();

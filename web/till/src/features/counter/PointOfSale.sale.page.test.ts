@@ -53,6 +53,17 @@ async function scan(page: Page, code: string) {
   await page.keyboard.press('Enter');
 }
 
+/** The hold's answer waits until the returned function is called. */
+function holdAnsweredLater(): () => void {
+  let release = () => {};
+  const answered = new Promise<void>((resolve) => (release = resolve));
+  api.on('POST', '/held-sales', async () => {
+    await answered;
+    return { status: 204 };
+  });
+  return release;
+}
+
 beforeEach(() => {
   api.seen.length = 0;
   api.on('GET', '/session', { json: session });
@@ -156,12 +167,7 @@ describe('the counter’s whole-sale pieces online', () => {
   });
 
   it('an F8 in the first frames after Hold Sale is pressed does not take payment for the sale being held', async () => {
-    let release = () => {};
-    const answered = new Promise<void>((resolve) => (release = resolve));
-    api.on('POST', '/held-sales', async () => {
-      await answered;
-      return { status: 204 };
-    });
+    const release = holdAnsweredLater();
     const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm', qty: 2 })] });
     const { page } = till;
     // The F8 comes in the task after the press, before the hold's pending state has rendered.
@@ -187,12 +193,7 @@ describe('the counter’s whole-sale pieces online', () => {
   });
 
   it('a hold on its way keeps what is scanned meanwhile; a sale of nothing in stock is not held', async () => {
-    let release = () => {};
-    const answered = new Promise<void>((resolve) => (release = resolve));
-    api.on('POST', '/held-sales', async () => {
-      await answered;
-      return { status: 204 };
-    });
+    const release = holdAnsweredLater();
     const till = await openOnline({ lines: [counterLine({ packId: 'pcm-card', productId: 'pcm', qty: 2 })] });
     const { page } = till;
     await page.getByRole('button', { name: 'Hold Sale' }).click();
