@@ -121,47 +121,33 @@ describe('Payment Received by keyboard and scanner', () => {
 const queuedSales = (till: OpenPage) => till.shell.entries('queue').length;
 
 describe('a scan on the payment page', () => {
-  it('is not the cash handed over: the item goes back to the counter and joins the sale', async () => {
-    const till = await onPayPage();
-    const { page } = till;
-    await scanBurst(page, '05012345678900');
-    await page.waitForURL(/\/pos$/);
-    await expect
-      .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
-      .toEqual([
-        ['pcm-card', 1],
-        ['ctz-box', 1],
-      ]);
-    await page.getByText('2 items · 2 units').waitFor();
-    expect(queuedSales(till)).toBe(0);
-    expect(till.shell.commands()).not.toContain('open_cash_drawer');
-    await shot(page, 'counter-after-scan-on-pay');
-    expect(till.errors).toEqual([]);
-    await till.close();
-  });
-
   // under load a scanner's first keys come slower than its burst, which then holds only the code's tail
   it.each([
-    ['two', 'a 12-digit tail, a barcode length', 2],
-    ['seven', 'a 7-key tail', 7],
-  ])('carries the whole code when its first %s keys come slowly: %s', async (_count, _tail, slow) => {
-    const till = await onPayPage();
-    const { page } = till;
-    await scanBurst(page, '05012345678900', { slow });
-    await page.waitForURL(/\/pos$/);
-    await expect
-      .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
-      .toEqual([
-        ['pcm-card', 1],
-        ['ctz-box', 1],
-      ]);
-    await page.getByText('2 items · 2 units').waitFor();
-    expect(await page.getByRole('dialog').count()).toBe(0);
-    expect(queuedSales(till)).toBe(0);
-    if (slow === 2) await shot(page, 'counter-after-slow-scan-on-pay');
-    expect(till.errors).toEqual([]);
-    await till.close();
-  });
+    ['at full speed', 0, 'counter-after-scan-on-pay'],
+    ['with its first two keys slow (its tail, 12 digits, is a barcode length)', 2, 'counter-after-slow-scan-on-pay'],
+    ['with its first seven keys slow', 7, null],
+  ])(
+    'is not the cash handed over: the whole code goes back to the counter and joins the sale, scanned %s',
+    async (_how, slow, picture) => {
+      const till = await onPayPage();
+      const { page } = till;
+      await scanBurst(page, '05012345678900', { slow });
+      await page.waitForURL(/\/pos$/);
+      await expect
+        .poll(async () => (await readCart(page)).lines.map((l) => [l.packId, l.qty]), UNTIL)
+        .toEqual([
+          ['pcm-card', 1],
+          ['ctz-box', 1],
+        ]);
+      await page.getByText('2 items · 2 units').waitFor();
+      expect(await page.getByRole('dialog').count()).toBe(0);
+      expect(queuedSales(till)).toBe(0);
+      expect(till.shell.commands()).not.toContain('open_cash_drawer');
+      if (picture) await shot(page, picture);
+      expect(till.errors).toEqual([]);
+      await till.close();
+    },
+  );
 
   it('carries nothing of a scan after an amount typed by hand: the amount asks for a second look', async () => {
     const till = await onPayPage();
