@@ -53,7 +53,7 @@ export function SignIn() {
       const answer = await auth.signIn(email, password, keep);
       if (answer.status === 'ok') {
         toast({ tone: 'success', title: 'Signed in' });
-        router.replace(await afterSignInPath(answer.session as Session));
+        router.replace(await afterSignInPath(answer.session));
         return;
       }
       if (answer.status === 'two_step_required') router.push('/sign-in/verify');

@@ -1,18 +1,16 @@
 // The hosted API operations that the till pages, the offline road and the sync use.
 import { readDeviceView } from '../device/device';
-import type {
-  OfflineCredential,
-  PriceList,
-  Session,
-  SyncOp,
-  SyncResponse,
-  SyncResult,
-  TillStaffMember,
-  TillState,
+import {
+  PriceListSchema,
+  SessionSchema,
+  SyncResultSchema,
+  TillStateSchema,
+  type SyncOp,
+  type SyncResult,
 } from '../records/stored';
 import * as v from 'valibot';
 import * as answers from '../records/answers';
-import { ApiError, BAD_ANSWER_MESSAGE, UNEXPECTED_MESSAGE } from './apiError';
+import { ApiError, BAD_ANSWER_MESSAGE } from './apiError';
 import { readBusinessAnswer, readMenuCounts, readPlanFeatures } from './frameAnswers';
 import { ANSWER_LOST_MESSAGE, apiRequest, type RequestOptions } from './transport';
 
@@ -20,15 +18,7 @@ import { ANSWER_LOST_MESSAGE, apiRequest, type RequestOptions } from './transpor
 const seg = (value: string | number) => encodeURIComponent(String(value));
 const post = (body?: unknown) => ({ method: 'POST', body });
 
-export interface SyncClash {
-  id: string;
-  productName: string;
-  stockBefore: number;
-  stockAfter: number;
-  saleIds: string[];
-  [more: string]: unknown;
-}
-type Loose = Record<string, unknown>;
+export type { SyncClash } from '../records/answers';
 
 /** The answer read through its schema; one that does not fit is the server's fault, never the page's. */
 export function readAnswer<S extends v.GenericSchema>(schema: S, answer: unknown): v.InferOutput<S> {
@@ -49,17 +39,17 @@ async function recordedSale(answer: Promise<unknown>) {
 }
 
 export const api = {
-  getSession: () => apiRequest<Session>('/session'),
+  getSession: () => ask(SessionSchema, '/session'),
   listBranches: () => ask(answers.branchesAnswer, '/me/branches'),
   signIn: (email: string, password: string, keep: boolean) =>
-    apiRequest<Loose & { status: string }>('/auth/sign-in', {
+    ask(answers.signInAnswer, '/auth/sign-in', {
       ...post({ email: email.trim(), password, keepSignedIn: keep }),
       device: true,
       noRefresh: true,
       safeToRepeat: true,
     }),
   finishTwoStepSetup: (ticket: string, code: string) =>
-    apiRequest<Loose & { session: Session }>('/auth/two-step/setup', {
+    ask(answers.sessionAnswer, '/auth/two-step/setup', {
       ...post({ ticket, code }),
       device: true,
       noRefresh: true,
@@ -68,21 +58,21 @@ export const api = {
   // The hosted application's invitation, two-step and device-approval steps;
   // each answers the session it signs in, or where the sign-in stands.
   acceptInvite: (token: string, password: string, keep: boolean) =>
-    apiRequest<Loose & { session: Session }>('/auth/invites/accept', {
+    ask(answers.sessionAnswer, '/auth/invites/accept', {
       ...post({ token, password, keepSignedIn: keep }),
       device: true,
       noRefresh: true,
       safeToRepeat: true,
     }),
   confirmTwoStep: (ticket: string, code: string) =>
-    apiRequest<Loose & { session: Session }>('/auth/two-step/verify', {
+    ask(answers.sessionAnswer, '/auth/two-step/verify', {
       ...post({ ticket, code }),
       device: true,
       noRefresh: true,
       safeToRepeat: true,
     }),
   finishHeldSignIn: (ticket: string) =>
-    apiRequest<Loose & { status: string }>('/auth/device-approval/finish', {
+    ask(answers.heldSignInAnswer, '/auth/device-approval/finish', {
       ...post({ ticket }),
       device: true,
       noRefresh: true,
@@ -95,14 +85,14 @@ export const api = {
       safeToRepeat: true,
     }),
   getOfflineCredential: () =>
-    apiRequest<Omit<OfflineCredential, 'claims'>>('/session/offline-credential', { method: 'POST', device: true }),
+    ask(answers.offlineCredentialAnswer, '/session/offline-credential', { method: 'POST', device: true }),
   getPriceList: (since?: string) =>
-    apiRequest<PriceList>('/products/price-list', { query: since !== undefined ? { since } : undefined }),
+    ask(PriceListSchema, '/products/price-list', { query: since !== undefined ? { since } : undefined }),
   listTillStaff: (branchId: string) =>
-    apiRequest<TillStaffMember[]>(`/branches/${seg(branchId)}/till-staff`, { device: true }),
-  getCurrentShift: () => apiRequest<TillState>('/tills/current/shift', { device: true }),
+    ask(answers.tillStaffAnswer, `/branches/${seg(branchId)}/till-staff`, { device: true }),
+  getCurrentShift: () => ask(TillStateSchema, '/tills/current/shift', { device: true }),
   switchUser: (userId: string, pin: string) =>
-    apiRequest<Session>('/session/switch-user', {
+    ask(SessionSchema, '/session/switch-user', {
       ...post({ userId, pin }),
       device: true,
       noRefresh: true,
@@ -119,23 +109,22 @@ export const api = {
   // The server answers an operation it has seen before as "duplicate", so a
   // sync cut off by the time-out is safe to send again.
   sync: async (ops: SyncOp[], credentials: Record<string, string>): Promise<SyncResult[]> => {
-    const answer = await apiRequest<SyncResponse | undefined>('/sync', {
+    // An answer without its results leaves every record to be sent again.
+    const answer = await ask(answers.syncAnswer, '/sync', {
       ...post({ deviceId: readDeviceView().tillId, ops, credentials }),
       device: true,
       safeToRepeat: true,
     });
-    // An answer without its results leaves every record to be sent again.
-    if (!Array.isArray(answer?.results)) throw new ApiError('server', UNEXPECTED_MESSAGE);
-    return answer.results.filter((r): r is SyncResult => r !== null && typeof r === 'object');
+    return answer.results.filter((r): r is SyncResult => v.is(SyncResultSchema, r));
   },
-  listSyncClashes: (status: string = 'open') => apiRequest<SyncClash[]>('/sync/clashes', { query: { status } }),
+  listSyncClashes: (status: string = 'open') => ask(answers.syncClashesAnswer, '/sync/clashes', { query: { status } }),
   resolveClash: (id: string, resolution: string, note?: string) =>
     apiRequest<void>(`/sync/clashes/${seg(id)}/resolve`, {
       ...post(note !== undefined ? { resolution, note } : { resolution }),
       safeToRepeat: true,
     }),
   stepUp: (code: string) =>
-    apiRequest<Session>('/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
+    ask(SessionSchema, '/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
 
   getProductStock: async (productId: string, branchId: string) =>
     (await ask(answers.productStockAnswer, `/products/${seg(productId)}/stock`, { query: { branchId } })).batches,

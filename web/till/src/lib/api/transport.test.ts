@@ -48,7 +48,8 @@ describe('apiRequest', () => {
   });
 
   it('leaves the device token out when the device has none', async () => {
-    server.on('GET', '/tills/current/shift', { json: {} });
+    const tillState = { till: { name: 'Till 2' }, shift: null, floatKobo: 0, sharedTills: true };
+    server.on('GET', '/tills/current/shift', { json: tillState });
     const { api } = await load();
     await api.getCurrentShift();
     expect(server.seen[0].headers['x-device-token']).toBeUndefined();

@@ -144,7 +144,9 @@ describe('refreshOfflineCache', () => {
     await registerTestDevice();
     server.on('POST', '/session/offline-credential', { json: { credential: credentialToken, expiresAt: 'x' } });
     server.on('GET', '/products/price-list', { json: { asOf: 'a', products: [] } });
-    server.on('GET', '/branches/b9/till-staff', { json: [{ id: 'u1', name: 'Ada Obi' }] });
+    server.on('GET', '/branches/b9/till-staff', {
+      json: [{ id: 'u1', name: 'Ada Obi', initials: 'AO', roleLabel: 'Cashier', lastActiveAt: null }],
+    });
     server.on('GET', '/tills/current/shift', { status: 500, text: 'broken' });
     const { refreshOfflineCache, tillStore } = await load();
     await refreshOfflineCache(session({ id: 'b9', name: 'Ikeja' }));

@@ -81,7 +81,8 @@ export const offlineCache = {
       const changes = await api.getPriceList(cached?.asOf);
       let products: unknown[] = [...(cached?.products ?? [])];
       for (const product of changes.products) {
-        const at = products.findIndex((p) => productId(p) === product.id);
+        const id = productId(product);
+        const at = id === undefined ? -1 : products.findIndex((p) => productId(p) === id);
         if (at >= 0) products[at] = product;
         else products.push(product);
       }
@@ -120,8 +121,7 @@ export const offlineCache = {
     async refresh(userId: string): Promise<void> {
       if (!readDeviceView().sharedTill) return;
       try {
-        const answer: unknown = await api.getOfflineCredential();
-        if (!isObject(answer) || typeof answer.expiresAt !== 'string') throw new Error('not a credential');
+        const answer = await api.getOfflineCredential();
         const claims = decodeClaims(answer.credential);
         // The server issues it for whoever its cookie names, which after a PIN
         // sign-in or a switch need not be this person: never file one person's

@@ -2,6 +2,7 @@
 // answer with its schema; what does not fit never reaches a page.
 import * as v from 'valibot';
 import { batchPick, batchPlace, count, id, isoTime, kobo, paymentMethod, priceKobo, stockBatch } from './values';
+import { OfflineCredentialSchema, SessionSchema, TillStaffMemberSchema } from './stored';
 
 const schedule = v.picklist(['otc', 'pom', 'cd']);
 const optionalText = v.optional(v.nullable(v.string()));
@@ -263,3 +264,40 @@ export const holdAtTill = v.object({
   }),
   unitPriceKobo: priceKobo,
 });
+
+// ---- sign-in, the session and the till's own answers, read as the till caches them ----
+
+/** Answers carrying the session they sign in. */
+export const sessionAnswer = v.looseObject({ session: SessionSchema });
+const ticketed = { ticket: v.optional(v.string()) };
+/** The sign-in's answer: signed in, or the step it waits on. */
+export const signInAnswer = v.variant('status', [
+  v.looseObject({ status: v.literal('ok'), session: SessionSchema }),
+  v.looseObject({
+    status: v.picklist(['two_step_required', 'two_step_setup', 'device_approval_required']),
+    ...ticketed,
+  }),
+]);
+export type SignInAnswer = v.InferOutput<typeof signInAnswer>;
+/** A sign-in held for the device's approval: signed in, or still waiting. */
+export const heldSignInAnswer = v.variant('status', [
+  v.looseObject({ status: v.literal('ok'), session: SessionSchema }),
+  v.looseObject({ status: v.literal('waiting'), ...ticketed }),
+]);
+export type HeldSignInAnswer = v.InferOutput<typeof heldSignInAnswer>;
+
+export const tillStaffAnswer = v.array(TillStaffMemberSchema);
+/** The claims are read from the credential itself. */
+export const offlineCredentialAnswer = v.omit(OfflineCredentialSchema, ['claims']);
+/** Each result is read on its own: one the pages cannot read leaves only its record pending. */
+export const syncAnswer = v.looseObject({ results: v.array(v.unknown()) });
+
+export const syncClash = v.looseObject({
+  id,
+  productName: v.string(),
+  stockBefore: v.number(),
+  stockAfter: v.number(),
+  saleIds: v.array(v.string()),
+});
+export type SyncClash = v.InferOutput<typeof syncClash>;
+export const syncClashesAnswer = v.array(syncClash);

@@ -16,6 +16,7 @@ import { api } from '../api/api';
 import { ApiError, UNEXPECTED_MESSAGE } from '../api/apiError';
 import { headOfficeCache } from '../offline/hostedCache';
 import type { Session } from '../offline/records';
+import type { HeldSignInAnswer, SignInAnswer } from '../records/answers';
 import { clearPinFailures } from './pinAttempts';
 import { endSession, normaliseSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
 import { twoStepSetup } from './twoStepSetup';
@@ -23,7 +24,7 @@ import { twoStepSetup } from './twoStepSetup';
 export const REFRESH_EVERY_MS = 300_000;
 
 export interface PendingSignIn {
-  answer: Record<string, unknown> & { status: string };
+  answer: SignInAnswer;
   email: string;
   keep: boolean;
 }
@@ -34,7 +35,7 @@ export interface Auth {
   session: Session | null;
   locked: boolean;
   pending: PendingSignIn | null;
-  signIn(email: string, password: string, keep: boolean): Promise<Record<string, unknown> & { status: string }>;
+  signIn(email: string, password: string, keep: boolean): Promise<SignInAnswer>;
   /**
    * Stores the session unlocked, in the storage already in use (session
    * storage when none). `offlinePin` marks a PIN sign-in against the cached
@@ -54,7 +55,7 @@ export interface Auth {
    * Asks whether the sign-in held for the device's approval may finish; with
    * status "ok" stores the session it answers and drops the ticket.
    */
-  finishHeld(): Promise<Record<string, unknown> & { status: string }>;
+  finishHeld(): Promise<HeldSignInAnswer>;
   cancelPending(): void;
 }
 
