@@ -5,7 +5,7 @@ import * as v from 'valibot';
 import { api, ApiError } from '../api';
 import { readDeviceView } from '../device/device';
 import { durableStore, tillStore } from '../desktop/tillStore';
-import { QueuedOperationSchema, QueuedSaleSchema, SyncResultSchema } from '../records/stored';
+import { QueuedOperationSchema, QueuedSaleSchema } from '../records/stored';
 import { readStoredList } from '../records/storedRead';
 import { offlineCache } from './offlineCache';
 import type {
@@ -161,13 +161,12 @@ async function syncNow(): Promise<SyncSummary | null> {
     }
     at = new Date().toISOString();
     const byId = new Map(batch.map((r) => [r.clientOpId, r]));
+    // the API keeps only the results it could read: the others' records stay pending
     for (const result of answered) {
-      // a result the pages cannot read leaves its record pending, to be sent again
-      if (!v.is(SyncResultSchema, result)) continue;
       const record = byId.get(result.clientOpId);
       if (record) await tillStore.set('queue', record.clientOpId, { ...record, result, syncedAt: at });
     }
-    results.push(...answered.filter((result) => v.is(SyncResultSchema, result)));
+    results.push(...answered);
   }
   // Count again: sales queued during the run, or left without a result, stay pending.
   const left = (await pending()).length;
