@@ -36,7 +36,7 @@ import { mkdir } from 'node:fs/promises';
 import { request as httpRequest } from 'node:http';
 import { join } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page, type Route } from 'playwright-core';
-import { afterAll, beforeAll, inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, inject } from 'vitest';
 import { createFakeShell, type FakeShellCore, type ShellSeed } from '../fakeShell';
 import type { StandInApi } from '../standInApi';
 import { CHROMIUM, FLAGS } from '../browser/chromium';
@@ -134,8 +134,13 @@ export function pagesForSuite(): Pages {
   beforeAll(async () => {
     browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: FLAGS });
   }, 60_000);
+  // A test's pages go with it: one left open goes on polling and syncing
+  // against the next test's stand-in, which then holds what it never sent.
+  afterEach(async () => {
+    for (const p of [...open]) await p.close();
+  });
   afterAll(async () => {
-    for (const p of open) await p.close();
+    for (const p of [...open]) await p.close();
     await browser?.close();
   });
 
