@@ -41,7 +41,11 @@ interface Model {
   online: boolean;
   /** A take with no answer yet: the cashier waits on the pay page, or went back from it. */
   waiting: { basket: Basket; left: boolean } | null;
-  /** A take whose page went with a reload or a restart: the server may have it, and its cart is back. */
+  /**
+   * The cart of a take whose outcome nobody heard (its page went with a reload
+   * or a restart, or a gateway failed it): the server may have it, so the cart
+   * does not change until it is taken again.
+   */
   limbo: Basket | null;
 }
 
@@ -151,10 +155,13 @@ async function afterTake(m: Model, r: Real, basket: Basket, seen: Outcome): Prom
     m.cart = {};
     m.page = 'receipt';
     m.waiting = null;
+    m.limbo = null;
   } else if (seen === 'hung') {
     m.waiting = { basket, left: false };
   } else {
+    // a gateway's failure is not the server's word
     m.waiting = null;
+    m.limbo = basket;
   }
 }
 
@@ -176,6 +183,25 @@ async function scan(page: Page, item: Scannable): Promise<void> {
   await page.keyboard.press('Enter');
 }
 
+const REFUSED = 'This sale can’t change now';
+
+/** A change the counter refuses while the cart's take is unsettled: the cashier is told, the cart stays. */
+async function refused(m: Model, r: Real, what: string): Promise<void> {
+  await r.page.locator('.toast').filter({ hasText: REFUSED }).last().waitFor(WAIT);
+  await drawn(r.page);
+  expect(await cartOnPage(r.page), what).toBe(basketText(m.cart));
+}
+
+/** Applies a change to the model's cart, or expects it refused while a take is unsettled. */
+async function changeCart(m: Model, r: Real, packId: string, by: number, what: string): Promise<void> {
+  if (m.limbo) {
+    await refused(m, r, `${what} is refused`);
+    return;
+  }
+  m.cart = plus(m.cart, packId, by);
+  await untilCart(r, m.cart, what);
+}
+
 class Scan extends Step {
   constructor(readonly item: Scannable) {
     super();
@@ -186,8 +212,7 @@ class Scan extends Step {
   async act(m: Model, r: Real) {
     await expect.poll(() => searchField(r.page).isEditable(), WAIT).toBe(true);
     await scan(r.page, this.item);
-    m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
-    await untilCart(r, m.cart, `${this} lands in the cart`);
+    await changeCart(m, r, ITEMS[this.item].packId, 1, `${this} lands in the cart`);
   }
   toString() {
     return `Scan(${this.item})`;
@@ -204,8 +229,7 @@ class SearchAdd extends Step {
     const option = r.page.getByRole('listbox', { name: 'Products' }).getByRole('option').first();
     await option.filter({ hasText: new RegExp(`^${ITEMS.pcm.name}`) }).waitFor(WAIT);
     await r.page.keyboard.press('Enter');
-    m.cart = plus(m.cart, ITEMS.pcm.packId, 1);
-    await untilCart(r, m.cart, `${this} lands in the cart`);
+    await changeCart(m, r, ITEMS.pcm.packId, 1, `${this} lands in the cart`);
   }
   toString() {
     return 'SearchAdd(pcm)';
@@ -228,8 +252,7 @@ class Qty extends Step {
       .getByRole('button', { name: new RegExp(`^One ${word} ${ITEMS[this.item].name}`) })
       .first()
       .click();
-    m.cart = plus(m.cart, ITEMS[this.item].packId, this.by);
-    await untilCart(r, m.cart, `${this} changes the cart`);
+    await changeCart(m, r, ITEMS[this.item].packId, this.by, `${this} changes the cart`);
   }
   toString() {
     return `Qty(${this.item}, ${this.by > 0 ? '+1' : '-1'})`;
@@ -238,7 +261,7 @@ class Qty extends Step {
 
 class Hold extends Step {
   check(m: Readonly<Model>) {
-    return m.page === 'counter' && m.online && itemsIn(m.cart) && m.waiting === null;
+    return m.page === 'counter' && m.online && itemsIn(m.cart) && m.waiting === null && m.limbo === null;
   }
   async act(m: Model, r: Real) {
     const before = r.book.held.length;
@@ -299,7 +322,8 @@ class ScanThenPay extends Step {
     await expect.poll(() => searchField(r.page).isEditable(), WAIT).toBe(true);
     await scan(r.page, this.item);
     await r.page.keyboard.press('F8');
-    m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
+    // a cart whose take is unsettled refuses the scan and is paid as it stands
+    if (!m.limbo) m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
     const want = basketText(m.cart);
     // Online the pay page's module loads before the address changes: wait for the page, not a frame.
     await r.page.waitForURL(/\/pos\/pay/, WAIT).catch(() => {});
@@ -328,7 +352,8 @@ class Take extends Step {
     const before = mark(r);
     // offline the page sends nothing, so nothing is armed
     if (m.online) r.proxy.arm('POST', '/sales', this.fault);
-    const take = r.page.getByRole('button', { name: /^Take ₦/ });
+    // an unsettled take is asked about again under its own name
+    const take = r.page.getByRole('button', { name: /^(Take ₦|Try Again$)/ });
     await take.waitFor(WAIT);
     if (this.twice)
       await take.evaluate((b: HTMLButtonElement) => {
@@ -369,8 +394,7 @@ class ScanOnPay extends Step {
       // carried to the counter
       await counterShown(r);
       m.page = 'counter';
-      m.cart = plus(m.cart, ITEMS[this.item].packId, 1);
-      await untilCart(r, m.cart, 'the scan carried to the counter is in the cart');
+      await changeCart(m, r, ITEMS[this.item].packId, 1, 'the scan carried to the counter is in the cart');
     } else {
       // typed too slowly for a burst, the code asks for a second look, which the cashier corrects
       const check = r.page.getByRole('dialog', { name: 'Check the cash handed over' });
@@ -626,6 +650,25 @@ const CASES: [string, Step[]][] = [
   [
     'a take that never answers touches no later cart',
     [new Scan('ctz'), new Pay(), new Take('hang', false), new Back(), new Scan('vtc')],
+  ],
+  // found by the model (seed 1691677056): the cart of a take that never answered comes back after a start
+  // again with its attempt; a scan changed it, and it was paid under a new key beside the first
+  [
+    'a take unheard before a start again is taken again as it was, never beside a changed cart',
+    [new ScanThenPay('ctz'), new Take('hang', true), new Restart(), new ScanThenPay('ctz')],
+  ],
+  // the same after a gateway's 503: the cart changed and its first take may have been recorded
+  [
+    'a cart whose take met a gateway failure stays as it was until taken again',
+    [
+      new Scan('ctz'),
+      new Pay(),
+      new Take('server', false),
+      new Back(),
+      new Scan('vtc'),
+      new Pay(),
+      new Take('none', false),
+    ],
   ],
 ];
 

@@ -1,16 +1,21 @@
 // The counter: search, lines, the sale panel and the dialogs that work on the cart.
 import { useQueryClient } from '@tanstack/react-query';
-import { useCallback, useLayoutEffect, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef } from 'react';
 import { Alert, Button, Dialog, modalOver, Popover, useToast, type ToastInput } from '../../components/ui';
 import {
   amountToPay,
   canTakePayment,
+  cartStore,
   departmentsPresent,
   discountAllowed,
   departmentStyles,
   hasSaleItems,
+  paymentUnsettled,
   saleTiming,
   unavailableLines,
+  UNSETTLED_REFUSED,
+  UNSETTLED_TEXT,
+  UNSETTLED_TITLE,
   unitCount,
   useCart,
 } from '../../lib/cart';
@@ -72,6 +77,15 @@ export function Counter({ session, till }: { session: Session; till: TillState }
     saleTiming.installTimingListeners();
     search.current?.focus();
   }, []);
+  // Whatever tried to change a cart whose payment is unsettled, the cashier hears why it didn't.
+  useEffect(
+    () =>
+      cartStore.onRefused(() => {
+        toast({ tone: 'danger', title: UNSETTLED_TITLE, body: UNSETTLED_REFUSED });
+        refocus();
+      }),
+    [toast, refocus],
+  );
 
   const hasRx = (cart.prescriptions?.length ?? 0) > 0;
   const items = hasSaleItems(cart);
@@ -195,6 +209,11 @@ export function Counter({ session, till }: { session: Session; till: TillState }
           )}
         </div>
         <ShiftNotices till={till} userId={session.user.id} />
+        {paymentUnsettled(cart) && (
+          <Alert tone="warning" title={UNSETTLED_TITLE}>
+            {UNSETTLED_TEXT}
+          </Alert>
+        )}
         {picks.failure && <Alert tone="danger">{errorText(picks.failure)}</Alert>}
         {referred && <ReferredBar referred={referred} branchId={branchId} onUndone={undoOver} />}
         <NotInStockRow

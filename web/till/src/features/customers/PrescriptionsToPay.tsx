@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { Button, Dialog, EmptyState, useToast } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { useOnline } from '../../lib/online';
-import { saleTiming, useCart, type CartPrescription } from '../../lib/cart';
+import { paymentUnsettled, saleTiming, useCart, type CartPrescription } from '../../lib/cart';
 import { notInCart, RX_INTRO, rxInSaleText, rxLinesText, rxSignedOffText, rxTitle } from './customerTexts';
 import './customers.css';
 
@@ -29,7 +29,7 @@ export function PrescriptionsToPay({ branchId }: { branchId: string }) {
     if (addRx(rx)) {
       saleTiming.added('search');
       setOpen(false);
-    } else {
+    } else if (!paymentUnsettled(cart)) {
       notify({
         tone: 'danger',
         title: `${rx.number} is for ${rx.patient.name}`,

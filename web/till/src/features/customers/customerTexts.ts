@@ -1,5 +1,5 @@
 // What the customer dialog, held sales and prescriptions to pay say.
-import type { Cart, CartPrescription } from '../../lib/cart';
+import { paymentUnsettled, type Cart, type CartPrescription } from '../../lib/cart';
 import { koboText } from '../../utils/format/money';
 import { clockTime } from '../../utils/format/timeText';
 
@@ -50,6 +50,7 @@ export const HOLD_REASONS = {
   heldItem: 'A customer’s held item cannot go into a held sale: sell it now, or remove it.',
   offline: 'Holding a sale needs a connection.',
   nothingInStock: 'Nothing on this sale is in stock here, so there is nothing to hold.',
+  unsettled: 'Its payment was started and isn’t confirmed: take the payment again (F8), or clear the sale.',
 } as const;
 
 /** Why the cart cannot be held now; empty when it can (given it has lines). */
@@ -59,6 +60,7 @@ export function holdReasons(cart: Cart, online: boolean): string[] {
   if (cart.lines.some((l) => l.hold)) reasons.push(HOLD_REASONS.heldItem);
   if (cart.lines.length > 0 && cart.lines.every((l) => l.unavailable)) reasons.push(HOLD_REASONS.nothingInStock);
   if (!online) reasons.push(HOLD_REASONS.offline);
+  if (paymentUnsettled(cart)) reasons.push(HOLD_REASONS.unsettled);
   return reasons;
 }
 

@@ -154,6 +154,77 @@ describe('one attempt per payment', { timeout: 120_000 }, () => {
   });
 });
 
+describe('a sale whose payment is unsettled does not change', { timeout: 120_000 }, () => {
+  const UNSETTLED = 'This sale can’t change now';
+  const moreOf = (till: OpenPage) => till.page.getByRole('button', { name: /^One more Vitamin C/ }).first();
+  const cartNow = async (till: OpenPage) => JSON.parse((await storedCart(till)) ?? '{}') as { attemptId?: string };
+
+  async function backAfterHang() {
+    const opened = await openOnline((n) => (n === 1 ? { hang: true } : undefined), true);
+    const { page } = opened.till;
+    await page.getByRole('button', { name: 'Exact' }).click();
+    await expect.poll(() => salePosts().length, { timeout: 60_000 }).toBe(1);
+    await page.clock.runFor(30_000);
+    await expect.poll(() => page.getByRole('alert').textContent()).toContain(NOT_CONFIRMED);
+    await backToSale(opened.till).click();
+    await page.waitForURL(/\/pos$/);
+    return opened;
+  }
+
+  it('after a take not confirmed the counter refuses every change and says why; F8 asks again with the same key', async () => {
+    const { till, sales } = await backAfterHang();
+    const { page } = till;
+    await page.getByRole('status').filter({ hasText: UNSETTLED }).waitFor();
+    const before = await storedCart(till);
+    await moreOf(till).click();
+    await page.locator('.toast').filter({ hasText: UNSETTLED }).waitFor();
+    expect(await storedCart(till)).toBe(before);
+    expect((await cartNow(till)).attemptId).toBe(keysSent()[0]);
+    await shot(page, 'counter-payment-unsettled');
+
+    await page.keyboard.press('F8');
+    await page.waitForURL(/\/pos\/pay/);
+    const again = page.getByRole('button', { name: 'Try Again' });
+    await again.waitFor();
+    await page.getByText(/Try Again asks about this same sale/).waitFor();
+    await shot(page, 'payment-unsettled-again');
+    await again.click();
+    await page.waitForURL(/\/pos\/sales\/VI-000001$/);
+    expect(sales).toHaveLength(1);
+    expect(new Set(keysSent()).size).toBe(1);
+    expect(await storedCart(till)).toBeNull();
+    expect(till.errors).toEqual([]);
+  });
+
+  it.each<[string, Reply, boolean]>([
+    [
+      'a refusal of the server’s own',
+      { status: 422, json: { code: 'stock_short', message: 'Not enough stock.' } },
+      true,
+    ],
+    [
+      'a gateway’s 503, which may not be the server’s word: the change is refused',
+      { status: 503, text: 'Service Unavailable' },
+      false,
+    ],
+  ])('a new take met with %s', async (_name, reply, free) => {
+    const { till, sales } = await openOnline((n) => (n === 1 ? reply : undefined));
+    const { page } = till;
+    await page.getByRole('button', { name: 'Exact' }).click();
+    await page.locator('.pay-main [role="alert"]').waitFor();
+    expect((await cartNow(till)).attemptId === undefined).toBe(free);
+    await backToSale(till).click();
+    await page.waitForURL(/\/pos$/);
+    await moreOf(till).click();
+    const vitaminC = async () =>
+      (await cartNow(till).then((c) => (c as { lines: { name: string; qty: number }[] }).lines)).find(
+        (l) => l.name === 'Vitamin C',
+      )?.qty;
+    await expect.poll(vitaminC).toBe(free ? 3 : 2);
+    expect(sales).toHaveLength(0);
+  });
+});
+
 describe('nothing leaves the pay page while a take is in flight', { timeout: 120_000 }, () => {
   it('Back to Sale is disabled while the offline queue write is on its way', async () => {
     const till = await pages.open('/pos/pay', { offline: true, localStorage: example.localStorage, store });

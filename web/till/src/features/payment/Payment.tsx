@@ -14,6 +14,7 @@ import {
   discountAllowed,
   discountAmount,
   hasSaleItems,
+  paymentUnsettled,
   saleTiming,
   useCart,
   type Cart,
@@ -52,6 +53,11 @@ const RX_DUTY = 'Selling against a prescription needs a pharmacist on duty.';
 const NOT_CONFIRMED =
   'Not confirmed: the server didn’t answer in time. Try Again asks about this same sale, so it is never recorded twice.';
 const MAY_BE_RECORDED = 'The sale may be recorded. Check before taking the money again.';
+const UNSETTLED_HINT =
+  'This sale’s payment was started before and the server hasn’t said whether it was recorded. Try Again asks about this same sale, so it is never recorded twice.';
+// The network's failures, not the server's word: what was sent may have been recorded.
+const UNSURE = new Set(['offline', 'not_confirmed', 'answer_lost', 'server']);
+const refusedBy = (failure: unknown) => failure instanceof ApiError && !UNSURE.has(failure.code);
 const CRUMBS = ['Take Payment'];
 const modeOf = (asked: string | null): PaymentMode => PAYMENT_MODES.find((mode) => mode === asked) ?? 'cash';
 const isOffline = () => globalThis.navigator?.onLine === false;
@@ -66,7 +72,7 @@ function PaymentFor({ session }: { session: Session }) {
   const router = useOfflineRouter();
   const navigate = useNavigate();
   const branchId = session.branch?.id ?? '';
-  const { cart: live, beginAttempt, clearAttempt, set } = useCart(branchId);
+  const { cart: live, beginAttempt, clearAttempt, dropAttempt, set } = useCart(branchId);
   // The cart being paid stays on screen while the page leaves, though the store's is empty.
   const [paying, setPaying] = useState<Cart | null>(null);
   const cart = paying ?? live;
@@ -77,7 +83,7 @@ function PaymentFor({ session }: { session: Session }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   // The last attempt ended without the server's word: the next take asks again with its key.
-  const [unconfirmed, setUnconfirmed] = useState(false);
+  const [unconfirmed, setUnconfirmed] = useState(() => paymentUnsettled(live));
   // An attempt that ends after the page was left touches no later cart, route or drawer.
   const shown = useRef(true);
   // Set before the first await: a second press, or Enter held down, finds it taken.
@@ -162,6 +168,8 @@ function PaymentFor({ session }: { session: Session }) {
     setBusy(true);
     setPaying(cart);
     setUnconfirmed(false);
+    // An attempt carried from before may be recorded already, whatever this take meets.
+    const fresh = !paymentUnsettled(cart);
     const attemptId = beginAttempt();
     const payments = toSalePayments(rows);
     // A recorded sale leaves the page; until it has gone nothing more is taken.
@@ -171,6 +179,8 @@ function PaymentFor({ session }: { session: Session }) {
       const offline = isOffline();
       const lines = await buildSaleLines(cart, branchId, offline);
       if (offline) {
+        // a failed write may still have been kept: the attempt stays with the cart
+        sent = true;
         await queueSale(lines, payments, attemptId);
       } else {
         const request = saleRequest(cart, lines, payments, saleTiming.snapshot(), saleTiming.startedAt());
@@ -188,7 +198,7 @@ function PaymentFor({ session }: { session: Session }) {
       }
       leaving = true;
     } catch (failure) {
-      const text = await recover(failure, payments, attemptId, sent);
+      const text = await recover(failure, payments, attemptId, sent, fresh);
       if (text === null) leaving = true;
       else setError(text);
     } finally {
@@ -206,7 +216,12 @@ function PaymentFor({ session }: { session: Session }) {
     payments: SalePayment[],
     attemptId: string,
     sent: boolean,
+    fresh: boolean,
   ): Promise<string | null> {
+    // A new attempt that never left, or that the server itself refused, recorded nothing and
+    // the cart may change again; the offline fall-back keeps it, as the queue holds the sale under it.
+    const queues = failure instanceof ApiError && failure.code === 'offline' && !hasRx;
+    if (fresh && !queues && (!sent || refusedBy(failure))) dropAttempt(attemptId);
     if (failure instanceof ApiError) {
       switch (failure.code) {
         case 'not_confirmed':
@@ -274,6 +289,7 @@ function PaymentFor({ session }: { session: Session }) {
           </p>
         </header>
         <DutyErrorNotice error={error} duty={hasRx ? RX_DUTY : undefined} session={session} />
+        {unconfirmed && !error && !busy && <p className="pay-hint">{UNSETTLED_HINT}</p>}
         <PaymentRows state={state} busy={busy} onExact={(rows) => void takePayment(rows)} />
         <Button type="submit" size="lg" full loading={busy} disabled={state.problem !== null} className="pay-take">
           {busy ? 'Taking payment…' : unconfirmed ? 'Try Again' : `Take ${payText(paidTotal(state.active))}`}

@@ -189,16 +189,40 @@ describe('payment attempts', () => {
     ['restore', (s) => s.restore('b1', line('other'))],
     ['set', (s) => s.set('b1', (c) => ({ ...c, discount: { kind: 'percent', value: 5 } }))],
     ['addRx', (s) => s.addRx('b1', rx('rx1', 'pt1', 'P-1'))],
-  ])('%s makes the cart another sale: its attempt goes, and a later clear of it leaves the cart', async (_op, op) => {
+    ['addHold', (s) => s.addHold('b1', { ...item('p2'), qty: 1, hold: { ...hold, id: 'H9' } })],
+  ])('%s is refused while the attempt stands, and said to the listener; once dropped it applies', async (_op, op) => {
     const { cartStore } = await load();
     cartStore.add('b1', item('p1'));
     cartStore.add('b1', item('p3'));
     const attempt = cartStore.beginAttempt('b1');
+    const before = JSON.stringify(cartStore.get('b1'));
+    let refused = 0;
+    const stop = cartStore.onRefused(() => (refused += 1));
     op(cartStore);
+    expect(JSON.stringify(cartStore.get('b1'))).toBe(before);
+    expect(stored()?.attemptId).toBe(attempt);
+    expect(refused).toBe(1);
+
+    cartStore.dropAttempt('b1', 'another attempt');
+    expect(cartStore.get('b1').attemptId).toBe(attempt);
+    cartStore.dropAttempt('b1', attempt);
+    op(cartStore);
+    stop();
+    expect(JSON.stringify(cartStore.get('b1'))).not.toBe(before);
     expect(cartStore.get('b1').attemptId).toBeUndefined();
+    expect(refused).toBe(1);
     cartStore.clearAttempt('b1', attempt);
     expect(cartStore.get('b1').lines.length).toBeGreaterThan(0);
     expect(cartStore.beginAttempt('b1')).not.toBe(attempt);
+  });
+
+  it('clears a cart whose attempt stands: the cashier’s way out', async () => {
+    const { cartStore } = await load();
+    cartStore.add('b1', item('p1'));
+    cartStore.beginAttempt('b1');
+    cartStore.clear('b1');
+    expect(cartStore.get('b1')).toEqual({ lines: [] });
+    expect(stored()).toBeNull();
   });
 });
 

@@ -5,7 +5,7 @@ import { useMemo, useSyncExternalStore } from 'react';
 import * as v from 'valibot';
 import { CartSchema } from '../records/stored';
 import { reportStoredFault } from '../records/storedRead';
-import type { Cart, CartItem, CartLine, CartPrescription } from './cart';
+import { paymentUnsettled, type Cart, type CartItem, type CartLine, type CartPrescription } from './cart';
 import { readCart } from './readCart';
 
 export const CART_KEY_PREFIX = 'qln.cart.';
@@ -13,6 +13,7 @@ const EMPTY: Cart = Object.freeze({ lines: [] }) as Cart;
 
 const carts = new Map<string, Cart>();
 const listeners = new Set<() => void>();
+const refusals = new Set<() => void>();
 
 function storage(): Storage | null {
   try {
@@ -72,18 +73,23 @@ function freshKey(lines: CartLine[], packId: string): string {
   return `${packId}-${clock}`;
 }
 
-// A payment attempt stands for the cart as it was when Take was pressed; any
-// change makes it another sale, paid by an attempt of its own.
 function withoutAttempt(cart: Cart): Cart {
   if (cart.attemptId === undefined) return cart;
   const { attemptId: _attempt, ...rest } = cart;
   return rest;
 }
 
-function change(branchId: string, next: (cart: Cart) => Cart | null): void {
+// A cart whose payment is unsettled is refused every change, and whoever
+// listens (the counter) says why; clearing it is the cashier's way out.
+function change(branchId: string, next: (cart: Cart) => Cart | null): boolean {
   const cart = read(branchId);
+  if (paymentUnsettled(cart)) {
+    for (const listener of [...refusals]) listener();
+    return false;
+  }
   const changed = next(cart);
-  if (changed) write(branchId, withoutAttempt(changed));
+  if (changed) write(branchId, changed);
+  return true;
 }
 
 export const cartStore = {
@@ -91,6 +97,12 @@ export const cartStore = {
   subscribe(listener: () => void): () => void {
     listeners.add(listener);
     return () => listeners.delete(listener);
+  },
+
+  /** Called for each change refused because the cart's payment is unsettled. */
+  onRefused(listener: () => void): () => void {
+    refusals.add(listener);
+    return () => refusals.delete(listener);
   },
 
   set(branchId: string, cart: Cart | ((current: Cart) => Cart)): void {
@@ -113,6 +125,12 @@ export const cartStore = {
   /** Empties the cart only while it is still the one that attempt paid. */
   clearAttempt(branchId: string, attemptId: string): void {
     if (read(branchId).attemptId === attemptId) write(branchId, { lines: [] });
+  },
+
+  /** The server refused the attempt, so it recorded nothing: the cart may change again. */
+  dropAttempt(branchId: string, attemptId: string): void {
+    const cart = read(branchId);
+    if (cart.attemptId === attemptId) write(branchId, withoutAttempt(cart));
   },
 
   add(branchId: string, item: CartItem): void {
@@ -151,16 +169,19 @@ export const cartStore = {
 
   /** False, changing nothing, when the prescription is for another patient than the cart's. */
   addRx(branchId: string, rx: CartPrescription): boolean {
-    const cart = read(branchId);
-    const prescriptions = cart.prescriptions ?? [];
-    if (prescriptions.some((p) => p.patient.id !== rx.patient.id)) return false;
-    if (cart.patient && cart.patient.id !== rx.patient.number) return false;
-    write(branchId, {
-      ...withoutAttempt(cart),
-      patient: { id: rx.patient.number, name: rx.patient.name },
-      prescriptions: [...prescriptions.filter((p) => p.prescriptionId !== rx.prescriptionId), rx],
+    let added = false;
+    change(branchId, (cart) => {
+      const prescriptions = cart.prescriptions ?? [];
+      if (prescriptions.some((p) => p.patient.id !== rx.patient.id)) return null;
+      if (cart.patient && cart.patient.id !== rx.patient.number) return null;
+      added = true;
+      return {
+        ...cart,
+        patient: { id: rx.patient.number, name: rx.patient.name },
+        prescriptions: [...prescriptions.filter((p) => p.prescriptionId !== rx.prescriptionId), rx],
+      };
     });
-    return true;
+    return added;
   },
 
   removeRx(branchId: string, prescriptionId: string): void {
@@ -172,7 +193,7 @@ export const cartStore = {
 };
 
 export type CartOperations = {
-  [K in Exclude<keyof typeof cartStore, 'get' | 'subscribe'>]: (typeof cartStore)[K] extends (
+  [K in Exclude<keyof typeof cartStore, 'get' | 'subscribe' | 'onRefused'>]: (typeof cartStore)[K] extends (
     branchId: string,
     ...rest: infer A
   ) => infer R
@@ -193,6 +214,7 @@ export function useCart(branchId: string): CartOperations & { cart: Cart } {
       clear: () => cartStore.clear(branchId),
       beginAttempt: () => cartStore.beginAttempt(branchId),
       clearAttempt: (attemptId) => cartStore.clearAttempt(branchId, attemptId),
+      dropAttempt: (attemptId) => cartStore.dropAttempt(branchId, attemptId),
       add: (item) => cartStore.add(branchId, item),
       update: (key, changes) => cartStore.update(branchId, key, changes),
       addHold: (line) => cartStore.addHold(branchId, line),
