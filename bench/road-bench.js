@@ -15,8 +15,15 @@
 //  - one round's timeline of each kind and each mark's median, from the press: the next document's
 //    navigation start, response, interactive, content loaded, load, first
 //    contentful paint, the driver's arrival, the content shown, painted;
+//  - key echo: keys due at a typist's pace into the counter's search, on each
+//    counter document just opened (its first search) and right after the
+//    offline sign-in, against a plain input added to the same page: from the
+//    moment each key is due until the frame after the field shows it, p95
+//    (goal: the search's p95 <= 1.5 x the plain input's);
 //  - the resident memory of the program and its web view processes on the
-//    counter page with a 20-line cart: RSS and PSS.
+//    counter page with a 20-line cart: RSS and PSS; and the web process's PSS
+//    against the same process on the counter's floor document, before any
+//    sale (goal <= 1.5) and again at the end.
 // "Painted" is two animation frames after the page shows what it is for. The
 // driver comes to a document only once it has loaded, so a page that showed
 // before is counted from the driver's arrival: the figure is an upper bound,
@@ -93,6 +100,41 @@ const PROBE = `
       location.assign(floors[page]);
     });
   }
+  // Keys at a typist's pace into the counter's search or a plain input added to
+  // the page: each key is due at its time, and its echo counts from then until
+  // the frame after the field shows it, so a page busy when a key is due is
+  // counted in full (a real key waits in the same queue).
+  const typeAtPace = async (target, text) => {
+    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+    target.focus();
+    const delays = [];
+    const start = performance.now() + 50;
+    for (let i = 0; i < text.length; i++) {
+      const due = start + i * 120;
+      await new Promise((r) => setTimeout(r, Math.max(0, due - performance.now())));
+      target.dispatchEvent(new KeyboardEvent("keydown", { key: text[i], bubbles: true, cancelable: true }));
+      set.call(target, target.value + text[i]);
+      target.dispatchEvent(new Event("input", { bubbles: true }));
+      target.dispatchEvent(new KeyboardEvent("keyup", { key: text[i], bubbles: true }));
+      await frames();
+      delays.push(performance.now() - due);
+    }
+    set.call(target, "");
+    target.dispatchEvent(new Event("input", { bubbles: true }));
+    return delays;
+  };
+  addEventListener("bench-keys-search", async () => {
+    const field = document.querySelector(${JSON.stringify(SEARCH)});
+    report({ name: "keys-search", delays: await typeAtPace(field, "ibupro") });
+  });
+  addEventListener("bench-keys-plain", async () => {
+    const plain = document.createElement("input");
+    plain.style.cssText = "position:fixed;left:8px;bottom:8px;width:200px;font-size:20px;z-index:99999";
+    document.body.append(plain);
+    const delays = await typeAtPace(plain, "ibupro");
+    plain.remove();
+    report({ name: "keys-plain", delays });
+  });
   addEventListener("bench-direct-receipt", () => {
     start("direct-receipt", "receipt");
     location.assign("/pos/offline-receipt?n=" + encodeURIComponent(sessionStorage.getItem(LAST)));
@@ -294,12 +336,34 @@ async function main() {
     const results = Object.fromEntries(Object.keys(kinds).map((k) => [k, []]));
     // one sale first, so that there is a queued sale to open directly
     await settled(atCounter);
+    // the web view's memory on the counter's floor document before any sale (the early floor)
+    await goto("/bench-floor/pos/", isFloor("pos/"));
+    const floorEarly = memoryOf(program.pid);
+    await goto("/pos", atCounter);
+    const firstSearch = await (async () => {
+      const done = from();
+      sink.dispatch("bench-keys-search");
+      return (await done((r) => r.event === "bench" && r.name === "keys-search")).delays;
+    })();
     await scan();
     await sell();
     await goto("/pos", atCounter);
+    // typing on a counter document just opened: its first search reads the catalogue
+    const echoes = { search: [], plain: [], firstSearch: [] };
+    const keys = async (target) => {
+      const done = from();
+      sink.dispatch(`bench-keys-${target}`);
+      return (await done((r) => r.event === "bench" && r.name === `keys-${target}`)).delays;
+    };
     for (let round = 0; round < WARMUP + ROUNDS; round++) {
       const realFirst = round % 2 === 1;
       const got = {};
+      const typed = realFirst ? [await keys("plain"), await keys("search")] : [await keys("search"), await keys("plain")];
+      if (round >= WARMUP) {
+        const [search, plain] = realFirst ? [typed[1], typed[0]] : typed;
+        echoes.search.push(...search);
+        echoes.plain.push(...plain);
+      }
       // counter -> pay, from the counter with one line in the cart
       await scan();
       await sink.painted();
@@ -381,6 +445,14 @@ async function main() {
           `    median of each mark, pressed: ${medians("real")}\n    median of each mark, ${kinds[kind].base}: ${medians("base")}\n`,
       );
     }
+    const p95 = (values) => Math.round(quantile(values, 0.95));
+    const ms = (values) => values.map((v) => Math.round(v)).join(" ");
+    process.stdout.write(
+      `key echo, due -> painted: counter search p95 ${p95(echoes.search)} ms (median ${Math.round(quantile(echoes.search, 0.5))}), ` +
+        `plain input on the same page p95 ${p95(echoes.plain)} ms (median ${Math.round(quantile(echoes.plain, 0.5))}); ` +
+        `ratio of the p95s ${(quantile(echoes.search, 0.95) / quantile(echoes.plain, 0.95)).toFixed(2)} (goal <= 1.5; ${echoes.search.length} keys each, ` +
+        `each counter document's first search); the first search after the offline sign-in, each key: ${ms(firstSearch)} ms\n`,
+    );
     process.stdout.write(`drawer kicks at the printer: ${printer.jobs.length}\n`);
 
     // the counter with a 20-line cart
@@ -395,6 +467,16 @@ async function main() {
     const sum = (key) => Math.round(processes.reduce((total, p) => total + p[key], 0) / 1024);
     const each = processes.map((p) => `${p.exe} ${Math.round(p.rssKb / 1024)}/${Math.round(p.pssKb / 1024)}`).join(", ");
     process.stdout.write(`memory on the counter with a 20-line cart: RSS ${sum("rssKb")} MiB, PSS ${sum("pssKb")} MiB (RSS/PSS MiB: ${each})\n`);
+    // the same processes on the counter's floor document: early (before any sale) and now, the cart left as it is
+    await goto("/bench-floor/pos/", isFloor("pos/"));
+    const floorLate = memoryOf(program.pid);
+    const web = (list) => list.filter((p) => p.exe.startsWith("WebKitWeb")).reduce((total, p) => total + p.pssKb, 0);
+    const mib = (kb) => Math.round(kb / 1024);
+    process.stdout.write(
+      `web process PSS on the counter with a 20-line cart ${mib(web(processes))} MiB against its floor document ${mib(web(floorEarly))} MiB ` +
+        `before any sale, ratio ${(web(processes) / web(floorEarly)).toFixed(2)} (goal <= 1.5); ` +
+        `the floor document again at the end ${mib(web(floorLate))} MiB (what the web process keeps from the pages before)\n`,
+    );
   } catch (error) {
     if (process.env.QLN_BENCH_REPORTS) fs.writeFileSync(process.env.QLN_BENCH_REPORTS, sink.reports.map((r) => JSON.stringify(r).slice(0, 400)).join("\n"));
     throw error;
