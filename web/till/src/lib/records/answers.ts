@@ -267,6 +267,8 @@ export const holdAtTill = v.object({
 
 // ---- sign-in, the session and the till's own answers, read as the till caches them ----
 
+/** The session itself, as the session, switch-user and step-up calls answer it. */
+export const session = SessionSchema;
 /** Answers carrying the session they sign in. */
 export const sessionAnswer = v.looseObject({ session: SessionSchema });
 const ticketed = { ticket: v.optional(v.string()) };
