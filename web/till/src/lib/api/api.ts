@@ -136,7 +136,7 @@ export const api = {
   holdSale: (cart: unknown, patientId?: string) =>
     apiRequest<void>('/held-sales', { ...post({ cart, patientId }), device: true }),
   resumeHeldSale: (id: string) =>
-    apiRequest<{ cart: unknown }>(`/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
+    ask(answers.resumedHeldSale, `/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
   discardHeldSale: (id: string) => apiRequest<void>(`/held-sales/${seg(id)}/discard`, { method: 'POST', device: true }),
   listAwaitingRx: () => ask(answers.awaitingPrescriptionsAnswer, '/counter-sales/prescriptions'),
   getTransferByNumber: (number: string) => ask(answers.transfer, `/transfer-orders/ref/${seg(number)}`),
