@@ -362,6 +362,29 @@ export const DeviceRecordSchema = v.union([
   }),
 ]);
 
+// ---- session storage: what a page carries to the next one it opens ----
+
+/** A scan made where nothing can be sold, carried to the counter's search. */
+export const CarriedScanSchema = v.object({ text, at: finiteNumber });
+export const TOAST_TONES = ['success', 'danger', 'info', 'warning'] as const;
+/** The toasts carried to the next page: each is read on its own, so one that does not fit costs only itself. */
+export const CarriedToastsSchema = v.array(v.unknown());
+export const CarriedToastSchema = v.object({
+  id: finiteNumber,
+  tone: v.picklist(TOAST_TONES),
+  title: text,
+  body: maybe(text),
+  at: finiteNumber,
+});
+/** The keys down as the page before went; what is not a key name is none. */
+export const CarriedKeysSchema = v.object({
+  keys: v.pipe(
+    v.array(v.unknown()),
+    v.transform((keys) => keys.filter((key): key is string => typeof key === 'string')),
+  ),
+  at: finiteNumber,
+});
+
 // ---- printer.json, as the pages send it and the program answers it ----
 
 // one schema for the pages, the store and the program's answers
@@ -446,6 +469,7 @@ export type CartCollect = Out<typeof CartCollectSchema>;
 export type Cart = Out<typeof CartSchema>;
 
 export type DeviceRecord = Out<typeof DeviceRecordSchema>;
+export type CarriedToast = Out<typeof CarriedToastSchema>;
 export type { PrinterSettings } from './native';
 import type { PrinterSettings } from './native';
 export type PrinterConnection =
