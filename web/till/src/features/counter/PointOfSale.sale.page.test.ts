@@ -237,6 +237,7 @@ describe('the counter’s whole-sale pieces online', () => {
     await till.page.getByRole('button', { name: 'Resume Sale' }).click();
     const toast = till.page.getByRole('status').filter({ hasText: 'Sale not resumed' });
     await expect.poll(() => toast.innerText()).toContain('The server’s answer couldn’t be read.');
+    await shot(till.page, 'counter-resume-unreadable');
     expect(await lineQtys(till.page)).toEqual([]);
     expect(till.errors).toEqual([]);
     await till.close();
