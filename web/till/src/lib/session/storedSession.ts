@@ -38,7 +38,8 @@ function storages(): Storages {
   return { local: pick('localStorage'), session: pick('sessionStorage') };
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 
 type Read = { found: HeldSession } | { removeAndGoOn: true } | { stop: true };
 
