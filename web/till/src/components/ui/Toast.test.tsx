@@ -80,8 +80,27 @@ describe('a toast raised as the page changes', () => {
     expect(sessionStorage.getItem('qln-toasts')).toBeNull();
   });
 
-  it('is dropped when the carried record does not fit', async () => {
-    sessionStorage.setItem('qln-toasts', JSON.stringify([{ id: 1, tone: 'loud', title: 'x', at: Date.now() }, 7]));
+  const fits = { id: 9, tone: 'info', title: 'Kept', at: 0 };
+  it.each([
+    ['an unknown tone', { id: 1, tone: 'loud', title: 'x' }],
+    ['a body of null', { id: 1, tone: 'info', title: 'x', body: null }],
+    ['a title that is a number', { id: 1, tone: 'info', title: 7 }],
+    ['an id in text', { id: '1', tone: 'info', title: 'x' }],
+    ['no record at all', 7],
+  ])('is dropped when the carried record has %s, and the others still show', async (_name, toast) => {
+    vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
+    const at = Date.now();
+    const record = typeof toast === 'object' ? { ...toast, at } : toast;
+    sessionStorage.setItem('qln-toasts', JSON.stringify([record, { ...fits, at }]));
+    expect((await page()).titles()).toEqual(['Kept']);
+  });
+
+  it.each([
+    ['not JSON', '[{"id":'],
+    ['null', 'null'],
+    ['not a list', JSON.stringify({ id: 1, tone: 'info', title: 'x', at: 0 })],
+  ])('shows nothing when the carried list is %s', async (_name, stored) => {
+    sessionStorage.setItem('qln-toasts', stored);
     expect((await page()).titles()).toEqual([]);
   });
 });

@@ -2,6 +2,8 @@
 // just before a change of page that loads a new document (every change offline)
 // is carried in session storage and shown on the page that opens.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
+import { CarriedToastSchema, CarriedToastsSchema, TOAST_TONES, type CarriedToast } from '../../lib/records/stored';
+import { readStored, readStoredList } from '../../lib/records/storedRead';
 import { Icon } from './Icon';
 
 export const TOAST_MS = 4000;
@@ -9,7 +11,7 @@ export const CARRIED_KEY = 'qln-toasts';
 // a carried toast older than this belongs to a page load that has long passed
 const CARRY_MS = 10_000;
 
-export type ToastTone = 'success' | 'danger' | 'info' | 'warning';
+export type ToastTone = (typeof TOAST_TONES)[number];
 export interface ToastInput {
   tone: ToastTone;
   title: string;
@@ -45,23 +47,16 @@ export function ToastRegion({ toasts }: { toasts: readonly ShownToast[] }) {
   );
 }
 
-type Carried = { id: number; tone: ToastTone; title: string; body?: string; at: number };
-const TONES: readonly string[] = ['success', 'danger', 'info', 'warning'];
+type Carried = CarriedToast;
+const WHERE = `sessionStorage ${CARRIED_KEY}`;
 
+// What does not fit is left out: a toast is never worth a page error.
 function readCarried(): Carried[] {
   try {
-    const list: unknown = JSON.parse(globalThis.sessionStorage?.getItem(CARRIED_KEY) ?? '[]');
-    if (!Array.isArray(list)) return [];
-    return list.filter(
-      (t): t is Carried =>
-        t !== null &&
-        typeof t === 'object' &&
-        typeof t.id === 'number' &&
-        TONES.includes(t.tone) &&
-        typeof t.title === 'string' &&
-        (t.body === undefined || typeof t.body === 'string') &&
-        typeof t.at === 'number',
-    );
+    const raw = globalThis.sessionStorage?.getItem(CARRIED_KEY);
+    if (raw == null) return [];
+    const list = readStored(CarriedToastsSchema, JSON.parse(raw), WHERE) ?? [];
+    return readStoredList(CarriedToastSchema, list, () => WHERE);
   } catch {
     return [];
   }

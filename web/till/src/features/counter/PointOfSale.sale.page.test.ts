@@ -236,7 +236,8 @@ describe('the counter’s whole-sale pieces online', () => {
     await till.page.getByRole('button', { name: 'Held Sales 1' }).click();
     await till.page.getByRole('button', { name: 'Resume Sale' }).click();
     const toast = till.page.getByRole('status').filter({ hasText: 'Sale not resumed' });
-    await expect.poll(() => toast.innerText()).toContain('The held sale couldn’t be read.');
+    await expect.poll(() => toast.innerText()).toContain('The server’s answer couldn’t be read.');
+    await shot(till.page, 'counter-resume-unreadable');
     expect(await lineQtys(till.page)).toEqual([]);
     expect(till.errors).toEqual([]);
     await till.close();

@@ -1,6 +1,8 @@
+import * as v from 'valibot';
 import { describe, expect, it } from 'vitest';
 import { standInApiForSuite } from '../../../test/standInApi';
 import type { Cart } from '../../lib/cart';
+import { resumedHeldSale } from '../../lib/records';
 import { clockTime } from '../../utils/format/timeText';
 import { HOLD_REASONS, heldByText, heldSummary, holdReasons, notInCart, rxLinesText } from './customerTexts';
 import { afterHold, expiredBatchesText, heldCartOf, resumedCart, withoutExpiredBatches } from './heldSaleCarts';
@@ -76,17 +78,20 @@ describe('held sales', () => {
   });
 
   it('resumes with fresh keys, the patient’s number and no approval on the discount', () => {
-    const answer = {
+    // as the API's edge reads it
+    const answer = v.parse(resumedHeldSale, {
       cart: {
         lines: [
           heldCartOf({ lines: [line()] }).lines[0],
           { ...heldCartOf({ lines: [line()] }).lines[0], packId: 'pk9' },
         ],
-        discount: { kind: 'amount', value: 5000, approvalToken: 'old' } as { kind: string; value: number },
+        discount: { kind: 'amount', value: 5000, approvalToken: 'old' },
       },
-    };
+    });
     const cart = resumedCart(held, answer, 1700);
     expect(cart.lines.map((l) => l.key)).toEqual(['pk1-1700-0', 'pk9-1700-1']);
+    // a line held before it had a department is not tinted
+    expect(cart.lines.map((l) => l.department)).toEqual(['', '']);
     expect(cart.discount).toEqual({ kind: 'amount', value: 5000 });
     expect(cart.patient).toEqual({ id: 'P-0042', name: 'Chidi Eze' });
     expect(resumedCart({ ...held, patient: undefined }, { cart: { lines: [] } })).toEqual({ lines: [] });
@@ -146,17 +151,6 @@ describe('held sales', () => {
     expect(expiredBatchesText([line({ batch: batch('B7', '2026-01-01') })])).toBe(
       'batch B7 of Paracetamol 500mg tablet has expired: sold from the earliest batch instead',
     );
-  });
-
-  const sound = heldCartOf({ lines: [line()] }).lines[0];
-  it.each([
-    ['no cart', {}],
-    ['lines that are not a list', { cart: { lines: 'two' } }],
-    ['a line with a text quantity', { cart: { lines: [sound, { ...sound, qty: '2' }] } }],
-    ['a batch that is text', { cart: { lines: [{ ...sound, batch: 'B1' }] } }],
-    ['a discount value of null', { cart: { lines: [sound], discount: { kind: 'percent', value: null } } }],
-  ])('refuses a resumed sale with %s whole', (_n, answer) => {
-    expect(() => resumedCart(held, answer)).toThrow('The held sale couldn’t be read.');
   });
 });
 

@@ -1,5 +1,6 @@
 // What a held sale sends and what a resumed one puts back in the cart.
-import { availableLines, isDiscount, isHeldLine, type Cart, type CartLine } from '../../lib/cart';
+import { availableLines, type Cart, type CartLine } from '../../lib/cart';
+import type { ResumedHeldSale } from '../../lib/records';
 import { isExpired } from '../../lib/catalogue';
 import type { HeldSale } from './customerTexts';
 
@@ -31,27 +32,10 @@ export function heldCartOf(cart: Cart): HeldCart {
   return cart.discount ? { lines, discount: { kind: cart.discount.kind, value: cart.discount.value } } : { lines };
 }
 
-export const UNREADABLE_HELD_SALE = 'The held sale couldn’t be read.';
-
-// Read as strictly as a stored cart: a line of the wrong shape would break the counter while it draws.
-function readAnswer(answer: unknown): HeldCart {
-  const cart = (answer as { cart?: unknown } | null)?.cart as Record<string, unknown> | undefined;
-  const sound =
-    typeof cart === 'object' &&
-    cart !== null &&
-    Array.isArray(cart.lines) &&
-    cart.lines.every(isHeldLine) &&
-    (!('discount' in cart) || isDiscount(cart.discount));
-  if (!sound) throw new Error(UNREADABLE_HELD_SALE);
-  return cart as unknown as HeldCart;
-}
-
-/** The cart a resumed held sale gives; a manager's approval never comes back with it. Throws for an unsound answer. */
-export function resumedCart(held: HeldSale, answer: unknown, clock = Date.now()): Cart {
-  const resumed = readAnswer(answer);
-  const lines = resumed.lines.map(
-    (line, index) => ({ department: '', ...line, key: `${line.packId}-${clock}-${index}` }) as CartLine,
-  );
+/** The cart a resumed held sale gives; a manager's approval never comes back with it. */
+export function resumedCart(held: HeldSale, answer: ResumedHeldSale, clock = Date.now()): Cart {
+  const resumed = answer.cart;
+  const lines = resumed.lines.map((line, index): CartLine => ({ ...line, key: `${line.packId}-${clock}-${index}` }));
   const cart: Cart = { lines };
   if (resumed.discount) cart.discount = { kind: resumed.discount.kind, value: resumed.discount.value };
   if (held.patient) cart.patient = { id: held.patient.number, name: held.patient.name };

@@ -12,7 +12,7 @@ import { offlineCache } from '../../lib/offline/offlineCache';
 import type { Session, TillStaffMember } from '../../lib/offline/records';
 import { reachableRoleHome } from '../../lib/navigation/roleHome';
 import { useOfflineRouter, useOnline } from '../../lib/online';
-import { authRules, normaliseSession, takeReturnTo, useAuth, usePinAttempts, waitText } from '../../lib/session';
+import { authRules, takeReturnTo, useAuth, usePinAttempts, waitText } from '../../lib/session';
 import { clockTime, useClockText } from '../../utils/format/timeText';
 import './tillLocked.css';
 
@@ -45,8 +45,7 @@ const waitMessage = (ms: number) => `Too many attempts. Try again in ${waitText(
 /** A new session from the PIN, or why not; a failure never yields a session. */
 async function checkPin(online: boolean, person: { id: string; name: string }, pin: string): Promise<Check> {
   if (online) {
-    const session = normaliseSession(await api.switchUser(person.id, pin));
-    if (!session) return { message: 'Action failed. Try again.' };
+    const session = await api.switchUser(person.id, pin);
     // the till passes only to the person whose PIN this was
     return session.user.id === person.id ? { session, offlinePin: false } : { message: ANSWER_FOR_ANOTHER };
   }

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Button, CodeInput, Dialog } from '../../components/ui';
 import { api } from '../../lib/api/api';
 import { setStepUpHandler } from '../../lib/api/transport';
-import { codeFailureMessage, normaliseSession, useAuth } from '../../lib/session';
+import { codeFailureMessage, useAuth } from '../../lib/session';
 
 export const STEP_UP_TEXT =
   'You signed in to this till with your PIN. Selling and dispensing need only the PIN; approvals and changes to prices, stock and settings also need the 6-digit code from your authenticator app. The code is not requested again until you sign out.';
@@ -44,10 +44,10 @@ export function StepUpDialog() {
   async function submit() {
     setBusy(true);
     try {
-      const answer = normaliseSession(await api.stepUp(code));
+      const answer = await api.stepUp(code);
       // the second step raises the signed-in person's session; it never swaps the person
-      if (!answer || !session || answer.user.id !== session.user.id || answer.branch?.id !== session.branch?.id) {
-        setError(answer ? STEP_UP_FOR_ANOTHER : 'Action failed. Try again.');
+      if (!session || answer.user.id !== session.user.id || answer.branch?.id !== session.branch?.id) {
+        setError(STEP_UP_FOR_ANOTHER);
         setCode('');
         return;
       }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { heldLine } from '../../../test/customerRecords';
 import { makeSession } from '../../../test/sessions';
 import { standInApiForSuite } from '../../../test/standInApi';
 import { BAD_ANSWER_MESSAGE } from './apiError';
@@ -146,6 +147,42 @@ describe('a hosted answer read at the edge', () => {
       { credential: 'a.b.c' },
       (api) => api.getOfflineCredential(),
       'expiresAt',
+    ],
+    [
+      'a step-up for nobody',
+      'POST /session/step-up',
+      { ...session, user: userWithoutId },
+      (api) => api.stepUp('123456'),
+      'user.id',
+    ],
+    ['a resumed sale without its cart', 'POST /held-sales/h1/resume', {}, (api) => api.resumeHeldSale('h1'), 'cart'],
+    [
+      'a resumed sale whose lines are not a list',
+      'POST /held-sales/h1/resume',
+      { cart: { lines: 'two' } },
+      (api) => api.resumeHeldSale('h1'),
+      'cart.lines',
+    ],
+    [
+      'a resumed line with a text quantity',
+      'POST /held-sales/h1/resume',
+      { cart: { lines: [heldLine, { ...heldLine, qty: '2' }] } },
+      (api) => api.resumeHeldSale('h1'),
+      'cart.lines.1.qty',
+    ],
+    [
+      'a resumed line whose batch is text',
+      'POST /held-sales/h1/resume',
+      { cart: { lines: [{ ...heldLine, batch: 'B1' }] } },
+      (api) => api.resumeHeldSale('h1'),
+      'cart.lines.0.batch',
+    ],
+    [
+      'a resumed discount of null',
+      'POST /held-sales/h1/resume',
+      { cart: { lines: [heldLine], discount: { kind: 'percent', value: null } } },
+      (api) => api.resumeHeldSale('h1'),
+      'cart.discount.value',
     ],
     ['a sync answer without its results', 'POST /sync', { done: true }, (api) => api.sync([], {}), 'results'],
     [

@@ -1,13 +1,6 @@
 // The hosted API operations that the till pages, the offline road and the sync use.
 import { readDeviceView } from '../device/device';
-import {
-  PriceListSchema,
-  SessionSchema,
-  SyncResultSchema,
-  TillStateSchema,
-  type SyncOp,
-  type SyncResult,
-} from '../records/stored';
+import { PriceListSchema, SyncResultSchema, TillStateSchema, type SyncOp, type SyncResult } from '../records/stored';
 import * as v from 'valibot';
 import * as answers from '../records/answers';
 import { ApiError, BAD_ANSWER_MESSAGE } from './apiError';
@@ -39,7 +32,7 @@ async function recordedSale(answer: Promise<unknown>) {
 }
 
 export const api = {
-  getSession: () => ask(SessionSchema, '/session'),
+  getSession: () => ask(answers.session, '/session'),
   listBranches: () => ask(answers.branchesAnswer, '/me/branches'),
   signIn: (email: string, password: string, keep: boolean) =>
     ask(answers.signInAnswer, '/auth/sign-in', {
@@ -92,7 +85,7 @@ export const api = {
     ask(answers.tillStaffAnswer, `/branches/${seg(branchId)}/till-staff`, { device: true }),
   getCurrentShift: () => ask(TillStateSchema, '/tills/current/shift', { device: true }),
   switchUser: (userId: string, pin: string) =>
-    ask(SessionSchema, '/session/switch-user', {
+    ask(answers.session, '/session/switch-user', {
       ...post({ userId, pin }),
       device: true,
       noRefresh: true,
@@ -124,7 +117,7 @@ export const api = {
       safeToRepeat: true,
     }),
   stepUp: (code: string) =>
-    ask(SessionSchema, '/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
+    ask(answers.session, '/session/step-up', { ...post({ code }), noStepUp: true, safeToRepeat: true }),
 
   getProductStock: async (productId: string, branchId: string) =>
     (await ask(answers.productStockAnswer, `/products/${seg(productId)}/stock`, { query: { branchId } })).batches,
@@ -143,7 +136,7 @@ export const api = {
   holdSale: (cart: unknown, patientId?: string) =>
     apiRequest<void>('/held-sales', { ...post({ cart, patientId }), device: true }),
   resumeHeldSale: (id: string) =>
-    apiRequest<{ cart: unknown }>(`/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
+    ask(answers.resumedHeldSale, `/held-sales/${seg(id)}/resume`, { method: 'POST', device: true }),
   discardHeldSale: (id: string) => apiRequest<void>(`/held-sales/${seg(id)}/discard`, { method: 'POST', device: true }),
   listAwaitingRx: () => ask(answers.awaitingPrescriptionsAnswer, '/counter-sales/prescriptions'),
   getTransferByNumber: (number: string) => ask(answers.transfer, `/transfer-orders/ref/${seg(number)}`),

@@ -7,7 +7,7 @@
 // till chip, duty notices) are in features/search, and a route module hands them
 // to the pages that show them.
 export * from './cart';
-export { readCart, isDiscount, isHeldLine } from './readCart';
+export { readCart } from './readCart';
 export { useCart, cartStore, CART_KEY_PREFIX, type CartOperations } from './useCart';
 export * from './totals';
 export { linesToPick, pickRequest, picksByLine } from './pickLines';

@@ -2,13 +2,8 @@
 // one member of the wrong type (null included) refuses the whole cart, so a
 // damaged record can never break the counter while it draws; members the cart
 // does not have are ignored.
-import * as v from 'valibot';
-import { CartDiscountSchema, CartSchema, HeldLineSchema, type Cart } from '../records/stored';
+import { CartSchema, type Cart } from '../records/stored';
 import { readStored } from '../records/storedRead';
-
-/** A line of a held sale as the server gives it back: no key, the department optional. */
-export const isHeldLine = (value: unknown): boolean => v.is(HeldLineSchema, value);
-export const isDiscount = (value: unknown): boolean => v.is(CartDiscountSchema, value);
 
 /** The cart in `text`; the empty cart for no text or text that is not a whole, sound cart. */
 export function readCart(text: string | null, where = 'cart'): Cart {

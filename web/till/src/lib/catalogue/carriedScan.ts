@@ -1,6 +1,9 @@
 // A scan made on a page that cannot sell (the receipt after a sale), carried to
 // the counter's search in the window's session storage, so the next customer's
 // first item is not lost on the way.
+import { CarriedScanSchema } from '../records/stored';
+import { readStored } from '../records/storedRead';
+
 const KEY = 'qln.scan';
 // Long enough for a loaded till to open the counter; a scan left behind by a
 // page that never reached the counter is not entered much later.
@@ -19,9 +22,10 @@ export function carriedScan(now = Date.now()): string | null {
   try {
     const raw = globalThis.sessionStorage?.getItem(KEY);
     if (raw == null) return null;
-    const { text, at } = JSON.parse(raw) as { text?: unknown; at?: unknown };
-    const fresh = typeof at === 'number' && now - at >= 0 && now - at <= CARRIED_FOR_MS;
-    return fresh && typeof text === 'string' && text.trim() !== '' ? text.trim() : null;
+    const carried = readStored(CarriedScanSchema, JSON.parse(raw), `sessionStorage ${KEY}`);
+    if (!carried) return null;
+    const fresh = now - carried.at >= 0 && now - carried.at <= CARRIED_FOR_MS;
+    return fresh && carried.text.trim() !== '' ? carried.text.trim() : null;
   } catch {
     return null;
   }

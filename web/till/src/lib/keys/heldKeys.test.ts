@@ -90,6 +90,8 @@ describe('a key acts once per press', () => {
     { what: 'stale', carried: JSON.stringify({ keys: ['Enter'], at: Date.now() - 60_000 }) },
     { what: 'damaged', carried: '{"keys":' },
     { what: 'of the wrong shape', carried: JSON.stringify({ keys: 'Enter', at: Date.now() }) },
+    { what: 'null', carried: 'null' },
+    { what: 'timed in text', carried: JSON.stringify({ keys: ['Enter'], at: String(Date.now()) }) },
   ])('ignores a carried record that is $what', async ({ carried }) => {
     sessionStorage.setItem('qln.keysDown', carried);
     const page = await documentWith(null);

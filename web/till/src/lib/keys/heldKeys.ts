@@ -4,6 +4,9 @@
 // the change due. So a repeated Enter or function key does nothing, and
 // neither does the press of a key that was already down when the page came:
 // the page before says which keys were down as it went.
+import { CarriedKeysSchema } from '../records/stored';
+import { readStored } from '../records/storedRead';
+
 const CARRIED = 'qln.keysDown';
 // A page that takes longer than this to come is not reached by a held key's press.
 const CARRIED_FOR_MS = 10_000;
@@ -16,9 +19,9 @@ function takeCarried(now: number): Set<string> {
     const raw = globalThis.sessionStorage?.getItem(CARRIED);
     globalThis.sessionStorage?.removeItem(CARRIED);
     if (raw == null) return new Set();
-    const { keys, at } = JSON.parse(raw) as { keys?: unknown; at?: unknown };
-    const fresh = typeof at === 'number' && now - at >= 0 && now - at <= CARRIED_FOR_MS;
-    return fresh && Array.isArray(keys) ? new Set(keys.filter((k): k is string => typeof k === 'string')) : new Set();
+    const carried = readStored(CarriedKeysSchema, JSON.parse(raw), `sessionStorage ${CARRIED}`);
+    const fresh = !!carried && now - carried.at >= 0 && now - carried.at <= CARRIED_FOR_MS;
+    return fresh ? new Set(carried.keys) : new Set();
   } catch {
     return new Set();
   }

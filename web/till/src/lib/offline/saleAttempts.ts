@@ -3,9 +3,22 @@
 // drops a cart whose attempt is among them, so a paid cart never comes back
 // when the page or the program stops between the record and the cart's clearing.
 import { durableStore, tillStore } from '../desktop/tillStore';
+import { QueuedSaleSchema, SaleAttemptNoteSchema } from '../records/stored';
+import { readStored } from '../records/storedRead';
+import type { GenericSchema } from 'valibot';
 
 const keyOf = (attemptId: string) => `sale-attempt:${attemptId}`;
-const isRecord = (value: unknown) => value !== null && typeof value === 'object';
+const isRecord = (value: unknown) => value !== null && typeof value === 'object' && !Array.isArray(value);
+
+// Only this till writes these keys, and only once the sale is queued or taken,
+// so a record there that does not fit (a later version's, or damaged) still
+// says the sale is held: it is reported and counts, since a paid cart that came
+// back could be paid again. A value that is no record at all was never written
+// as one and holds no sale; the cart stays, and its next Take sends the same
+// attempt, which can neither record nor queue the sale twice.
+function holds(schema: GenericSchema, value: unknown, where: string): boolean {
+  return readStored(schema, value, where) !== undefined || isRecord(value);
+}
 
 export const saleAttempts = {
   /** Notes an attempt the server recorded, with its receipt number once known. */
@@ -19,7 +32,10 @@ export const saleAttempts = {
       tillStore.get('queue', attemptId),
       tillStore.get('cache', keyOf(attemptId)),
     ]);
-    return isRecord(queued) || isRecord(recorded);
+    return (
+      holds(QueuedSaleSchema, queued, `queue/${attemptId}`) ||
+      holds(SaleAttemptNoteSchema, recorded, `cache/${keyOf(attemptId)}`)
+    );
   },
   /** Once its cart is gone the note has done its work. */
   forget(attemptId: string): Promise<void> {

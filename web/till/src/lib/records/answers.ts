@@ -2,7 +2,13 @@
 // answer with its schema; what does not fit never reaches a page.
 import * as v from 'valibot';
 import { batchPick, batchPlace, count, id, isoTime, kobo, paymentMethod, priceKobo, stockBatch } from './values';
-import { OfflineCredentialSchema, SessionSchema, TillStaffMemberSchema } from './stored';
+import {
+  CartDiscountSchema,
+  HeldLineSchema,
+  OfflineCredentialSchema,
+  SessionSchema,
+  TillStaffMemberSchema,
+} from './stored';
 
 const schedule = v.picklist(['otc', 'pom', 'cd']);
 const optionalText = v.optional(v.nullable(v.string()));
@@ -215,6 +221,11 @@ export const heldSale = v.object({
 });
 export type HeldSale = v.InferOutput<typeof heldSale>;
 export const heldSalesAnswer = v.array(heldSale);
+/** A held sale taken back, read as strictly as a kept cart: a line of the wrong shape would break the counter while it draws. */
+export const resumedHeldSale = v.object({
+  cart: v.object({ lines: v.array(HeldLineSchema), discount: v.optional(CartDiscountSchema) }),
+});
+export type ResumedHeldSale = v.InferOutput<typeof resumedHeldSale>;
 
 /** A prescription prepared and signed off, waiting to be paid at the counter. */
 export const awaitingPrescription = v.object({
@@ -267,6 +278,8 @@ export const holdAtTill = v.object({
 
 // ---- sign-in, the session and the till's own answers, read as the till caches them ----
 
+/** The session itself, as the session, switch-user and step-up calls answer it. */
+export const session = SessionSchema;
 /** Answers carrying the session they sign in. */
 export const sessionAnswer = v.looseObject({ session: SessionSchema });
 const ticketed = { ticket: v.optional(v.string()) };

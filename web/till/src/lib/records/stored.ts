@@ -100,6 +100,67 @@ export const SessionSchema = v.looseObject({
   endsAt: maybe(text),
 });
 
+// The session kept in the web view's storage (key "qln-session"), read as
+// leniently as earlier versions wrote it: a member of the wrong type takes its
+// default, and only a session without a user id is none.
+const textOr = (empty: string) => v.fallback(v.string(), empty);
+const falseUnlessTrue = v.fallback(v.boolean(), false);
+/** The texts of a list; anything else is an empty list. */
+const textsOnly = v.fallback(
+  v.pipe(
+    v.array(v.unknown()),
+    v.transform((items) => items.filter((item): item is string => typeof item === 'string')),
+  ),
+  [],
+);
+const limitOrNone = v.fallback(v.optional(v.number()), undefined);
+const unlessWrong = <S extends v.GenericSchema>(schema: S) => v.fallback(v.optional(schema), undefined);
+export const KeptSessionSchema = v.looseObject({
+  user: v.looseObject({
+    id: v.pipe(text, v.minLength(1)),
+    name: textOr(''),
+    initials: textOr(''),
+    role: textOr(''),
+    roleLabel: textOr(''),
+    branchIds: textsOnly,
+    needsTwoStep: falseUnlessTrue,
+  }),
+  // a branch without a text id is no branch
+  branch: v.fallback(
+    v.nullable(
+      v.looseObject({
+        id: text,
+        name: textOr(''),
+        live: falseUnlessTrue,
+        kind: v.fallback(v.pipe(text, v.minLength(1)), 'community'),
+        pharmacistOnDuty: falseUnlessTrue,
+      }),
+    ),
+    null,
+  ),
+  permissions: textsOnly,
+  onDuty: falseUnlessTrue,
+  // An absent limit is "no limit", not 0: read as 0 it would send every discount to a manager.
+  limits: v.fallback(v.object({ discountPct: limitOrNone, discountKobo: limitOrNone }), {}),
+  needsStepUp: falseUnlessTrue,
+  platform: maybe(v.unknown()),
+  viewingOnly: unlessWrong(flag),
+  surface: unlessWrong(text),
+  endsAt: unlessWrong(text),
+});
+export const StoredSessionSchema = v.looseObject({
+  session: KeptSessionSchema,
+  // A lock flag of the wrong type counts as locked: the next person must use a PIN.
+  locked: v.fallback(flag, true),
+  // Any mark counts: the server's answer must never replace a PIN sign-in.
+  offlinePin: maybe(
+    v.pipe(
+      v.unknown(),
+      v.transform((mark) => mark !== false),
+    ),
+  ),
+});
+
 /** One saved query result of a head-office view. */
 export const SavedQuerySchema = v.looseObject({ queryKey: v.array(v.unknown()), data: v.unknown() });
 export const SavedHeadOfficeSchema = v.looseObject({ savedAt: finiteNumber, state: v.array(v.unknown()) });
@@ -301,6 +362,29 @@ export const DeviceRecordSchema = v.union([
   }),
 ]);
 
+// ---- session storage: what a page carries to the next one it opens ----
+
+/** A scan made where nothing can be sold, carried to the counter's search. */
+export const CarriedScanSchema = v.object({ text, at: finiteNumber });
+export const TOAST_TONES = ['success', 'danger', 'info', 'warning'] as const;
+/** The toasts carried to the next page: each is read on its own, so one that does not fit costs only itself. */
+export const CarriedToastsSchema = v.array(v.unknown());
+export const CarriedToastSchema = v.object({
+  id: finiteNumber,
+  tone: v.picklist(TOAST_TONES),
+  title: text,
+  body: maybe(text),
+  at: finiteNumber,
+});
+/** The keys down as the page before went; what is not a key name is none. */
+export const CarriedKeysSchema = v.object({
+  keys: v.pipe(
+    v.array(v.unknown()),
+    v.transform((keys) => keys.filter((key): key is string => typeof key === 'string')),
+  ),
+  at: finiteNumber,
+});
+
 // ---- printer.json, as the pages send it and the program answers it ----
 
 // one schema for the pages, the store and the program's answers
@@ -385,6 +469,7 @@ export type CartCollect = Out<typeof CartCollectSchema>;
 export type Cart = Out<typeof CartSchema>;
 
 export type DeviceRecord = Out<typeof DeviceRecordSchema>;
+export type CarriedToast = Out<typeof CarriedToastSchema>;
 export type { PrinterSettings } from './native';
 import type { PrinterSettings } from './native';
 export type PrinterConnection =

@@ -13,12 +13,12 @@ import {
   type ReactNode,
 } from 'react';
 import { api } from '../api/api';
-import { ApiError, UNEXPECTED_MESSAGE } from '../api/apiError';
+import { ApiError } from '../api/apiError';
 import { headOfficeCache } from '../offline/hostedCache';
 import type { Session } from '../offline/records';
 import type { HeldSignInAnswer, SignInAnswer } from '../records/answers';
 import { clearPinFailures } from './pinAttempts';
-import { endSession, normaliseSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
+import { endSession, sessionNotes, sessionStore, type HeldSession } from './storedSession';
 import { twoStepSetup } from './twoStepSetup';
 
 export const REFRESH_EVERY_MS = 300_000;
@@ -65,9 +65,7 @@ const noSubscribe = () => () => {};
 const serverHeld = () => null;
 
 /** Stores a session the server answered, unlocked and not marked as a PIN sign-in. */
-function storeAnswered(answer: unknown, keep: boolean): Session {
-  const session = normaliseSession(answer);
-  if (!session) throw new ApiError('server', UNEXPECTED_MESSAGE);
+function storeAnswered(session: Session, keep: boolean): Session {
   sessionStore.set({ session, locked: false, keep });
   return session;
 }
@@ -85,12 +83,11 @@ function useKeepFresh(held: HeldSession | null): void {
     let stopped = false;
     const reload = () => {
       api.getSession().then(
-        (answer) => {
+        (session) => {
           const now = sessionStore.get();
-          const session = normaliseSession(answer);
           // Only the same person's session is brought up to date; a lock, a
           // PIN sign-in or another person since the request keeps theirs.
-          if (stopped || !now || now.locked || now.offlinePin || !session) return;
+          if (stopped || !now || now.locked || now.offlinePin) return;
           if (session.user.id === now.session.user.id) sessionStore.set({ ...now, session });
         },
         (error: unknown) => {

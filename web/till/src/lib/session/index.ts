@@ -23,7 +23,6 @@ export { clearReturnTo, neverRemembered, saveReturnTo, takeReturnTo, RETURN_TO_K
 export { sessionRedirect, type GuardState } from './sessionRedirect';
 export {
   endSession,
-  normaliseSession,
   readStoredSession,
   sessionNotes,
   sessionStore,

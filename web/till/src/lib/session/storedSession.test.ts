@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { makeSession } from '../../../test/sessions';
 import { endSession, readStoredSession, SESSION_KEY, sessionStore, writeStoredSession } from './storedSession';
 
@@ -97,6 +97,65 @@ describe('reading the stored session', () => {
   ])('keeps %s as the server gave them, through a page load', (_name, limits, expected) => {
     writeStoredSession({ session: { ...good, limits } as typeof good, locked: false, keep: true });
     expect(readStoredSession()?.session.limits).toEqual(expected);
+  });
+});
+
+describe('a session kept by an earlier version', () => {
+  const { user, branch } = good;
+  it.each([
+    ['a branch without a text id is none', { branch: { id: 7, name: 'Ikeja' } }, { branch: null }],
+    ['a branch list is none', { branch: [branch] }, { branch: null }],
+    [
+      'branch members of the wrong type take their defaults',
+      { branch: { id: 'b1', name: null, live: 'yes', kind: '', pharmacistOnDuty: 1 } },
+      { branch: { id: 'b1', name: '', live: false, kind: 'community', pharmacistOnDuty: false } },
+    ],
+    [
+      'user members of the wrong type take their defaults',
+      { user: { ...user, initials: 3, roleLabel: null, branchIds: ['b1', 2, null], needsTwoStep: 'yes' } },
+      { user: { ...user, initials: '', roleLabel: '', branchIds: ['b1'], needsTwoStep: false } },
+    ],
+    [
+      'flags of the wrong type are off',
+      { onDuty: 'yes', needsStepUp: 1, permissions: ['sell', 5] },
+      { onDuty: false, needsStepUp: false, permissions: ['sell'] },
+    ],
+    ['limits of the wrong type are no limits', { limits: 'none' }, { limits: {} }],
+    [
+      'a viewing mark of the wrong type is none',
+      { viewingOnly: 'yes', surface: 4, endsAt: null },
+      { viewingOnly: undefined, surface: undefined, endsAt: undefined },
+    ],
+    ['members it does not know come along', { later: { x: 1 } }, { later: { x: 1 } }],
+  ])('%s', (_name, changes: Record<string, unknown>, expected) => {
+    localStorage.setItem(SESSION_KEY, text({ session: { ...good, ...changes }, locked: false }));
+    expect(readStoredSession()?.session).toMatchObject(expected);
+  });
+
+  it('reads a session with only its user id as one with nothing granted', () => {
+    localStorage.setItem(SESSION_KEY, text({ session: { user: { id: 'u9' } }, locked: false }));
+    expect(readStoredSession()?.session).toEqual({
+      user: { id: 'u9', name: '', initials: '', role: '', roleLabel: '', branchIds: [], needsTwoStep: false },
+      branch: null,
+      permissions: [],
+      onDuty: false,
+      limits: {},
+      needsStepUp: false,
+    });
+  });
+
+  it('reports a record that is no session once, and signs nobody in', async () => {
+    vi.resetModules();
+    const { onStoredFault } = await import('../records/storedRead');
+    const { readStoredSession } = await import('./storedSession');
+    const faults: string[] = [];
+    const stop = onStoredFault((fault) => faults.push(fault.where));
+    for (let read = 0; read < 2; read += 1) {
+      localStorage.setItem(SESSION_KEY, text({ session: { user: { id: '' } }, locked: false }));
+      expect(readStoredSession()).toBeNull();
+    }
+    stop();
+    expect(faults).toEqual([`localStorage ${SESSION_KEY}`]);
   });
 });
 

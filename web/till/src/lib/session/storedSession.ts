@@ -1,6 +1,9 @@
 // The current session as the web view's own storage keeps it: local storage
 // when the user chose "Keep me signed in", session storage otherwise.
+import * as v from 'valibot';
 import type { Session } from '../offline/records';
+import { StoredSessionSchema } from '../records/stored';
+import { reportStoredFault } from '../records/storedRead';
 
 export const SESSION_KEY = 'qln-session';
 export const SIGNED_OUT_KEY = 'qln-cc-signed-out';
@@ -35,65 +38,24 @@ function storages(): Storages {
   return { local: pick('localStorage'), session: pick('sessionStorage') };
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> => v !== null && typeof v === 'object' && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === 'string' ? v : '');
-const texts = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : []);
-
-// Brings a parsed session to the shape the pages rely on, so a record written
-// by another version, or tampered with, cannot break every page load. Null
-// when it has no user id.
-export function normaliseSession(value: unknown): Session | null {
-  if (!isObject(value) || !isObject(value.user)) return null;
-  const user = value.user;
-  if (typeof user.id !== 'string' || user.id === '') return null;
-  const branch = isObject(value.branch) && typeof value.branch.id === 'string' ? value.branch : null;
-  const limits = isObject(value.limits) ? value.limits : {};
-  return {
-    ...value,
-    user: {
-      ...user,
-      id: user.id,
-      name: text(user.name),
-      initials: text(user.initials),
-      role: text(user.role),
-      roleLabel: text(user.roleLabel),
-      branchIds: texts(user.branchIds),
-      needsTwoStep: user.needsTwoStep === true,
-    },
-    branch: branch && {
-      ...branch,
-      id: branch.id as string,
-      name: text(branch.name),
-      live: branch.live === true,
-      kind: text(branch.kind) || 'community',
-      pharmacistOnDuty: branch.pharmacistOnDuty === true,
-    },
-    permissions: texts(value.permissions),
-    onDuty: value.onDuty === true,
-    // An absent limit is "no limit", not 0: read as 0 it would send every discount to a manager.
-    limits: {
-      ...(typeof limits.discountPct === 'number' && { discountPct: limits.discountPct }),
-      ...(typeof limits.discountKobo === 'number' && { discountKobo: limits.discountKobo }),
-    },
-    needsStepUp: value.needsStepUp === true,
-  } as Session;
-}
+const isObject = (value: unknown): value is Record<string, unknown> =>
+  value !== null && typeof value === 'object' && !Array.isArray(value);
 
 type Read = { found: HeldSession } | { removeAndGoOn: true } | { stop: true };
 
-function readOne(text: string, keep: boolean): Read {
+function readOne(text: string, keep: boolean, where: string): Read {
   let parsed: unknown;
   try {
     parsed = JSON.parse(text);
   } catch {
     return { stop: true };
   }
-  const session = isObject(parsed) ? normaliseSession(parsed.session) : null;
-  if (!session) return { removeAndGoOn: true };
-  // A lock flag of the wrong type counts as locked: the next person must use a PIN.
-  const locked = isObject(parsed) && parsed.locked !== false;
-  // Any mark counts: the server's answer must never replace a PIN sign-in.
-  const offlinePin = isObject(parsed) && parsed.offlinePin !== undefined && parsed.offlinePin !== false;
+  const read = v.safeParse(StoredSessionSchema, parsed);
+  if (!read.success) {
+    reportStoredFault(where, `Stored session ${where} is no session: ${v.summarize(read.issues)}`);
+    return { removeAndGoOn: true };
+  }
+  const { session, locked, offlinePin } = read.output;
   return { found: { session, locked, keep, ...(offlinePin && { offlinePin }) } };
 }
 
@@ -111,7 +73,7 @@ export function readStoredSession(): HeldSession | null {
       raw = null;
     }
     if (raw === null) continue;
-    const read = readOne(raw, keep);
+    const read = readOne(raw, keep, `${keep ? 'localStorage' : 'sessionStorage'} ${SESSION_KEY}`);
     if ('found' in read) return read.found;
     if ('stop' in read) return null;
     try {
