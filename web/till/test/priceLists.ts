@@ -1,4 +1,4 @@
-// Price-list and till records as the server caches them, for tests.
+// Price-list and till records as the server caches them, and a sale as the till queues it, for tests.
 import type { Pack, PriceListProduct, StockBatch, TillState } from '../src/lib/offline/records';
 
 export const pack = (id: string, gtin: string | null, units: number, name: string, priceKobo: number): Pack => ({
@@ -46,4 +46,18 @@ export const tillState = (shift: Partial<NonNullable<TillState['shift']>> | null
   },
   floatKobo: 2_000_000,
   sharedTills: true,
+});
+
+/** A cash sale of one pack, queued under `clientOpId`. */
+export const queuedSale = (clientOpId: string) => ({
+  actingUserId: 'A',
+  branchId: 'b9',
+  sale: {
+    lines: [{ packId: 'pk1', qty: 1, batchId: 'bt1', locationId: 'loc1', unitPriceKobo: 500 }],
+    payments: [{ method: 'cash', amountKobo: 500 }],
+  },
+  summary: { lines: [{ name: 'Paracetamol', qty: 1, lineTotalKobo: 500 }], totalKobo: 500 },
+  clientOpId,
+  offlineNumber: 'IK-T2-0001',
+  clientAt: '2026-12-16T10:00:00.000Z',
 });

@@ -1,18 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { StoredFault } from '../records/storedRead';
+import { queuedSale } from '../../../test/priceLists';
 
-const queued = {
-  actingUserId: 'A',
-  branchId: 'b9',
-  sale: {
-    lines: [{ packId: 'pk1', qty: 1, batchId: 'bt1', locationId: 'loc1', unitPriceKobo: 500 }],
-    payments: [{ method: 'cash', amountKobo: 500 }],
-  },
-  summary: { lines: [{ name: 'Paracetamol', qty: 1, lineTotalKobo: 500 }], totalKobo: 500 },
-  clientOpId: 'att-1',
-  offlineNumber: 'IK-T2-0001',
-  clientAt: '2026-12-16T10:00:00.000Z',
-};
+const queued = queuedSale('att-1');
 
 async function load() {
   const { tillStore } = await import('../desktop/tillStore');

@@ -1,22 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
-import { priceListProduct, tillState } from '../../../test/priceLists';
+import { priceListProduct, queuedSale, tillState } from '../../../test/priceLists';
 import { registerTestDevice, standInApiForSuite } from '../../../test/standInApi';
 import type { StoredFault } from './storedRead';
 
 const server = standInApiForSuite();
 
-const sale = {
-  actingUserId: 'A',
-  branchId: 'b9',
-  sale: {
-    lines: [{ packId: 'pk1', qty: 1, batchId: 'bt1', locationId: 'loc1', unitPriceKobo: 500 }],
-    payments: [{ method: 'cash', amountKobo: 500 }],
-  },
-  summary: { lines: [{ name: 'Paracetamol', qty: 1, lineTotalKobo: 500 }], totalKobo: 500 },
-  clientOpId: 'op-good',
-  offlineNumber: 'IK-T2-0001',
-  clientAt: '2026-12-16T10:00:00.000Z',
-};
+const sale = queuedSale('op-good');
 
 async function load() {
   await registerTestDevice();
