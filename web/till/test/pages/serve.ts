@@ -60,12 +60,22 @@ export function servePages(dir: string): Promise<Server> {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// The build the program carries: under vitest NODE_ENV is "test", which would
+// give React's development build (slower, with its double checks) instead.
 export async function buildPages(outDir: string): Promise<void> {
-  await build({
-    root: join(__dirname, '..', '..'),
-    logLevel: 'silent',
-    build: { outDir, emptyOutDir: true },
-  });
+  const was = process.env.NODE_ENV;
+  process.env.NODE_ENV = 'production';
+  try {
+    await build({
+      root: join(__dirname, '..', '..'),
+      mode: 'production',
+      logLevel: 'silent',
+      build: { outDir, emptyOutDir: true },
+    });
+  } finally {
+    if (was === undefined) delete process.env.NODE_ENV;
+    else process.env.NODE_ENV = was;
+  }
 }
 
 declare module 'vitest' {
