@@ -114,6 +114,10 @@ async function counterShown(r: Real): Promise<void> {
 
 type Outcome = 'paid' | 'error' | 'hung' | 'unconfirmed';
 
+// The sale's own requests: the counter's batch picks (POST /sales/pick) are no payment.
+const salePosts = (proxy: FaultProxy) =>
+  proxy.passed.filter((p) => p.method === 'POST' && (p.path === '/sales' || p.path === '/counter-sales')).length;
+
 /** What the pay page shows after a take: null while it is still on its way. */
 async function outcome(r: Real, before: { posts: number; hangs: number }): Promise<Outcome | null> {
   const { page, proxy } = r;
@@ -124,14 +128,14 @@ async function outcome(r: Real, before: { posts: number; hangs: number }): Promi
   if (!/\/pos\/pay/.test(url)) return null;
   if ((await page.getByText(/not confirmed|may be recorded/i).count()) > 0) return 'unconfirmed';
   if (proxy.hanging() > before.hangs) return 'hung';
-  const answered = proxy.passed.filter((p) => p.method === 'POST' && p.path.startsWith('/sales')).length > before.posts;
+  const answered = salePosts(proxy) > before.posts;
   const busy = (await page.getByRole('button', { name: 'Taking payment…' }).count()) > 0;
   if (answered && !busy && (await page.locator('.pay-main [role="alert"]').count()) > 0) return 'error';
   return null;
 }
 
 const mark = (r: Real) => ({
-  posts: r.proxy.passed.filter((p) => p.method === 'POST' && p.path.startsWith('/sales')).length,
+  posts: salePosts(r.proxy),
   hangs: r.proxy.hanging(),
 });
 
@@ -656,6 +660,12 @@ const CASES: [string, Step[]][] = [
   [
     'a take unheard before a start again is taken again as it was, never beside a changed cart',
     [new ScanThenPay('ctz'), new Take('hang', true), new Restart(), new ScanThenPay('ctz')],
+  ],
+  // found by the model (seed 692895375): the counter opened by the carried scan asks for its batch picks,
+  // a POST this test counted as a payment taken
+  [
+    'a scan carried from the pay page to the counter takes no payment',
+    [new SearchAdd(), new Pay(), new ScanOnPay('ctz')],
   ],
   // the same after a gateway's 503: the cart changed and its first take may have been recorded
   [
