@@ -667,6 +667,11 @@ const CASES: [string, Step[]][] = [
     'a scan carried from the pay page to the counter takes no payment',
     [new SearchAdd(), new Pay(), new ScanOnPay('ctz')],
   ],
+  // and seed 1833644711, the same after a scan made just before F8
+  [
+    'a scan carried back after F8 with a scan on its way takes no payment',
+    [new ScanThenPay('ctz'), new ScanOnPay('ctz')],
+  ],
   // the same after a gateway's 503: the cart changed and its first take may have been recorded
   [
     'a cart whose take met a gateway failure stays as it was until taken again',
