@@ -185,7 +185,8 @@ function standInServer(state, host, port) {
 }
 
 // The web view's processes under `root` (the sandbox sits between).
-function webProcesses(root) {
+// Every process under `root`, with its command name.
+function descendants(root) {
   const children = new Map();
   for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     let stat;
@@ -204,11 +205,29 @@ function webProcesses(root) {
     for (const child of children.get(todo.pop()) ?? []) {
       todo.push(child);
       try {
-        if (fs.readFileSync(`/proc/${child}/comm`, "utf8").trim().startsWith("WebKitWebProces")) found.push(child);
+        found.push({ pid: child, name: fs.readFileSync(`/proc/${child}/comm`, "utf8").trim() });
       } catch {}
     }
   }
   return found;
+}
+
+const webProcesses = (root) => descendants(root).filter(({ name }) => name.startsWith("WebKitWebProces")).map(({ pid }) => pid);
+
+// The processes the program started, under its session bus's process.
+function helpersOf(root) {
+  const [self] = descendants(root).filter(({ name }) => name === "quillon");
+  return self ? descendants(self.pid) : [];
+}
+
+// Gone, or a zombie nobody has reaped yet: either way it no longer runs.
+function stillRuns(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
 }
 
 // The names of the files mapped into these processes.
@@ -461,8 +480,15 @@ describe("the window", { skip: !PROGRAM && "QLN_PROGRAM is not set" }, () => {
       const loaded = mappedFiles(webProcesses(run.pid));
       check(loaded.has(path.basename(GUARD_MODULE)) && !loaded.has(path.basename(STRAY_MODULE)),
         `only the program's own module is loaded: ${[...loaded].filter((n) => n.startsWith("libquillon")).sort()}`);
+      // The web view's helpers end first: one left behind meets a session that
+      // has ended with the program and complains on the program's standard error.
+      const helpers = helpersOf(run.pid);
+      check(helpers.length > 0, "found the web view's helpers");
       const closed = await within(run.close().then(() => run.status), DEADLINE_MS, "still running");
       check(same(closed, { code: 0, signal: null }), `the window with a stray module closes with 0 (got ${JSON.stringify(closed)})`);
+      const left = helpers.filter(({ pid }) => stillRuns(pid));
+      check(left.length === 0, `no helper outlives the program: ${JSON.stringify(left)} of ${JSON.stringify(helpers)}`);
+      check(run.stderr === "", `nothing on standard error: ${JSON.stringify(run.stderr.slice(0, 500))}`);
     } finally {
       if (run.status === null) await run.kill();
     }

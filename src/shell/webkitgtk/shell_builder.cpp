@@ -3,6 +3,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <webkit/webkit.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "shell/backend.hpp"
 #include "shell/page_scripts.hpp"
 #include "shell/webkitgtk/harness.hpp"
+#include "shell/webkitgtk/helper_processes.hpp"
 #include "shell/webkitgtk/local_scheme.hpp"
 #include "shell/webkitgtk/navigation_hooks.hpp"
 #include "shell/webkitgtk/page_callbacks.hpp"
@@ -202,6 +204,10 @@ void Shell::run() {
       impl_.get());
   g_main_loop_run(impl_->loop.get());
   impl_->clean_up();
+  // The helpers end with the web context.
+  impl_->session.reset();
+  impl_->web_context.reset();
+  webkitgtk::end_helper_processes();
   std::_Exit(0);
 }
 
