@@ -18,7 +18,7 @@ import {
   type TillStaffMember,
   type TillState,
 } from '../records/stored';
-import { readStored, readStoredList } from '../records/storedRead';
+import { readStored, readStoredList, readStoredListInSlices } from '../records/storedRead';
 
 const FULL_RELOAD_AFTER_MS = 3_600_000;
 
@@ -46,12 +46,13 @@ const pricesKey = (branchId: string) => `prices:${branchId}`;
 const productId = (value: unknown) => (isObject(value) && typeof value.id === 'string' ? value.id : undefined);
 
 // A product that does not fit is left out of the list the pages search; the
-// others stay sellable.
+// others stay sellable. Tens of thousands of products are read in slices, so
+// a cashier typing meanwhile sees each key at once.
 async function readPriceList(branchId: string): Promise<PriceList | undefined> {
   const where = `cache/${pricesKey(branchId)}`;
   const list = readStored(PriceListSchema, await tillStore.get('cache', pricesKey(branchId)), where);
   if (!list) return undefined;
-  const products = readStoredList(
+  const products = await readStoredListInSlices(
     PriceListProductSchema,
     list.products,
     (product, at) => `${where} product ${productId(product) ?? at}`,

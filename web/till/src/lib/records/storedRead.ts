@@ -59,3 +59,37 @@ export function readStoredList<S extends v.GenericSchema>(
   });
   return fit;
 }
+
+// A slice of a long list read at once: a key pressed meanwhile waits at most this long.
+const SLICE_MS = 8;
+
+// The next task, after input and painting due: a message, which a timer's
+// clamp to 4 ms never holds back.
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+
+/** As `readStoredList`, in slices of a few milliseconds: a long list never holds the page. */
+export async function readStoredListInSlices<S extends v.GenericSchema>(
+  schema: S,
+  values: readonly unknown[],
+  where: (value: unknown, at: number) => string,
+): Promise<v.InferOutput<S>[]> {
+  const fit: v.InferOutput<S>[] = [];
+  let sliceFrom = performance.now();
+  for (let at = 0; at < values.length; at++) {
+    if (performance.now() - sliceFrom >= SLICE_MS) {
+      await nextTask();
+      sliceFrom = performance.now();
+    }
+    const read = readStored(schema, values[at], where(values[at], at));
+    if (read !== undefined) fit.push(read);
+  }
+  return fit;
+}
