@@ -3,8 +3,8 @@
 
 namespace quillon::shell::webkitgtk {
 
-// Waits, running the main loop, until every child process has ended, once
-// the web context that started them is gone: a helper still running when
+// Waits, running the main loop, until the web view's helper processes have
+// ended, once the web context that started them is gone: one still running when
 // the program's desktop session ends with it (its bus proxy, say) complains
 // on the program's standard error. One that has not ended after a grace is
 // left to end with the program, as WebKit leaves a process it prepared for a
