@@ -84,6 +84,10 @@ std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spe
                    session.get(), "user-content-manager", manager, nullptr))));
   auto* view = state->view.get();
   if (!view) return std::unexpected("the web view could not be created");
+  // Offline every page is a document of its own: a back-forward cache would
+  // keep the last few whole (their scripts, their data) for a Back that the
+  // till never takes.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state.get());
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
