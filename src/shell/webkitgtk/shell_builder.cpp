@@ -3,7 +3,6 @@
 
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
-#include <sys/wait.h>
 #include <webkit/webkit.h>
 
 #include <cstdlib>
