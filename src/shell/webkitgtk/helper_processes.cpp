@@ -14,6 +14,14 @@ namespace {
 
 constexpr gint64 grace_us = 3'000'000;
 
+// A page's process, sandboxed or not.
+bool serves_pages(pid_t child) {
+  std::ifstream file("/proc/" + std::to_string(child) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name == "bwrap" || name.starts_with("WebKitWebProces");
+}
+
 // A child still running in the program's own session: the web view's
 // helpers are; an installer started to outlive the program has a session of
 // its own, and a zombie has ended (GLib reaps it in its loop).
@@ -29,22 +37,23 @@ bool runs_in_session(pid_t child, pid_t session) {
   return fields && state != 'Z' && its_session == session;
 }
 
-bool helpers_remain() {
+bool helpers_remain(Helpers which) {
   const pid_t session = getsid(0);
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
     std::ifstream children(task.path() / "children");
     for (pid_t child; children >> child;)
-      if (runs_in_session(child, session)) return true;
+      if (runs_in_session(child, session) && (which == Helpers::all || serves_pages(child)))
+        return true;
   }
   return false;
 }
 
 }  // namespace
 
-void end_helper_processes() {
+void wait_for_helpers(Helpers which) {
   const gint64 deadline = g_get_monotonic_time() + grace_us;
-  while (helpers_remain() && g_get_monotonic_time() < deadline) {
+  while (helpers_remain(which) && g_get_monotonic_time() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
   }
 }

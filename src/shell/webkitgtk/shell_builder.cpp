@@ -107,6 +107,7 @@ std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spe
   state->first_page = std::string(context::local_origin) + "/" + spec.page;
   WindowState* raw = state.get();
   windows.emplace(spec.label, std::move(state));
+  windows_built = true;
   gtk_window_present(raw->window);
   if (const auto& icon = context.default_icon) {
     GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(raw->window));
@@ -207,10 +208,15 @@ void Shell::run() {
       impl_.get());
   g_main_loop_run(impl_->loop.get());
   impl_->clean_up();
-  // The helpers end with the web context.
-  impl_->session.reset();
-  impl_->web_context.reset();
-  webkitgtk::end_helper_processes();
+  // The helpers end with what started them: the pages' first, so that none
+  // is left loading without its network process. A start that failed before
+  // any window has no page to wait for, and ends at once with its report.
+  if (impl_->windows_built) {
+    impl_->web_context.reset();
+    webkitgtk::wait_for_helpers(webkitgtk::Helpers::pages);
+    impl_->session.reset();
+    webkitgtk::wait_for_helpers(webkitgtk::Helpers::all);
+  }
   std::_Exit(0);
 }
 

@@ -45,6 +45,7 @@ struct Shell::Impl {
   // Pages whose web process has the guard; a page ID is never reused.
   std::set<guint64> guarded_pages;
   std::map<std::string, std::unique_ptr<webkitgtk::WindowState>, std::less<>> windows;
+  bool windows_built = false;
   webkitgtk::HarnessHooks harness;
 
   std::expected<void, base::StartupError> build_window(WindowSpec spec);
