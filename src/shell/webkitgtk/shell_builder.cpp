@@ -86,13 +86,7 @@ std::expected<void, base::StartupError> Shell::Impl::build_window(WindowSpec spe
   // Offline every page is a document of its own: a back-forward cache would
   // keep the last few whole (their scripts, their data) for a Back that the
   // till never takes.
-  auto* settings = webkit_web_view_get_settings(view);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  // The pages are flat documents: painted on the CPU, a key's frame costs a
-  // few milliseconds; composited through GL it cost hundreds on a PC whose GL
-  // is software, and the GL buffers doubled the web process's memory.
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view), FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), state.get());
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
