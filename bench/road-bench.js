@@ -224,6 +224,16 @@ function memoryOf(rootPid) {
   return processes;
 }
 
+const webPids = (list) =>
+  list
+    .filter((p) => p.exe.startsWith("WebKitWeb"))
+    .map((p) => p.pid)
+    .sort()
+    .join(" ");
+// A web process that crashed is replaced and its page reloaded: the road may go on, and its figures lie.
+const crashed = (now, cause) =>
+  Object.assign(new Error(`the web process measured was replaced during the road (now ${now || "none"}): it crashed`, { cause }), { crash: true });
+
 async function main() {
   const pages = process.env.QLN_HOSTED_PAGES;
   if (!process.env.QLN_PROGRAM || !pages) throw new Error("QLN_PROGRAM and QLN_HOSTED_PAGES must be set");
@@ -236,6 +246,8 @@ async function main() {
   const sink = await startSink();
   const printer = await startPrinterSink(PRINTER);
   let program;
+  // the web process measured at the early floor; a crash replaces it
+  let measured = "";
   let home;
   // A bench may share a loaded machine: each wait's last guard is long.
   const from = () => {
@@ -339,6 +351,7 @@ async function main() {
     // the web view's memory on the counter's floor document before any sale (the early floor)
     await goto("/bench-floor/pos/", isFloor("pos/"));
     const floorEarly = memoryOf(program.pid);
+    measured = webPids(floorEarly);
     await goto("/pos", atCounter);
     const firstSearch = await (async () => {
       const done = from();
@@ -477,9 +490,12 @@ async function main() {
         `before any sale, ratio ${(web(processes) / web(floorEarly)).toFixed(2)} (goal <= 1.5); ` +
         `the floor document again at the end ${mib(web(floorLate))} MiB (what the web process keeps from the pages before)\n`,
     );
+    if (webPids(floorLate) !== measured) throw crashed(webPids(floorLate));
   } catch (error) {
     if (process.env.QLN_BENCH_REPORTS) fs.writeFileSync(process.env.QLN_BENCH_REPORTS, sink.reports.map((r) => JSON.stringify(r).slice(0, 400)).join("\n"));
-    throw error;
+    // a step that never ends may be a page reloaded under it
+    const now = program ? webPids(memoryOf(program.pid)) : measured;
+    throw measured && now !== measured && !error.crash ? crashed(now, error) : error;
   } finally {
     await program?.stop();
     if (home) fs.rmSync(home, { recursive: true, force: true });
